@@ -1,0 +1,30 @@
+#pragma once
+
+// Reads the program's own options from the argument list and leaves every
+// other argument alone: the same list goes on to the toolkit, which takes its
+// own options from it, and to the single-instance test, which looks for a
+// chat link in it.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class CommandLine final
+{
+public:
+    static CommandLine parse(const QStringList &arguments);
+
+    static QString usageText(const QString &program);
+    static QString helpText(const QString &program);
+
+    // Key and value pairs of every --setSettings, in order.
+    QList<QPair<QString, QString>> setSettings;
+    bool wayland = false;
+    bool hideStart = false;
+    bool help = false;
+    // Set when the line cannot be used; the program ends with status 2.
+    QString error;
+    // Arguments that contain "whatsapp" (chat links for a running instance).
+    QStringList chatLinks;
+};

@@ -1,0 +1,56 @@
+#include "app/Constants.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <iterator>
+#endif
+
+namespace {
+
+// The folder of the running executable. The first start-up steps run before
+// the application object exists, so this cannot rely on it.
+QString executableDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+#if defined(_WIN32)
+    wchar_t buffer[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, DWORD(std::size(buffer)));
+    if (length > 0)
+        return QFileInfo(QString::fromWCharArray(buffer, int(length))).absolutePath();
+#else
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!exe.isEmpty())
+        return QFileInfo(exe).absolutePath();
+#endif
+    return QDir::currentPath();
+}
+
+QString findAppPath()
+{
+    const QString exeDir = executableDir();
+    // A build tree keeps "data" beside the executable; test executables live
+    // one level further down. An installed program finds its share folder.
+    const QStringList candidates = {
+        exeDir + QStringLiteral("/data"),
+        exeDir + QStringLiteral("/../data"),
+        exeDir + QStringLiteral("/../") + QStringLiteral(TAVELO_DATA_INSTALL_DIR),
+    };
+    for (const QString &candidate : candidates) {
+        if (QFileInfo(candidate + QStringLiteral("/webengine")).isDir())
+            return QDir(candidate).canonicalPath();
+    }
+    return QDir::cleanPath(candidates.last());
+}
+
+} // namespace
+
+QString APP_PATH()
+{
+    static const QString path = findAppPath();
+    return path;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The constants that name and locate the application. Every subsystem reads
+// them from here.
+
+#include "app/Platform.h"
+
+#include <QString>
+#include <QStringList>
+
+inline const QString APP_VERSION = QStringLiteral("6.5.2");
+inline const QString APP_NAME = QStringLiteral("Tavelo");
+inline const QString APP_DOMAIN = QStringLiteral("io.github.tavelo");
+inline const QString APP_DESKTOP_ID = APP_DOMAIN + QStringLiteral(".tavelo");
+inline const QString APP_ID = QStringLiteral("tavelo-application");
+
+inline const QString WEB_CLIENT_URL = QStringLiteral("https://web.whatsapp.com/");
+// The web client's own host, its transport endpoints and its static files.
+inline const QStringList ALLOWED_HOSTS = {
+    QStringLiteral("web.whatsapp.com"),
+    QStringLiteral("w1.web.whatsapp.com"),
+    QStringLiteral("static.whatsapp.net"),
+};
+
+inline const QString USER_AGENT = IS_WINDOWS
+    ? QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                     "Chrome/120.0.0.0 Safari/537.36")
+    : QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                     "Chrome/120.0.0.0 Safari/537.36");
+
+inline const QString PROJECT_PAGE_URL = QStringLiteral("https://tavelo.github.io/");
+inline const QString BUG_REPORT_URL = QStringLiteral("https://github.com/tavelo/tavelo/issues");
+inline const QString DONATION_PAGE_URL = QStringLiteral("https://tavelo.github.io/#donate");
+
+inline constexpr int LIMITE_USERS = 5;
+
+// Absolute path of the folder holding the program's data files (po, js,
+// webengine). Found at run time: the data folder copied beside a build, or
+// the installed share folder.
+QString APP_PATH();

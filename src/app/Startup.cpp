@@ -1,0 +1,72 @@
+#include "app/Startup.h"
+
+#include "app/CommandLine.h"
+#include "app/Console.h"
+#include "app/Constants.h"
+#include "resources/UserIcon.h"
+#include "services/SettingsManager.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+QStringList argumentList(int argc, char **argv)
+{
+    QStringList arguments;
+    arguments.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void openProjectPageOnFirstRun()
+{
+    if (!SettingsManager::get(QStringLiteral("website/open_page"), true).toBool())
+        return;
+    QDesktopServices::openUrl(QUrl(PROJECT_PAGE_URL));
+    SettingsManager::set(QStringLiteral("website/open_page"), false);
+}
+
+} // namespace
+
+int Startup::run(int argc, char **argv)
+{
+    const QStringList arguments = argumentList(argc, argv);
+    const QString program = arguments.isEmpty() ? QStringLiteral("tavelo") : QFileInfo(arguments.first()).fileName();
+
+    const CommandLine commandLine = CommandLine::parse(arguments);
+    if (!commandLine.error.isEmpty()) {
+        Console::printError(CommandLine::usageText(program));
+        Console::printError(QStringLiteral("%1: error: %2").arg(program, commandLine.error));
+        return 2;
+    }
+    if (commandLine.help) {
+        Console::printLine(CommandLine::helpText(program));
+        return 0;
+    }
+
+    if (!commandLine.setSettings.isEmpty()) {
+        for (const auto &[key, value] : commandLine.setSettings) {
+            Console::printLine(QStringLiteral("Configurando %1 para %2").arg(key, value));
+            SettingsManager::set(key, value);
+        }
+        // Nothing else would write the file before the event loop runs.
+        SettingsManager::_get_settings()->sync();
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(APP_NAME);
+    QApplication::setApplicationVersion(APP_VERSION);
+    QApplication::setDesktopFileName(APP_DESKTOP_ID);
+    QApplication::setOrganizationDomain(APP_DOMAIN);
+    QApplication::setWindowIcon(UserIcon::get_icon());
+
+    openProjectPageOnFirstRun();
+
+    const int status = QApplication::exec();
+    SettingsManager::_get_settings()->sync();
+    return status;
+}

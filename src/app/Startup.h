@@ -1,0 +1,13 @@
+#pragma once
+
+// The program's start-up and shut-down sequence, in the fixed order the
+// services depend on: settings from the command line, the engine's
+// environment, the application object, the windows, then the event loop.
+
+class Startup final
+{
+public:
+    Startup() = delete;
+
+    static int run(int argc, char **argv);
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+// The one store of the program's preferences: a process-wide QSettings object
+// created on first use, read and written by key from every subsystem.
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class SettingsManager final
+{
+public:
+    SettingsManager() = delete;
+
+    // The stored value, or `default_value` when absent. A boolean default makes
+    // the result a boolean: text is true only when it reads "true" in any case.
+    static QVariant get(const QString &key, const QVariant &default_value = QVariant());
+    static void set(const QString &key, const QVariant &value);
+    static void remove(const QString &key);
+    static void clear();
+    static bool contains(const QString &key);
+    static QStringList all_keys();
+
+    // Lenient readers for values that come back from the file as text.
+    static int getInt(const QString &key, int defaultValue);
+    // A one-element list may be read back as a single text.
+    static QStringList getStringList(const QString &key, const QStringList &defaultValue = {});
+
+    static QSettings *_get_settings();
+
+    // Clears every key, deletes the file and discards the settings object, so
+    // the next operation starts from an empty file.
+    static void reset();
+
+    static bool toBool(const QVariant &value);
+
+private:
+    static QSettings *_settings;
+};

@@ -1,0 +1,179 @@
+#include "TestMain.h"
+
+#include "services/SettingsManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+class TestSettingsManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Writes the settings file by hand, as an earlier run would have left it,
+    // and makes the store read it afresh.
+    static void writeFile(const QByteArray &contents)
+    {
+        SettingsManager::reset();
+        const QString fileName = SettingsManager::_get_settings()->fileName();
+        SettingsManager::reset();
+        QDir().mkpath(QFileInfo(fileName).absolutePath());
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+
+private slots:
+    void init() { SettingsManager::reset(); }
+
+    void fileLivesInTheConfigFolder()
+    {
+        const QString expected = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tavelo/Tavelo.conf");
+        QCOMPARE(SettingsManager::_get_settings()->fileName(), expected);
+    }
+
+    void absentKeysGiveTheDefault()
+    {
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/csr"), false), QVariant(false));
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/download_path"), QString()).toString(), QString());
+        QCOMPARE(SettingsManager::get(QStringLiteral("users/size"), 5), QVariant(5));
+        QVERIFY(!SettingsManager::get(QStringLiteral("nothing/here")).isValid());
+    }
+
+    void booleanRuleInProcess_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("bool true") << QVariant(true) << true;
+        QTest::newRow("bool false") << QVariant(false) << false;
+        QTest::newRow("text true") << QVariant(QStringLiteral("true")) << true;
+        QTest::newRow("text True") << QVariant(QStringLiteral("True")) << true;
+        QTest::newRow("text TRUE") << QVariant(QStringLiteral("TRUE")) << true;
+        QTest::newRow("text 1") << QVariant(QStringLiteral("1")) << false;
+        QTest::newRow("text yes") << QVariant(QStringLiteral("yes")) << false;
+        QTest::newRow("empty text") << QVariant(QString()) << false;
+        QTest::newRow("number 2") << QVariant(2) << true;
+        QTest::newRow("number 0") << QVariant(0) << false;
+        QTest::newRow("list") << QVariant(QStringList{QStringLiteral("a")}) << true;
+        QTest::newRow("empty list") << QVariant(QStringList()) << false;
+        QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("a"), 1}}) << true;
+    }
+
+    void booleanRuleInProcess()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, expected);
+        SettingsManager::set(QStringLiteral("test/flag"), stored);
+        for (const bool fallback : {false, true}) {
+            const QVariant value = SettingsManager::get(QStringLiteral("test/flag"), fallback);
+            QCOMPARE(value.typeId(), QMetaType::Bool);
+            QCOMPARE(value.toBool(), expected);
+        }
+    }
+
+    void booleanRuleFromFile_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("true") << QByteArray("flag=true") << true;
+        QTest::newRow("True") << QByteArray("flag=True") << true;
+        QTest::newRow("1") << QByteArray("flag=1") << false;
+        QTest::newRow("yes") << QByteArray("flag=yes") << false;
+        QTest::newRow("empty") << QByteArray("flag=") << false;
+        QTest::newRow("false") << QByteArray("flag=false") << false;
+    }
+
+    void booleanRuleFromFile()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, expected);
+        writeFile("[system]\n" + line + '\n');
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/flag"), !expected), QVariant(expected));
+    }
+
+    void nonBooleanDefaultsReturnTheValueUnchanged()
+    {
+        writeFile("[system]\nscale=125\n");
+        const QVariant scale = SettingsManager::get(QStringLiteral("system/scale"), 100);
+        QCOMPARE(scale.typeId(), QMetaType::QString);
+        QCOMPARE(scale.toString(), QStringLiteral("125"));
+    }
+
+    void wholeNumbersAreReadLeniently_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("digits") << QByteArray("size=3") << 3;
+        QTest::newRow("blanks") << QByteArray("size=\" 7 \"") << 7;
+        QTest::newRow("not a number") << QByteArray("size=abc") << 5;
+        QTest::newRow("empty") << QByteArray("size=") << 5;
+        QTest::newRow("fraction") << QByteArray("size=2.5") << 5;
+    }
+
+    void wholeNumbersAreReadLeniently()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, expected);
+        writeFile("[users]\n" + line + '\n');
+        QCOMPARE(SettingsManager::getInt(QStringLiteral("users/size"), 5), expected);
+    }
+
+    void oneElementListsComeBackAsText()
+    {
+        SettingsManager::set(QStringLiteral("custom/global/css/disabled_files"), QStringList{QStringLiteral("a.css")});
+        SettingsManager::_get_settings()->sync();
+        QFile file(SettingsManager::_get_settings()->fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray contents = file.readAll();
+        file.close();
+
+        writeFile(contents);
+        QCOMPARE(SettingsManager::getStringList(QStringLiteral("custom/global/css/disabled_files")),
+                 QStringList{QStringLiteral("a.css")});
+
+        writeFile("[custom]\nglobal\\css\\disabled_files=a.css, b.css\n");
+        QCOMPARE(SettingsManager::getStringList(QStringLiteral("custom/global/css/disabled_files")),
+                 (QStringList{QStringLiteral("a.css"), QStringLiteral("b.css")}));
+        QCOMPARE(SettingsManager::getStringList(QStringLiteral("custom/global/js/disabled_files")), QStringList());
+    }
+
+    void removeAndContains()
+    {
+        SettingsManager::set(QStringLiteral("spellcheck/folder_Flatpak"), QStringLiteral("/dicts"));
+        QVERIFY(SettingsManager::contains(QStringLiteral("spellcheck/folder_Flatpak")));
+        SettingsManager::remove(QStringLiteral("spellcheck/folder_Flatpak"));
+        QVERIFY(!SettingsManager::contains(QStringLiteral("spellcheck/folder_Flatpak")));
+        QCOMPARE(SettingsManager::get(QStringLiteral("spellcheck/folder_Flatpak"), QStringLiteral("d")).toString(),
+                 QStringLiteral("d"));
+
+        SettingsManager::set(QStringLiteral("3/proxy/proxyEnable"), true);
+        SettingsManager::set(QStringLiteral("3/proxy/hostName"), QStringLiteral("h"));
+        SettingsManager::set(QStringLiteral("4/notification"), false);
+        SettingsManager::remove(QStringLiteral("3"));
+        QCOMPARE(SettingsManager::all_keys(), QStringList{QStringLiteral("4/notification")});
+    }
+
+    void resetLeavesNoKeysAndNoFile()
+    {
+        SettingsManager::set(QStringLiteral("system/theme"), QStringLiteral("dark"));
+        SettingsManager::set(QStringLiteral("users/size"), 3);
+        QSettings *settings = SettingsManager::_get_settings();
+        settings->sync();
+        const QString fileName = settings->fileName();
+        QVERIFY(QFile::exists(fileName));
+
+        SettingsManager::reset();
+        QVERIFY(!QFile::exists(fileName));
+        QVERIFY(SettingsManager::all_keys().isEmpty());
+        QVERIFY(!QFile::exists(fileName));
+
+        SettingsManager::set(QStringLiteral("system/theme"), QStringLiteral("light"));
+        SettingsManager::_get_settings()->sync();
+        QVERIFY(QFile::exists(fileName));
+        QCOMPARE(SettingsManager::all_keys(), QStringList{QStringLiteral("system/theme")});
+    }
+};
+
+TAVELO_TEST_GUILESS_MAIN(TestSettingsManager)
+#include "TestSettingsManager.moc"

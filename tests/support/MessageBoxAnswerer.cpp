@@ -1,0 +1,80 @@
+#include "MessageBoxAnswerer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+using Press = std::function<bool(QMessageBox *)>;
+
+std::shared_ptr<MessageBoxAnswerer::Answer> watch(const Press &press, int timeoutMs)
+{
+    auto answer = std::make_shared<MessageBoxAnswerer::Answer>();
+    auto timer = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box->isVisible()) {
+            answer->title = box->windowTitle();
+            answer->text = box->text();
+            answer->icon = box->icon();
+            if (press(box)) {
+                answer->answered = true;
+                timer->deleteLater();
+                return;
+            }
+        }
+        if (clock->elapsed() > timeoutMs)
+            timer->deleteLater();
+    });
+    timer->start();
+    return answer;
+}
+
+} // namespace
+
+std::shared_ptr<MessageBoxAnswerer::Answer> MessageBoxAnswerer::answerNext(QMessageBox::StandardButton button,
+                                                                           int timeoutMs)
+{
+    return watch(
+        [button](QMessageBox *box) {
+            QAbstractButton *target = box->button(button);
+            if (!target)
+                return false;
+            target->click();
+            return true;
+        },
+        timeoutMs);
+}
+
+std::shared_ptr<MessageBoxAnswerer::Answer> MessageBoxAnswerer::answerNextByText(const QString &buttonText,
+                                                                                 int timeoutMs)
+{
+    return watch(
+        [buttonText](QMessageBox *box) {
+            for (QAbstractButton *candidate : box->buttons()) {
+                if (candidate->text().remove(u'&') == buttonText) {
+                    candidate->click();
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+std::shared_ptr<MessageBoxAnswerer::Answer> MessageBoxAnswerer::rejectNext(int timeoutMs)
+{
+    return watch(
+        [](QMessageBox *box) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return true;
+        },
+        timeoutMs);
+}
