@@ -1,0 +1,282 @@
+#include "webengine/PageController.h"
+
+#include "app/Console.h"
+#include "app/Constants.h"
+#include "compat/ForceDarkMode.h"
+#include "services/AddonsManager.h"
+#include "services/CustomizationsManager.h"
+#include "webengine/WebClient.h"
+#include "webengine/WebView.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QUrlQuery>
+
+namespace {
+
+// A JavaScript string literal for any text: JSON encoding, with the two line
+// separators that older engines do not accept inside literals escaped too.
+QString jsString(const QString &text)
+{
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    json = json.mid(1, json.size() - 2);
+    json.replace(QChar(0x2028), QStringLiteral("\\u2028"));
+    json.replace(QChar(0x2029), QStringLiteral("\\u2029"));
+    // Keeps the literal safe also if a script ever lands inside an HTML <script>.
+    json.replace(QStringLiteral("</"), QStringLiteral("<\\/"));
+    return json;
+}
+
+} // namespace
+
+PageController::PageController(QWebEngineProfile *profile, WebView *parent)
+    : QWebEnginePage(profile, parent)
+{
+    connect(this, &QWebEnginePage::linkHovered, this, [this](const QString &url) {
+        link_url = url;
+        if (!url.isEmpty())
+            link_context = url;
+    });
+    connect(this, &QWebEnginePage::loadFinished, this, &PageController::_on_load_finished);
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, &PageController::onFeaturePermissionRequested);
+}
+
+int PageController::pageIndex() const
+{
+    const auto *view = qobject_cast<const WebView *>(parent());
+    return view ? view->page_index : 0;
+}
+
+bool PageController::isAllowedOrigin(const QUrl &origin)
+{
+    const QString scheme = origin.scheme().toLower();
+    return (scheme == u"https" || scheme == u"http") && WebClient::isAllowedHost(origin.host());
+}
+
+bool PageController::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    const QString scheme = url.scheme().toLower();
+    if ((scheme == u"http" || scheme == u"https") && !WebClient::isAllowedHost(url.host()))
+        return false;
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+QWebEnginePage *PageController::createWindow(WebWindowType type)
+{
+    Q_UNUSED(type)
+    auto *page = new QWebEnginePage(profile(), this);
+    page->setProperty("externalUrlOpened", false);
+    connect(page, &QWebEnginePage::urlChanged, this, [this, page](const QUrl &url) { open_in_browser(page, url); });
+    return page;
+}
+
+void PageController::open_in_browser(QWebEnginePage *page, const QUrl &url)
+{
+    if (page->property("externalUrlOpened").toBool())
+        return;
+    page->setProperty("externalUrlOpened", true);
+    if (!url.isValid() || url.isEmpty())
+        return;
+    openExternally(normalize_url(url));
+}
+
+QUrl PageController::normalize_url(const QUrl &url)
+{
+    QUrl normalized = url;
+    if (url.hasQuery()) {
+        // Decode every %XX as UTF-8 while "+" stays a plus.
+        const QByteArray raw = url.query(QUrl::FullyEncoded).toUtf8();
+        normalized.setQuery(QString::fromUtf8(QByteArray::fromPercentEncoding(raw)), QUrl::DecodedMode);
+    }
+    return normalized;
+}
+
+bool PageController::openExternally(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https" && scheme != u"mailto") {
+        Console::printLine(QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.").arg(scheme));
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+void PageController::onFeaturePermissionRequested(const QUrl &origin, Feature feature)
+{
+    setFeaturePermission(origin, feature,
+                         isAllowedOrigin(origin) ? PermissionGrantedByUser : PermissionDeniedByUser);
+}
+
+void PageController::_on_load_finished(bool ok)
+{
+    if (!ok)
+        return;
+    AddonsManager::inject_addons(this);
+    apply_customizations();
+    setFeaturePermission(url(), Notifications, PermissionGrantedByUser);
+}
+
+void PageController::apply_customizations()
+{
+    apply_custom_css();
+    apply_custom_js();
+}
+
+void PageController::apply_custom_css()
+{
+    const auto entries = CustomizationsManager::build_effective_ordered_assets(CustomizationsManager::TYPE_CSS, user_id);
+    runJavaScript(CustomizationsManager::css_injection_script(entries));
+}
+
+void PageController::apply_custom_js()
+{
+    const auto entries = CustomizationsManager::build_effective_ordered_assets(CustomizationsManager::TYPE_JS, user_id);
+    runJavaScript(CustomizationsManager::js_injection_script(entries));
+}
+
+void PageController::apply_theme(const QString &theme, compat::ColorScheme scheme)
+{
+    Q_UNUSED(theme)
+    m_colorScheme = scheme;
+    if (_force_dark_mode_fallback_active) {
+        fall_back_to_force_dark_mode();
+        return;
+    }
+    const QString script = QStringLiteral(R"js((function (scheme) {
+    try {
+        var controller = window._taveloWAWebThemeController;
+        if (!controller)
+            return true;
+        if (typeof controller.has_failed !== "function" || typeof controller.is_ready !== "function"
+            || typeof controller.applyTaveloColorSchemeToWAWeb !== "function" || controller.has_failed())
+            return false;
+        if (!controller.is_ready())
+            return true;
+        controller.currentColorScheme = scheme;
+        return controller.applyTaveloColorSchemeToWAWeb() === true;
+    } catch (e) {
+        console.error("[Tavelo WAWeb Theme Controller]", e);
+        return false;
+    }
+})(%1);)js")
+                               .arg(jsString(compat::colorSchemeName(scheme)));
+    // No result at all means the script never ran (the page navigated away or
+    // is going), which says nothing about the controller.
+    QPointer<PageController> self(this);
+    runJavaScript(script, [self](const QVariant &result) {
+        if (self && result.isValid())
+            self->on_apply_theme_result(result.toBool());
+    });
+}
+
+void PageController::on_apply_theme_result(bool result, const QString &message)
+{
+    if (result)
+        return;
+    QString text = message.isEmpty() ? QStringLiteral("Unable to set the WhatsApp Web Theme via JavaScript") : message;
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    Console::printLine(
+        QStringLiteral("[Tavelo WAWeb Theme Controller] Controller #%1 failed. %2.").arg(pageIndex()).arg(text));
+}
+
+void PageController::fall_back_to_force_dark_mode()
+{
+    if (!profile())
+        return;
+    compat::ForceDarkMode::setEnabled(this, m_colorScheme == compat::ColorScheme::Dark);
+    if (_force_dark_mode_fallback_active)
+        return;
+    _force_dark_mode_fallback_active = true;
+    Console::printLine(
+        QStringLiteral("[Tavelo WAWeb Theme Controller] Controller #%1 activated ForceDarkMode fallback.").arg(pageIndex()));
+    runJavaScript(QStringLiteral("try { localStorage.setItem(\"theme\", JSON.stringify(\"light\"));"
+                                 " localStorage.setItem(\"system-theme-mode\", JSON.stringify(false)); } catch (e) {}"));
+    if (auto *view = qobject_cast<WebView *>(parent()))
+        view->load_page();
+}
+
+void PageController::close_conversation()
+{
+    runJavaScript(QStringLiteral(
+        "document.dispatchEvent(new KeyboardEvent(\"keydown\", { key: \"Escape\", bubbles: true, cancelable: true }));"));
+}
+
+void PageController::new_chat()
+{
+    runJavaScript(QStringLiteral("document.dispatchEvent(new KeyboardEvent(\"keydown\", { key: \"n\", code: \"KeyN\","
+                                 " ctrlKey: true, altKey: true, bubbles: true, cancelable: true }));"));
+}
+
+void PageController::open_chat_by_number()
+{
+    const QString prompt = tr("Please enter the phone number with country code (e.g., +5511999999999):");
+    const QString invalid = tr("Invalid number! Please enter at least 9 digits, including the country code.");
+    runJavaScript(QStringLiteral(R"js((function (promptText, invalidText, chatUrl) {
+    var answer = window.prompt(promptText);
+    if (!answer)
+        return;
+    var digits = String(answer).replace(/\D/g, "");
+    var number = digits.indexOf("00") === 0 ? "+" + digits.slice(2) : "+" + digits;
+    number = number.slice(0, 15);
+    if (number.length < 9) {
+        window.alert(invalidText);
+        return;
+    }
+    var link = document.createElement("a");
+    link.href = chatUrl + "?phone=" + encodeURIComponent(number);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+})(%1, %2, %3);)js")
+                      .arg(jsString(prompt), jsString(invalid), jsString(WebClient::CLICK_TO_CHAT_URL)));
+}
+
+void PageController::xdg_open_chat(const QString &link)
+{
+    runJavaScript(QStringLiteral(R"js((function (address) {
+    var link = document.createElement("a");
+    link.href = address;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+})(%1);)js")
+                      .arg(jsString(link)));
+}
+
+void PageController::show_toast(const QString &message, int duration)
+{
+    runJavaScript(QStringLiteral(R"js((function (message, duration) {
+    var toast = document.createElement("div");
+    toast.setAttribute("data-tavelo-toast", "1");
+    toast.style.position = "fixed";
+    toast.style.bottom = "20px";
+    toast.style.left = "50%";
+    toast.style.transform = "translateX(-50%)";
+    toast.style.padding = "10px 20px";
+    toast.style.background = "#333";
+    toast.style.color = "#fff";
+    toast.style.borderRadius = "5px";
+    toast.style.fontSize = "14px";
+    toast.style.zIndex = "9999";
+    toast.style.boxShadow = "0 2px 10px rgba(0, 0, 0, 0.1)";
+    toast.textContent = message;
+    document.body.appendChild(toast);
+    setTimeout(function () { toast.remove(); }, duration);
+})(%1, %2);)js")
+                      .arg(jsString(message))
+                      .arg(duration));
+}
+
+void PageController::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                              int lineNumber, const QString &sourceID)
+{
+    // The web client is chatty; its console is not the program's log.
+    Q_UNUSED(level)
+    Q_UNUSED(message)
+    Q_UNUSED(lineNumber)
+    Q_UNUSED(sourceID)
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// The engine page of one account's web view: keeps navigation on the web
+// client's hosts, sends new windows to the desktop's browser, grants the
+// client's permissions, carries the program's theme into the client and runs
+// the chat commands of the menus and of chat links.
+
+#include "compat/ColorScheme.h"
+
+#include <QWebEnginePage>
+
+class WebView;
+
+class PageController final : public QWebEnginePage
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PageController)
+
+public:
+    PageController(QWebEngineProfile *profile, WebView *parent);
+
+    QString link_url;
+    QString link_context;
+    QString user_id;
+    bool _force_dark_mode_fallback_active = false;
+
+    // The theme choice is not used: only the effective scheme matters.
+    void apply_theme(const QString &theme, compat::ColorScheme scheme);
+    void on_apply_theme_result(bool result, const QString &message = QString());
+    void fall_back_to_force_dark_mode();
+
+    void close_conversation();
+    void new_chat();
+    void open_chat_by_number();
+    void xdg_open_chat(const QString &link);
+    void show_toast(const QString &message, int duration = 1000);
+
+    void apply_customizations();
+    void apply_custom_css();
+    void apply_custom_js();
+
+    compat::ColorScheme colorScheme() const { return m_colorScheme; }
+
+    // The query percent-decoded, everything else as it was.
+    static QUrl normalize_url(const QUrl &url);
+    // Hands an address from a page to the desktop; only web and mail
+    // addresses, so a page cannot make the desktop run a local file or a
+    // custom handler. Returns whether it was handed over.
+    static bool openExternally(const QUrl &url);
+    static bool isAllowedOrigin(const QUrl &origin);
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceID) override;
+
+private:
+    void _on_load_finished(bool ok);
+    void onFeaturePermissionRequested(const QUrl &origin, Feature feature);
+    void open_in_browser(QWebEnginePage *page, const QUrl &url);
+    int pageIndex() const;
+
+    compat::ColorScheme m_colorScheme = compat::ColorScheme::Light;
+};

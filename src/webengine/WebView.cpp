@@ -1,0 +1,468 @@
+#include "webengine/WebView.h"
+
+#include "app/Console.h"
+#include "app/Constants.h"
+#include "services/SettingsManager.h"
+#include "webengine/PageController.h"
+#include "webengine/TaveloBridge.h"
+#include "webengine/WebClient.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <stdexcept>
+
+const QList<QPair<QString, QString>> WebView::USER_AGENTS = {
+    {QStringLiteral("Default"), USER_AGENT},
+    {QStringLiteral("Windows Chrome"),
+     QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                    "Chrome/120.0.0.0 Safari/537.36")},
+    {QStringLiteral("Windows Firefox"),
+     QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:121.0) Gecko/20100101 Firefox/121.0")},
+    {QStringLiteral("Windows Edge"),
+     QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                    "Chrome/120.0.0.0 Safari/537.36 Edg/120.0.0.0")},
+    {QStringLiteral("Mac Safari"),
+     QStringLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+                    "Version/17.2.1 Safari/605.1.15")},
+    {QStringLiteral("Mac Chrome"),
+     QStringLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
+                    "Chrome/120.0.0.0 Safari/537.36")},
+    {QStringLiteral("Linux Firefox"),
+     QStringLiteral("Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 Firefox/121.0")},
+    {QStringLiteral("Linux Chrome"),
+     QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+                    "Safari/537.36")},
+};
+
+const QStringList WebView::QWEBENGINE_CACHE_TYPES = {
+    QStringLiteral("MemoryHttpCache"),
+    QStringLiteral("DiskHttpCache"),
+    QStringLiteral("NoCache"),
+};
+
+namespace {
+
+QString readDataFile(const QString &relativePath)
+{
+    QFile file(APP_PATH() + u'/' + relativePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()).toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+// Replaces the placeholders in one pass, so text that was put in is never
+// scanned again.
+QString substitute(const QString &text, const QHash<QString, QString> &values)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\{([a-z_]+)\\}"));
+    QString out;
+    qsizetype last = 0;
+    for (const QRegularExpressionMatch &match : placeholder.globalMatch(text)) {
+        const auto found = values.constFind(match.captured(1));
+        if (found == values.constEnd())
+            continue;
+        out += QStringView(text).mid(last, match.capturedStart() - last);
+        out += found.value();
+        last = match.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+} // namespace
+
+WebView::WebView(const UserPtr &user_, int page_index_, QWidget *parent)
+    : QWebEngineView(parent)
+    , user(user_)
+    , page_index(page_index_)
+    , m_colorScheme(compat::styleHintsColorScheme())
+{
+    _reload_timer.setSingleShot(true);
+    _reload_timer.setInterval(5000);
+    connect(&_reload_timer, &QTimer::timeout, this, &WebView::load_page);
+    _render_crash_reload_timer.setSingleShot(true);
+    _render_crash_reload_timer.setInterval(1000);
+    connect(&_render_crash_reload_timer, &QTimer::timeout, this, &WebView::load_page);
+
+    if (user && user->enable())
+        setUp();
+}
+
+WebView::~WebView()
+{
+    shutdown();
+}
+
+QString WebView::userAgentFor(const QString &name)
+{
+    for (const auto &[known, text] : USER_AGENTS) {
+        if (known == name)
+            return text;
+    }
+    return USER_AGENT;
+}
+
+void WebView::setUp()
+{
+    configureSignals();
+    createProfile();
+    createPage();
+    if (!_gesture_filter_installed) {
+        qApp->installEventFilter(this);
+        _gesture_filter_installed = true;
+    }
+}
+
+void WebView::configureSignals()
+{
+    if (_signals_configured)
+        return;
+    _signals_configured = true;
+    connect(this, &QWebEngineView::titleChanged, this, &WebView::onTitleChanged);
+    connect(this, &QWebEngineView::loadFinished, this, &WebView::onLoadFinished);
+}
+
+void WebView::createProfile()
+{
+    const QString id = user->id();
+    profile = new QWebEngineProfile(id, this);
+    _cache_path = profile->cachePath();
+    _storage_path = profile->persistentStoragePath();
+
+    profile->setHttpUserAgent(
+        userAgentFor(SettingsManager::get(id + QStringLiteral("/user_agent"), QStringLiteral("Default")).toString()));
+
+    QWebEngineSettings *settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled,
+                           SettingsManager::get(QStringLiteral("web/scroll_animator"), false).toBool());
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+
+    configure_spellcheck();
+
+    profile->setHttpCacheMaximumSize(1048576 * SettingsManager::getInt(QStringLiteral("performance/cache_size_max"), 0));
+    const QString cacheType =
+        SettingsManager::get(QStringLiteral("performance/cache_type"), QStringLiteral("DiskHttpCache")).toString();
+    if (cacheType == u"MemoryHttpCache")
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    else if (cacheType == u"DiskHttpCache")
+        profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    else if (cacheType == u"NoCache")
+        profile->setHttpCacheType(QWebEngineProfile::NoCache);
+
+    if (SettingsManager::get(QStringLiteral("privacy/webrtc_shield"), false).toBool())
+        insertWebrtcShield();
+}
+
+void WebView::insertWebrtcShield()
+{
+    try {
+        QWebEngineScript script;
+        script.setName(QStringLiteral("webrtc_shield"));
+        script.setSourceCode(readDataFile(QStringLiteral("webengine/webrtc_shield.js")));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setRunsOnSubFrames(true);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        profile->scripts()->insert(script);
+    } catch (const std::exception &error) {
+        Console::printLine(QStringLiteral("Error injecting WebRTC shield: %1").arg(QString::fromStdString(error.what())));
+    }
+}
+
+void WebView::createPage()
+{
+    whatsapp_page = new PageController(profile, this);
+    whatsapp_page->user_id = user->id();
+    connect(whatsapp_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                onRenderProcessTerminated(int(status), exitCode);
+            });
+    load_page();
+    insertThemeController();
+}
+
+void WebView::insertThemeController()
+{
+    _web_channel_bridge = new TaveloBridge(this);
+    whatsapp_page->setWebChannel(_web_channel_bridge->channel(), QWebEngineScript::MainWorld);
+
+    QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!library.open(QIODevice::ReadOnly))
+        throw std::runtime_error("qwebchannel.js: " + library.errorString().toStdString());
+    const QString controller = readDataFile(QStringLiteral("webengine/theme_controller.js"));
+    const QString source = substitute(controller, {{QStringLiteral("qwebchannel_js_code"), QString::fromUtf8(library.readAll())},
+                                                   {QStringLiteral("current_color_scheme"), compat::colorSchemeName(m_colorScheme)}});
+
+    QWebEngineScript script;
+    script.setName(QStringLiteral("tavelo_web_theme_controller"));
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(false);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    profile->scripts()->insert(script);
+    if (profile->scripts()->find(script.name()).isEmpty())
+        Console::printLine(QStringLiteral("Error injecting web theme controller: the script was not added"));
+}
+
+void WebView::load_page()
+{
+    if (_shutting_down || !user || !user->enable() || !whatsapp_page)
+        return;
+    if (page() != whatsapp_page)
+        setPage(whatsapp_page);
+    whatsapp_page->load(WebClient::url());
+    whatsapp_page->setZoomFactor(user->zoomFactor());
+}
+
+void WebView::set_zoom_factor_page(std::optional<double> step)
+{
+    if (!whatsapp_page)
+        return;
+    whatsapp_page->setZoomFactor(step ? whatsapp_page->zoomFactor() + *step : 1.0);
+}
+
+void WebView::configure_spellcheck()
+{
+    if (!user || !user->enable() || !profile)
+        return;
+    profile->setSpellCheckEnabled(SettingsManager::get(QStringLiteral("system/spellCheckers"), true).toBool());
+    const QString language =
+        SettingsManager::get(QStringLiteral("system/spellCheckLanguage"), QLocale::system().name()).toString();
+    profile->setSpellCheckLanguages({language});
+}
+
+void WebView::apply_custom_css()
+{
+    if (user && user->enable() && whatsapp_page)
+        whatsapp_page->apply_custom_css();
+}
+
+void WebView::close_conversation()
+{
+    if (user && user->enable() && whatsapp_page)
+        whatsapp_page->close_conversation();
+}
+
+void WebView::apply_theme(const QString &theme, compat::ColorScheme scheme)
+{
+    m_theme = theme;
+    m_colorScheme = scheme;
+    if (whatsapp_page)
+        whatsapp_page->apply_theme(theme, scheme);
+}
+
+void WebView::reapply_theme()
+{
+    apply_theme(m_theme, m_colorScheme);
+}
+
+void WebView::enable_page()
+{
+    if (_shutting_down)
+        return;
+    if (!whatsapp_page && !profile)
+        setUp();
+    show();
+}
+
+void WebView::disable_page()
+{
+    if (_shutting_down)
+        return;
+    tearDown(true);
+}
+
+void WebView::shutdown()
+{
+    if (_shutting_down)
+        return;
+    _shutting_down = true;
+    tearDown(false);
+}
+
+void WebView::tearDown(bool clearCache)
+{
+    _reload_timer.stop();
+    _render_crash_reload_timer.stop();
+
+    if (!isHidden() && whatsapp_page && user)
+        user->setZoomFactor(zoomFactor());
+
+    if (whatsapp_page)
+        whatsapp_page->triggerAction(QWebEnginePage::Stop);
+
+    if (_gesture_filter_installed) {
+        qApp->removeEventFilter(this);
+        _gesture_filter_installed = false;
+    }
+
+    if (whatsapp_page) {
+        whatsapp_page->setDevToolsPage(nullptr);
+        if (page() == whatsapp_page)
+            setPage(nullptr);
+        delete whatsapp_page.data();
+    }
+    whatsapp_page = nullptr;
+    if (_web_channel_bridge)
+        delete _web_channel_bridge.data();
+    _web_channel_bridge = nullptr;
+
+    if (_devtools_view) {
+        _devtools_view->setPage(nullptr);
+        _devtools_view->close();
+    }
+    delete _devtools_page.data();
+    delete _devtools_view.data();
+    _devtools_page = nullptr;
+    _devtools_view = nullptr;
+
+    if (profile) {
+        if (clearCache)
+            profile->clearHttpCache();
+        delete profile.data();
+    }
+    profile = nullptr;
+    hide();
+}
+
+void WebView::remove_files()
+{
+    const QStringList paths = {_cache_path, _storage_path};
+    const auto removeAll = [paths] {
+        for (const QString &path : paths) {
+            if (!path.isEmpty())
+                QDir(path).removeRecursively();
+        }
+    };
+    removeAll();
+    // The engine lets go of a released profile's files a moment later and may
+    // still write to them until then; sweep once more after that.
+    QTimer::singleShot(1500, qApp, removeAll);
+    _cache_path.clear();
+    _storage_path.clear();
+}
+
+void WebView::open_devtools()
+{
+    if (!user || !user->enable() || !whatsapp_page)
+        return;
+    if (!_devtools_view) {
+        _devtools_view = new QWebEngineView();
+        _devtools_view->setAttribute(Qt::WA_DeleteOnClose, false);
+        const QString name = user->name().isEmpty() ? tr("Account") : user->name();
+        _devtools_view->setWindowTitle(QStringLiteral("DevTools - %1").arg(name));
+        _devtools_view->resize(1100, 700);
+    }
+    if (!_devtools_page) {
+        _devtools_page = new QWebEnginePage(profile, _devtools_view);
+        _devtools_view->setPage(_devtools_page);
+    }
+    whatsapp_page->setDevToolsPage(_devtools_page);
+    _devtools_view->show();
+    _devtools_view->raise();
+    _devtools_view->activateWindow();
+}
+
+void WebView::onTitleChanged(const QString &title)
+{
+    QString digits;
+    for (const QChar c : title) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    }
+    bool ok = false;
+    const int count = digits.toInt(&ok);
+    emit update_button_signal(page_index, ok ? count : 0);
+}
+
+void WebView::onLoadFinished(bool ok)
+{
+    if (ok || _shutting_down || !user || !user->enable() || !whatsapp_page)
+        return;
+    Console::printLine(QStringLiteral("You are not connected to the Internet."));
+    _reload_timer.start();
+}
+
+void WebView::onRenderProcessTerminated(int terminationStatus, int exitCode)
+{
+    if (_shutting_down || !user || !user->enable() || !whatsapp_page)
+        return;
+    Console::printLine(QStringLiteral("Tab renderer crashed (status=%1, code=%2). Reloading...").arg(terminationStatus).arg(exitCode));
+    _render_crash_reload_timer.start();
+}
+
+bool WebView::event(QEvent *event)
+{
+    if (event->type() == QEvent::NativeGesture
+        && SettingsManager::get(QStringLiteral("web/disable_pinch"), false).toBool())
+        return true;
+    return QWebEngineView::event(event);
+}
+
+bool WebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && (widget == this || isAncestorOf(widget))
+            && SettingsManager::get(QStringLiteral("web/disable_pinch"), false).toBool())
+            return true;
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+void WebView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    static const QStringList removed = {
+        QStringLiteral("Back"),          QStringLiteral("View page source"), QStringLiteral("Save page"),
+        QStringLiteral("Forward"),       QStringLiteral("Open link in new tab"), QStringLiteral("Save link"),
+        QStringLiteral("Open link in new window"), QStringLiteral("Paste and match style"),
+        QStringLiteral("Reload"),        QStringLiteral("Copy image address"),
+    };
+    static const char *const renamed[] = {"Undo",  "Redo",       "Cut",        "Copy",
+                                          "Paste", "Select all", "Save image", "Copy image",
+                                          "Copy link address"};
+    for (QAction *action : menu->actions()) {
+        const QString text = action->text().remove(u'&');
+        if (removed.contains(text)) {
+            menu->removeAction(action);
+            continue;
+        }
+        for (const char *source : renamed) {
+            if (text == QLatin1String(source))
+                action->setText(tr(source));
+        }
+        if (text == u"Copy link address") {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this] {
+                QClipboard *clipboard = QGuiApplication::clipboard();
+                clipboard->clear();
+                if (whatsapp_page)
+                    clipboard->setText(whatsapp_page->link_context);
+            });
+        }
+    }
+
+    if (profile) {
+        menu->addSeparator();
+        QAction *spelling = menu->addAction(tr("Check Spelling"));
+        spelling->setCheckable(true);
+        spelling->setChecked(profile->isSpellCheckEnabled());
+        connect(spelling, &QAction::toggled, this, [this](bool checked) {
+            Console::printLine(QStringLiteral("Correção ortográfica: %1").arg(checked ? u"True" : u"False"));
+            SettingsManager::set(QStringLiteral("system/spellCheckers"), checked);
+            configure_spellcheck();
+        });
+    }
+    menu->popup(event->globalPos());
+}

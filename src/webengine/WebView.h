@@ -1,0 +1,92 @@
+#pragma once
+
+// Shows one account's web client in a persistent engine profile of its own,
+// reports the account's unread count from the page title, and reloads the
+// page after a failed load or a crashed renderer.
+
+#include "compat/ColorScheme.h"
+#include "models/User.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEngineView>
+#include <optional>
+
+class PageController;
+class QWebEngineProfile;
+class TaveloBridge;
+
+class WebView final : public QWebEngineView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WebView)
+
+public:
+    // Name offered to the user, and the browser identification it stands for.
+    static const QList<QPair<QString, QString>> USER_AGENTS;
+    static const QStringList QWEBENGINE_CACHE_TYPES;
+
+    WebView(const UserPtr &user, int page_index, QWidget *parent = nullptr);
+    ~WebView() override;
+
+    UserPtr user;
+    int page_index;
+    QPointer<QWebEngineProfile> profile;
+    QPointer<PageController> whatsapp_page;
+
+    void load_page();
+    void set_zoom_factor_page(std::optional<double> step = std::nullopt);
+    void configure_spellcheck();
+    void apply_custom_css();
+    void close_conversation();
+    void apply_theme(const QString &theme, compat::ColorScheme scheme);
+    // Applies the last theme again (the controller asked for it).
+    void reapply_theme();
+    void enable_page();
+    void disable_page();
+    void shutdown();
+    void remove_files();
+    void open_devtools();
+
+    bool isShuttingDown() const { return _shutting_down; }
+    QString cachePath() const { return _cache_path; }
+    QString storagePath() const { return _storage_path; }
+    QWebEngineView *devtoolsView() const { return _devtools_view; }
+
+    static QString userAgentFor(const QString &name);
+
+signals:
+    void update_button_signal(int page_index, int count);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void setUp();
+    void configureSignals();
+    void createProfile();
+    void insertWebrtcShield();
+    void createPage();
+    void insertThemeController();
+    void tearDown(bool clearCache);
+    void onTitleChanged(const QString &title);
+    void onLoadFinished(bool ok);
+    void onRenderProcessTerminated(int terminationStatus, int exitCode);
+
+    QString _cache_path;
+    QString _storage_path;
+    QPointer<QWebEngineView> _devtools_view;
+    QPointer<QWebEnginePage> _devtools_page;
+    QPointer<TaveloBridge> _web_channel_bridge;
+    QTimer _reload_timer;
+    QTimer _render_crash_reload_timer;
+    bool _shutting_down = false;
+    bool _signals_configured = false;
+    bool _gesture_filter_installed = false;
+    QString m_theme = QStringLiteral("auto");
+    compat::ColorScheme m_colorScheme;
+};

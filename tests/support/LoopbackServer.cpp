@@ -1,0 +1,113 @@
+#include "LoopbackServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+LoopbackServer::LoopbackServer(const QString &root, QObject *parent)
+    : QObject(parent)
+    , m_root(root)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackServer::onNewConnection);
+}
+
+LoopbackServer::~LoopbackServer() = default;
+
+bool LoopbackServer::start(quint16 port)
+{
+    if (!m_server.listen(QHostAddress::LocalHost, port))
+        return false;
+    m_port = m_server.serverPort();
+    return true;
+}
+
+void LoopbackServer::stop()
+{
+    m_server.close();
+}
+
+QUrl LoopbackServer::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+}
+
+QUrl LoopbackServer::otherHostUrl(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://localhost:%1%2").arg(m_port).arg(path));
+}
+
+void LoopbackServer::setAlias(const QString &path, const QString &file)
+{
+    m_aliases.insert(path, file);
+}
+
+void LoopbackServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            if (!buffer->contains("\r\n\r\n"))
+                return;
+            socket->write(respond(*buffer));
+            socket->disconnectFromHost();
+        });
+    }
+}
+
+namespace {
+
+QByteArray reply(const QByteArray &status, const QByteArray &body, const QByteArray &type,
+                 const QList<QByteArray> &headers = {})
+{
+    QByteArray out = "HTTP/1.1 " + status + "\r\nContent-Type: " + type
+        + "\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\nCache-Control: no-store\r\nConnection: close\r\n";
+    for (const QByteArray &header : headers)
+        out += header + "\r\n";
+    return out + "\r\n" + body;
+}
+
+} // namespace
+
+QByteArray LoopbackServer::respond(const QByteArray &request)
+{
+    const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
+    if (requestLine.size() < 2)
+        return reply("400 Bad Request", "bad request", "text/plain");
+    const QUrl target(QString::fromLatin1(requestLine.at(1)));
+    const QString path = target.path();
+    QString host;
+    for (const QByteArray &line : request.split('\n')) {
+        if (line.toLower().startsWith("host:"))
+            host = QString::fromLatin1(line.mid(5).trimmed());
+    }
+    m_requests << host + path;
+
+    if (path == u"/redirect") {
+        const QByteArray to = QUrlQuery(target).queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded).toUtf8();
+        return reply("302 Found", QByteArray(), "text/plain", {"Location: " + to});
+    }
+
+    QString file = m_aliases.value(path, path == u"/" ? QStringLiteral("/index.html") : path);
+    bool attachment = false;
+    if (file.startsWith(u"/download/")) {
+        file = file.mid(9);
+        attachment = true;
+    }
+    const QString fullPath = QDir::cleanPath(m_root + file);
+    if (!fullPath.startsWith(QDir::cleanPath(m_root) + u'/'))
+        return reply("403 Forbidden", "forbidden", "text/plain");
+    QFile source(fullPath);
+    if (!source.open(QIODevice::ReadOnly))
+        return reply("404 Not Found", "not found", "text/plain");
+    const QByteArray type = QMimeDatabase().mimeTypeForFile(fullPath).name().toUtf8();
+    QList<QByteArray> headers;
+    if (attachment)
+        headers << "Content-Disposition: attachment; filename=\"" + QFileInfo(fullPath).fileName().toUtf8() + '"';
+    return reply("200 OK", source.readAll(), type == "text/html" ? "text/html; charset=utf-8" : type, headers);
+}

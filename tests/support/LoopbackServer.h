@@ -1,0 +1,50 @@
+#pragma once
+
+// A small HTTP server on 127.0.0.1 that serves the fake web client and a few
+// test routes. It can be stopped and started again on the same port to play
+// a lost connection.
+//   /redirect?to=<address>  answers 302 to that address
+//   /download/<name>        answers the file as an attachment
+// Any other path is a file under the served folder ("/" is index.html).
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QTcpServer>
+#include <QUrl>
+
+class LoopbackServer final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LoopbackServer)
+
+public:
+    explicit LoopbackServer(const QString &root, QObject *parent = nullptr);
+    ~LoopbackServer() override;
+
+    bool start(quint16 port = 0);
+    void stop();
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_port; }
+    // http://127.0.0.1:<port><path>
+    QUrl url(const QString &path = QStringLiteral("/")) const;
+    // The same server under the host name "localhost": a different host to
+    // the program, the same loopback address to the machine.
+    QUrl otherHostUrl(const QString &path = QStringLiteral("/")) const;
+
+    // Serves `file` (relative to the root) for `path` from now on.
+    void setAlias(const QString &path, const QString &file);
+    // "host:port/path" of every request so far.
+    QStringList requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+
+private:
+    void onNewConnection();
+    QByteArray respond(const QByteArray &request);
+
+    QString m_root;
+    QTcpServer m_server;
+    quint16 m_port = 0;
+    QHash<QString, QString> m_aliases;
+    QStringList m_requests;
+};

@@ -1,0 +1,78 @@
+#include "WebEngineTest.h"
+
+#include "webengine/WebClient.h"
+
+#include <QDesktopServices>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <memory>
+
+namespace WebEngineTest {
+
+LoopbackServer *startFakeClient(QObject *parent)
+{
+    auto *server = new LoopbackServer(QStringLiteral(TAVELO_FIXTURES_DIR "/webclient"), parent);
+    // A child test process reuses its parent's port, so the client keeps its
+    // origin (and with it its local storage) across the two processes.
+    if (!server->start(quint16(qEnvironmentVariableIntValue("TAVELO_TEST_PORT"))))
+        qFatal("cannot listen on loopback");
+    qputenv(WebClient::OVERRIDE_VARIABLE, server->url().toString().toUtf8());
+    return server;
+}
+
+QVariant js(QWebEnginePage *page, const QString &script, int timeoutMs)
+{
+    auto result = std::make_shared<std::optional<QVariant>>();
+    page->runJavaScript(script, [result](const QVariant &value) { *result = value; });
+    QElapsedTimer clock;
+    clock.start();
+    while (!result->has_value() && clock.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return result->value_or(QVariant());
+}
+
+bool waitForClient(QWebEnginePage *page, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (js(page, QStringLiteral("!!(window.__fixture && document.readyState === 'complete')"), 2000).toBool())
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+bool clickElement(QWebEngineView *view, const QString &id)
+{
+    const QVariantList rect =
+        js(view->page(), QStringLiteral("(function(){var r=document.getElementById(%1).getBoundingClientRect();"
+                                        "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                             .arg(QStringLiteral("\"%1\"").arg(id)))
+            .toList();
+    if (rect.size() != 2)
+        return false;
+    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    const double zoom = view->zoomFactor();
+    const QPoint point(int(rect.at(0).toDouble() * zoom), int(rect.at(1).toDouble() * zoom));
+    QTest::mouseMove(target, point);
+    QTest::mouseClick(target, Qt::LeftButton, {}, point);
+    return true;
+}
+
+} // namespace WebEngineTest
+
+DesktopCapture::DesktopCapture(const QStringList &schemes)
+    : m_schemes(schemes)
+{
+    for (const QString &scheme : m_schemes)
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+}
+
+DesktopCapture::~DesktopCapture()
+{
+    for (const QString &scheme : m_schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+}

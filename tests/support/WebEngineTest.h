@@ -1,0 +1,62 @@
+#pragma once
+
+// Shared pieces of the web engine tests: the application set-up the engine
+// needs, the fake web client on loopback, and helpers to run scripts, click
+// elements like a person and capture what the desktop would open.
+
+#include "LoopbackServer.h"
+#include "TestMain.h"
+
+#include <QApplication>
+#include <QObject>
+#include <QUrl>
+#include <QVariant>
+
+class QWebEnginePage;
+class QWebEngineView;
+
+namespace WebEngineTest {
+
+// Starts the fake web client and points the program at it. Call before any
+// web client address is read.
+LoopbackServer *startFakeClient(QObject *parent);
+
+// Runs a script in the page's main world and waits for its result.
+QVariant js(QWebEnginePage *page, const QString &script, int timeoutMs = 10000);
+
+// Waits until the fake client's document is ready in the page.
+bool waitForClient(QWebEnginePage *page, int timeoutMs = 20000);
+
+// A real mouse click at the centre of the element with this id.
+bool clickElement(QWebEngineView *view, const QString &id);
+
+} // namespace WebEngineTest
+
+// Records every address handed to the desktop for the schemes it is
+// registered for.
+class DesktopCapture final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DesktopCapture(const QStringList &schemes);
+    ~DesktopCapture() override;
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+
+private:
+    QStringList m_schemes;
+};
+
+#define TAVELO_WEBENGINE_TEST_MAIN(TestObject)                                                               \
+    int main(int argc, char **argv)                                                                           \
+    {                                                                                                        \
+        TestSupport::requireSandbox();                                                                       \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                          \
+        QApplication app(argc, argv);                                                                        \
+        QApplication::setApplicationName(QStringLiteral("Tavelo"));                                          \
+        TestObject test;                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }

@@ -1,0 +1,278 @@
+#include "StdoutCapture.h"
+#include "WebEngineTest.h"
+
+#include "app/Constants.h"
+#include "config/Database.h"
+#include "models/User.h"
+#include "resources/UserIcon.h"
+#include "services/SettingsManager.h"
+#include "webengine/PageController.h"
+#include "webengine/WebView.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QWebEngineProfile>
+#include <csignal>
+#include <memory>
+
+using namespace WebEngineTest;
+
+class TestWebView : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackServer *m_server = nullptr;
+
+    static UserPtr firstUser()
+    {
+        if (const UserPtr existing = User::select_by_id(1))
+            return existing;
+        return User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
+    }
+
+    std::unique_ptr<WebView> openView(const UserPtr &user, int index = 1)
+    {
+        auto view = std::make_unique<WebView>(user, index);
+        view->resize(900, 700);
+        view->show();
+        return view;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = startFakeClient(this);
+        QVERIFY(QFileInfo(APP_PATH() + QStringLiteral("/webengine/theme_controller.js")).isFile());
+    }
+
+    void init()
+    {
+        SettingsManager::reset();
+        m_server->clearRequests();
+    }
+
+    void unreadCountFollowsTheTitle()
+    {
+        auto view = openView(firstUser());
+        QVERIFY(waitForClient(view->page()));
+        QSignalSpy counts(view.get(), &WebView::update_button_signal);
+
+        const auto setTitle = [&](const QString &title) {
+            js(view->page(), QStringLiteral("document.title = %1;").arg(QStringLiteral("\"%1\"").arg(title)));
+        };
+        setTitle(QStringLiteral("(3) WhatsApp"));
+        QTRY_VERIFY(!counts.isEmpty() && counts.last() == (QVariantList{1, 3}));
+        setTitle(QStringLiteral("WhatsApp"));
+        QTRY_VERIFY(counts.last() == (QVariantList{1, 0}));
+        setTitle(QStringLiteral("(1) chats, 2 calls"));
+        QTRY_VERIFY(counts.last() == (QVariantList{1, 12}));
+
+        view->hide();
+        js(view->page(), QStringLiteral("fixtureSetUnread(7);"));
+        QTRY_VERIFY(counts.last() == (QVariantList{1, 7}));
+    }
+
+    void theProfileIsPersistentAndNamedAfterTheAccount()
+    {
+        const UserPtr user = firstUser();
+        {
+            auto view = openView(user);
+            QCOMPARE(view->profile->storageName(), QStringLiteral("storage-whats"));
+            QVERIFY(!view->profile->isOffTheRecord());
+            QCOMPARE(view->storagePath(),
+                     qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/QtWebEngine/storage-whats"));
+            QVERIFY(waitForClient(view->page()));
+            js(view->page(), QStringLiteral("localStorage.setItem('probe', 'kept');"));
+        }
+        auto again = openView(user);
+        QVERIFY(waitForClient(again->page()));
+        QCOMPARE(js(again->page(), QStringLiteral("localStorage.getItem('probe')")).toString(), QStringLiteral("kept"));
+
+        again->disable_page();
+        QVERIFY(!again->profile);
+        QVERIFY(!again->whatsapp_page);
+        again->enable_page();
+        QVERIFY(again->profile);
+        QVERIFY(waitForClient(again->page()));
+        QCOMPARE(js(again->page(), QStringLiteral("localStorage.getItem('probe')")).toString(), QStringLiteral("kept"));
+    }
+
+    void signInSurvivesARestart()
+    {
+        const auto phase = [this](const QString &name) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TAVELO_RESTART_PHASE"), name);
+            environment.insert(QStringLiteral("TAVELO_TEST_PORT"), QString::number(m_server->port()));
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("restartPhase")});
+            child.waitForFinished(90000);
+            return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+                ? QString()
+                : QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError());
+        };
+        m_server->stop();
+        const QString written = phase(QStringLiteral("write"));
+        const QString read = phase(QStringLiteral("read"));
+        QVERIFY(m_server->start(m_server->port()));
+        QVERIFY2(written.isEmpty(), qPrintable(written));
+        QVERIFY2(read.isEmpty(), qPrintable(read));
+    }
+
+    // Run by signInSurvivesARestart in a process of its own.
+    void restartPhase()
+    {
+        const QString phase = qEnvironmentVariable("TAVELO_RESTART_PHASE");
+        if (phase.isEmpty())
+            QSKIP("runs as a child of signInSurvivesARestart");
+        auto view = openView(firstUser());
+        QVERIFY(waitForClient(view->page()));
+        if (phase == u"write")
+            js(view->page(), QStringLiteral("localStorage.setItem('session', 'signed-in');"));
+        else
+            QCOMPARE(js(view->page(), QStringLiteral("localStorage.getItem('session')")).toString(),
+                     QStringLiteral("signed-in"));
+        view->shutdown();
+    }
+
+    void removeFilesDeletesBothProfileFolders()
+    {
+        const UserPtr user = User::create_new_user(QStringLiteral("Temporary"));
+        auto view = openView(user, 2);
+        QVERIFY(waitForClient(view->page()));
+        js(view->page(), QStringLiteral("localStorage.setItem('x', '1');"));
+        const QString storage = view->storagePath();
+        const QString cache = view->cachePath();
+        QTRY_VERIFY(QDir(storage).exists());
+        view->shutdown();
+        view->remove_files();
+        QTRY_VERIFY(!QDir(storage).exists());
+        QTRY_VERIFY(!QDir(cache).exists());
+        QVERIFY(view->storagePath().isEmpty());
+        user->remove();
+    }
+
+    void aFailedLoadRetriesEveryFiveSeconds()
+    {
+        m_server->stop();
+        StdoutCapture capture;
+        auto view = openView(firstUser());
+        QSignalSpy loads(view.get(), &QWebEngineView::loadFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
+        QCOMPARE(loads.first().first().toBool(), false);
+        QVERIFY(capture.text().contains(QStringLiteral("You are not connected to the Internet.\n")));
+
+        QVERIFY(m_server->start(m_server->port()));
+        QTRY_VERIFY_WITH_TIMEOUT(loads.last().first().toBool(), 15000);
+        QVERIFY(waitForClient(view->page()));
+        // The error page in between did not count as a broken theme controller.
+        QVERIFY(!view->whatsapp_page->_force_dark_mode_fallback_active);
+        QVERIFY(!capture.text().contains(QStringLiteral("ForceDarkMode fallback")));
+    }
+
+    void aCrashedRendererIsReloaded()
+    {
+        auto view = openView(firstUser());
+        QVERIFY(waitForClient(view->page()));
+        js(view->page(), QStringLiteral("window.__beforeCrash = true;"));
+        const qint64 pid = view->page()->renderProcessPid();
+        QVERIFY(pid > 0);
+
+        StdoutCapture capture;
+        QSignalSpy loads(view.get(), &QWebEngineView::loadFinished);
+        ::kill(pid_t(pid), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.text().contains(QStringLiteral("Tab renderer crashed (status=")), 10000);
+        QVERIFY(capture.text().contains(QStringLiteral("Reloading...")));
+        QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().first().toBool(), 10000);
+        QVERIFY(waitForClient(view->page()));
+        QVERIFY(view->page()->renderProcessPid() != pid);
+    }
+
+    void nothingReloadsAfterShutdown()
+    {
+        auto view = openView(firstUser());
+        QVERIFY(waitForClient(view->page()));
+        view->shutdown();
+        QVERIFY(view->isShuttingDown());
+        QVERIFY(!view->whatsapp_page);
+        QVERIFY(!view->profile);
+        m_server->clearRequests();
+        view->load_page();
+        view->enable_page();
+        view->shutdown();
+        QTest::qWait(500);
+        QVERIFY2(!m_server->requests().contains(m_server->url().authority() + u'/'),
+                 qPrintable(m_server->requests().join(u' ')));
+        QVERIFY(!view->whatsapp_page);
+    }
+
+    void theShownAccountStoresItsZoom()
+    {
+        const UserPtr user = firstUser();
+        user->setZoomFactor(1.0);
+        auto view = openView(user);
+        QVERIFY(waitForClient(view->page()));
+        view->set_zoom_factor_page(0.1);
+        view->set_zoom_factor_page(0.1);
+        QCOMPARE(qRound(view->zoomFactor() * 100), 120);
+        view->shutdown();
+        QCOMPARE(qRound(User::select_by_id(1)->zoomFactor() * 100), 120);
+
+        auto hidden = std::make_unique<WebView>(User::select_by_id(1), 3);
+        QVERIFY(waitForClient(hidden->page()));
+        hidden->set_zoom_factor_page(0.3);
+        hidden->shutdown();
+        QCOMPARE(qRound(User::select_by_id(1)->zoomFactor() * 100), 120);
+        user->setZoomFactor(1.0);
+    }
+
+    void perAccountProfileSettings_data()
+    {
+        QTest::addColumn<QString>("userAgentName");
+        QTest::addColumn<QString>("expectedAgent");
+        QTest::addColumn<QString>("cacheSize");
+        QTest::addColumn<qint64>("expectedCache");
+        QTest::newRow("unknown name") << QStringLiteral("Netscape 4") << USER_AGENT << QStringLiteral("50")
+                                      << qint64(50) * 1048576;
+        QTest::newRow("Linux Firefox") << QStringLiteral("Linux Firefox")
+                                       << QStringLiteral("Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 "
+                                                         "Firefox/121.0")
+                                       << QStringLiteral("200") << qint64(200) * 1048576;
+        QTest::newRow("no keys") << QString() << USER_AGENT << QString() << qint64(0);
+    }
+
+    void perAccountProfileSettings()
+    {
+        QFETCH(QString, userAgentName);
+        QFETCH(QString, expectedAgent);
+        QFETCH(QString, cacheSize);
+        QFETCH(qint64, expectedCache);
+        if (!userAgentName.isNull())
+            SettingsManager::set(QStringLiteral("storage-whats/user_agent"), userAgentName);
+        if (!cacheSize.isNull())
+            SettingsManager::set(QStringLiteral("performance/cache_size_max"), cacheSize);
+        auto view = openView(firstUser());
+        QCOMPARE(view->profile->httpUserAgent(), expectedAgent);
+        if (expectedCache > 0)
+            QCOMPARE(qint64(view->profile->httpCacheMaximumSize()), expectedCache);
+        QVERIFY(waitForClient(view->page()));
+        QCOMPARE(js(view->page(), QStringLiteral("navigator.userAgent")).toString(), expectedAgent);
+    }
+
+    void aDisabledAccountHasNoProfile()
+    {
+        const UserPtr user = firstUser();
+        user->setEnable(false);
+        auto view = openView(user);
+        QVERIFY(!view->profile);
+        QVERIFY(!view->whatsapp_page);
+        view->load_page();
+        QVERIFY(!view->whatsapp_page);
+        user->setEnable(true);
+    }
+};
+
+TAVELO_WEBENGINE_TEST_MAIN(TestWebView)
+#include "TestWebView.moc"
