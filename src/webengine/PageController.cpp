@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QUrlQuery>
+#include <QWebEngineNavigationRequest>
 
 namespace {
 
@@ -56,11 +57,25 @@ bool PageController::isAllowedOrigin(const QUrl &origin)
     return (scheme == u"https" || scheme == u"http") && WebClient::isAllowedHost(origin.host());
 }
 
+bool PageController::isNavigableScheme(const QString &scheme)
+{
+    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("blob"),
+                                        QStringLiteral("data"), QStringLiteral("about"), QStringLiteral("mailto")};
+    return schemes.contains(scheme.toLower());
+}
+
 bool PageController::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     const QString scheme = url.scheme().toLower();
     if ((scheme == u"http" || scheme == u"https") && !WebClient::isAllowedHost(url.host()))
         return false;
+    // The engine hands addresses of schemes it cannot show to the desktop's
+    // handler; from a page that is a way to run local files and custom
+    // handlers, so those navigations stop here.
+    if (!isNavigableScheme(scheme)) {
+        Console::printLine(QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.").arg(scheme));
+        return false;
+    }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
@@ -69,6 +84,13 @@ QWebEnginePage *PageController::createWindow(WebWindowType type)
     Q_UNUSED(type)
     auto *page = new QWebEnginePage(profile(), this);
     page->setProperty("externalUrlOpened", false);
+    connect(page, &QWebEnginePage::navigationRequested, page, [](QWebEngineNavigationRequest &request) {
+        if (!isNavigableScheme(request.url().scheme())) {
+            Console::printLine(QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.")
+                                   .arg(request.url().scheme().toLower()));
+            request.reject();
+        }
+    });
     connect(page, &QWebEnginePage::urlChanged, this, [this, page](const QUrl &url) { open_in_browser(page, url); });
     return page;
 }

@@ -48,6 +48,9 @@ public:
     // custom handler. Returns whether it was handed over.
     static bool openExternally(const QUrl &url);
     static bool isAllowedOrigin(const QUrl &origin);
+    // Schemes the engine shows itself, and mail addresses; every other one
+    // would be handed to the desktop.
+    static bool isNavigableScheme(const QString &scheme);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;

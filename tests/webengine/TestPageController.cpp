@@ -1,0 +1,396 @@
+#include "MessageBoxAnswerer.h"
+#include "StdoutCapture.h"
+#include "WebEngineTest.h"
+
+#include "compat/ForceDarkMode.h"
+#include "models/User.h"
+#include "resources/UserIcon.h"
+#include "services/SettingsManager.h"
+#include "webengine/PageController.h"
+#include "webengine/WebView.h"
+
+#include <QInputDialog>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <memory>
+
+using namespace WebEngineTest;
+
+class TestPageController : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackServer *m_server = nullptr;
+
+    std::unique_ptr<WebView> openClient()
+    {
+        UserPtr user = User::select_by_id(1);
+        if (!user)
+            user = User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
+        auto view = std::make_unique<WebView>(user, 1);
+        view->resize(900, 700);
+        view->show();
+        if (!waitForClient(view->page()))
+            return nullptr;
+        return view;
+    }
+
+    static QVariant fixture(WebView *view, const QString &expression)
+    {
+        return js(view->page(), QStringLiteral("window.__fixture.") + expression);
+    }
+
+    static QStringList eventTypes(WebView *view)
+    {
+        return js(view->page(), QStringLiteral("window.__fixture.events.map(function (e) { return e.type; })"))
+            .toStringList();
+    }
+
+    // Types into the page's prompt dialog as soon as it shows.
+    static void answerPrompt(const QString &text)
+    {
+        auto *timer = new QTimer(qApp);
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, text] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->setTextValue(text);
+            dialog->accept();
+            timer->deleteLater();
+        });
+        timer->start();
+        QTimer::singleShot(15000, timer, &QObject::deleteLater);
+    }
+
+    static bool forcedDark(WebView *view)
+    {
+        return js(view->page(), QStringLiteral("!!document.getElementById('tavelo-force-dark-mode')"), 5000).toBool();
+    }
+
+private slots:
+    void initTestCase() { m_server = startFakeClient(this); }
+
+    void init()
+    {
+        SettingsManager::reset();
+        m_server->setAlias(QStringLiteral("/"), QStringLiteral("/index.html"));
+        m_server->clearRequests();
+    }
+
+    void outsideLinksStayOutOfTheView()
+    {
+        auto view = openClient();
+        QVERIFY(view);
+        DesktopCapture desktop({QStringLiteral("http"), QStringLiteral("https")});
+        const QUrl start = view->page()->url();
+
+        js(view->page(), QStringLiteral("document.getElementById('outside').click();"));
+        QTest::qWait(500);
+        QCOMPARE(view->page()->url(), start);
+        QVERIFY(desktop.opened.isEmpty());
+
+        // A link on the client's own host navigates as usual.
+        js(view->page(), QStringLiteral("document.getElementById('same-host').click();"));
+        QTRY_COMPARE(view->page()->url().query(), QStringLiteral("page=2"));
+        const QString otherHost = m_server->otherHostUrl().authority();
+        for (const QString &request : m_server->requests())
+            QVERIFY2(!request.startsWith(otherHost), qPrintable(request));
+    }
+
+    void newWindowsOpenOnceInTheDesktopBrowser_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("direct") << QStringLiteral("outside-blank") << QStringLiteral("/outside.html?q=a b+c");
+        QTest::newRow("through a redirect")
+            << QStringLiteral("redirect-blank") << QStringLiteral("/outside.html?via=redirect");
+    }
+
+    void newWindowsOpenOnceInTheDesktopBrowser()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, expected);
+        auto view = openClient();
+        QVERIFY(view);
+        DesktopCapture desktop({QStringLiteral("http"), QStringLiteral("https")});
+        QVERIFY(clickElement(view.get(), link));
+        QTRY_COMPARE(desktop.opened.size(), 1);
+        QTest::qWait(1000);
+        QCOMPARE(desktop.opened.size(), 1);
+        const QUrl opened = desktop.opened.first();
+        QCOMPARE(opened.host(), QStringLiteral("localhost"));
+        QCOMPARE(opened.path() + u'?' + opened.query(QUrl::FullyDecoded), expected);
+        QCOMPARE(view->page()->url().path(), QStringLiteral("/"));
+    }
+
+    void otherSchemesFromThePageOpenNothing()
+    {
+        auto view = openClient();
+        QVERIFY(view);
+        DesktopCapture desktop({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                                QStringLiteral("tavelo-test-scheme"), QStringLiteral("mailto")});
+        StdoutCapture capture;
+        for (const QString &id : {QStringLiteral("file-blank"), QStringLiteral("custom-blank"), QStringLiteral("file")})
+            QVERIFY(clickElement(view.get(), id));
+        QTRY_VERIFY(capture.text().contains(QStringLiteral("scheme \"tavelo-test-scheme\"")));
+        QTest::qWait(1000);
+        QVERIFY2(desktop.opened.isEmpty(), qPrintable(desktop.opened.value(0).toString()));
+
+        // The same handler still opens mail addresses.
+        QVERIFY(clickElement(view.get(), QStringLiteral("mailto-blank")));
+        QTRY_COMPARE(desktop.opened.size(), 1);
+        QCOMPARE(desktop.opened.first().scheme(), QStringLiteral("mailto"));
+    }
+
+    void theDesktopHandlerTakesOnlyWebAndMailAddresses_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << QUrl(QStringLiteral("https://example.org/a")) << true;
+        QTest::newRow("http") << QUrl(QStringLiteral("http://example.org/a")) << true;
+        QTest::newRow("mailto") << QUrl(QStringLiteral("mailto:a@example.org")) << true;
+        QTest::newRow("file") << QUrl(QStringLiteral("file:///usr/bin/xterm")) << false;
+        QTest::newRow("smb") << QUrl(QStringLiteral("smb://host/share/run.desktop")) << false;
+        QTest::newRow("javascript") << QUrl(QStringLiteral("javascript:alert(1)")) << false;
+        QTest::newRow("custom") << QUrl(QStringLiteral("tavelo-test-scheme://x")) << false;
+    }
+
+    void theDesktopHandlerTakesOnlyWebAndMailAddresses()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(bool, opened);
+        DesktopCapture desktop({url.scheme()});
+        StdoutCapture capture;
+        QCOMPARE(PageController::openExternally(url), opened);
+        QCOMPARE(desktop.opened.size(), opened ? 1 : 0);
+        if (!opened)
+            QVERIFY(capture.text().contains(QStringLiteral("Refused to open")));
+    }
+
+    void normalizeUrlDecodesOnlyTheQuery()
+    {
+        const QUrl url(QStringLiteral("https://example.org/a%20b?text=ol%C3%A1%20mundo+x&y=%2B1"));
+        const QUrl normalized = PageController::normalize_url(url);
+        QCOMPARE(normalized.query(QUrl::FullyDecoded), QStringLiteral("text=olá mundo+x&y=+1"));
+        QCOMPARE(normalized.path(), url.path());
+        QCOMPARE(normalized.host(), url.host());
+    }
+
+    void blobAndDataAddressesAreAccepted()
+    {
+        auto view = openClient();
+        QVERIFY(view);
+        js(view->page(), QStringLiteral("location.href = URL.createObjectURL(new Blob(['<title>blob page</title>'],"
+                                        " { type: 'text/html' }));"));
+        QTRY_COMPARE(view->page()->title(), QStringLiteral("blob page"));
+        view->page()->setUrl(QUrl(QStringLiteral("data:text/html,<title>data page</title>")));
+        QTRY_COMPARE(view->page()->title(), QStringLiteral("data page"));
+    }
+
+    void permissionsGoOnlyToTheClientsHosts_data()
+    {
+        QTest::addColumn<QUrl>("origin");
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("web client") << QUrl(QStringLiteral("https://web.whatsapp.com")) << true;
+        QTest::newRow("static files") << QUrl(QStringLiteral("https://static.whatsapp.net/")) << true;
+        QTest::newRow("address override") << m_server->url() << true;
+        QTest::newRow("other host") << m_server->otherHostUrl() << false;
+        QTest::newRow("look-alike") << QUrl(QStringLiteral("https://web.whatsapp.com.example.org")) << false;
+        QTest::newRow("file") << QUrl(QStringLiteral("file:///")) << false;
+    }
+
+    void permissionsGoOnlyToTheClientsHosts()
+    {
+        QFETCH(QUrl, origin);
+        QFETCH(bool, granted);
+        QCOMPARE(PageController::isAllowedOrigin(origin), granted);
+    }
+
+    void theClientGetsNotificationAndMediaPermissions()
+    {
+        auto view = openClient();
+        QVERIFY(view);
+        QCOMPARE(js(view->page(), QStringLiteral("Notification.permission")).toString(), QStringLiteral("granted"));
+
+        js(view->page(), QStringLiteral("navigator.permissions.query({ name: 'camera' }).then(function (s) {"
+                                        " window.__camera = s.state; });"
+                                        "navigator.mediaDevices.getUserMedia({ video: true }).then(function () {"
+                                        " window.__media = 'allowed'; }, function (e) { window.__media = e.name; });"));
+        QTRY_VERIFY(!js(view->page(), QStringLiteral("window.__media || ''")).toString().isEmpty());
+        // No camera exists here; what matters is that the request was not refused.
+        QVERIFY(js(view->page(), QStringLiteral("window.__media")).toString() != u"NotAllowedError");
+    }
+
+    void chatCommands()
+    {
+        auto view = openClient();
+        QVERIFY(view);
+        PageController *page = view->whatsapp_page;
+
+        page->new_chat();
+        QTRY_VERIFY(eventTypes(view.get()).contains(QStringLiteral("new-chat-panel")));
+        page->close_conversation();
+        QTRY_VERIFY(eventTypes(view.get()).contains(QStringLiteral("chat-closed")));
+    }
+
+    void openChatByNumber_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("phone");
+        QTest::newRow("00 prefix with blanks and dashes") << QStringLiteral("00 55 11 99999-9999")
+                                                          << QStringLiteral("+5511999999999");
+        QTest::newRow("plus kept") << QStringLiteral("+55 (11) 98888-7777") << QStringLiteral("+5511988887777");
+        QTest::newRow("eight digits") << QStringLiteral("12345678") << QStringLiteral("+12345678");
+        QTest::newRow("sixteen digits") << QStringLiteral("1234567890123456") << QStringLiteral("+12345678901234");
+        QTest::newRow("five digits") << QStringLiteral("12345") << QString();
+    }
+
+    void openChatByNumber()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, phone);
+        auto view = openClient();
+        QVERIFY(view);
+        std::shared_ptr<MessageBoxAnswerer::Answer> alert;
+        if (phone.isEmpty())
+            alert = MessageBoxAnswerer::answerNext(QMessageBox::Ok);
+        answerPrompt(entry);
+        view->whatsapp_page->open_chat_by_number();
+        if (phone.isEmpty()) {
+            QTRY_VERIFY(alert->answered);
+            QCOMPARE(alert->text,
+                     QStringLiteral("Invalid number! Please enter at least 9 digits, including the country code."));
+            QVERIFY(fixture(view.get(), QStringLiteral("chat")).isNull());
+        } else {
+            QTRY_COMPARE(fixture(view.get(), QStringLiteral("chat")).toString(), phone);
+        }
+    }
+
+    void anEmptyNumberDoesNothing()
+    {
+        auto view = openClient();
+        QVERIFY(view);
+        answerPrompt(QString());
+        view->whatsapp_page->open_chat_by_number();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTest::qWait(300);
+        QVERIFY(!eventTypes(view.get()).contains(QStringLiteral("link-clicked")));
+    }
+
+    void hostileChatLinksArriveUnchanged_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("quotes") << QStringLiteral("whatsapp://send?phone=5511999999999&text=\"');window.__pwned=1;('");
+        QTest::newRow("backslashes") << QStringLiteral("whatsapp://send?phone=1\\\\\\\";window.__pwned=1;//");
+        QTest::newRow("script end") << QStringLiteral("whatsapp://send?phone=2</script><script>window.__pwned=1</script>");
+        QTest::newRow("line separator") << QStringLiteral("whatsapp://send?phone=3") + QChar(0x2028)
+                + QStringLiteral("window.__pwned=1;");
+        QTest::newRow("click to chat") << QStringLiteral("https://api.whatsapp.com/send?phone=%2B5511999999999");
+    }
+
+    void hostileChatLinksArriveUnchanged()
+    {
+        QFETCH(QString, link);
+        auto view = openClient();
+        QVERIFY(view);
+        view->whatsapp_page->xdg_open_chat(link);
+        QTRY_VERIFY(eventTypes(view.get()).contains(QStringLiteral("chat-opened")));
+        const QVariantMap opened =
+            js(view->page(), QStringLiteral("window.__fixture.events.filter(function (e) {"
+                                            " return e.type === 'chat-opened'; })[0]"))
+                .toMap();
+        QCOMPARE(opened.value(QStringLiteral("href")).toString(), link);
+        QVERIFY(js(view->page(), QStringLiteral("typeof window.__pwned")).toString() == u"undefined");
+    }
+
+    void aToastShowsTheMessageUnchanged()
+    {
+        auto view = openClient();
+        QVERIFY(view);
+        const QString name = QStringLiteral("Ana's \"work\" </div> phone");
+        view->whatsapp_page->show_toast(name, 800);
+        QTRY_COMPARE(js(view->page(), QStringLiteral("(document.querySelector('[data-tavelo-toast]') || {}).textContent"))
+                         .toString(),
+                     name);
+        QCOMPARE(js(view->page(), QStringLiteral("getComputedStyle(document.querySelector('[data-tavelo-toast]'))"
+                                                 ".backgroundColor")).toString(),
+                 QStringLiteral("rgb(51, 51, 51)"));
+        QTRY_VERIFY_WITH_TIMEOUT(!js(view->page(), QStringLiteral("!!document.querySelector('[data-tavelo-toast]')")).toBool(),
+                                 3000);
+    }
+
+    void theThemeReachesTheClient()
+    {
+        auto view = openClient();
+        QVERIFY(view);
+        QTRY_VERIFY(js(view->page(), QStringLiteral("!!window._taveloWAWebThemeController &&"
+                                                    " window._taveloWAWebThemeController.is_ready()")).toBool());
+        view->apply_theme(QStringLiteral("dark"), compat::ColorScheme::Dark);
+        QTRY_COMPARE(js(view->page(), QStringLiteral("document.getElementById('theme-label').textContent")).toString(),
+                     QStringLiteral("dark"));
+        QCOMPARE(js(view->page(), QStringLiteral("localStorage.getItem('theme')")).toString(), QStringLiteral("\"dark\""));
+        QCOMPARE(js(view->page(), QStringLiteral("localStorage.getItem('system-theme-mode')")).toString(),
+                 QStringLiteral("false"));
+
+        view->apply_theme(QStringLiteral("light"), compat::ColorScheme::Light);
+        QTRY_COMPARE(fixture(view.get(), QStringLiteral("themes[window.__fixture.themes.length - 1]")).toString(),
+                     QStringLiteral("light"));
+
+        // A theme picked inside the client gives way to the program's.
+        js(view->page(), QStringLiteral("fixtureUserPicksTheme('dark', true);"));
+        QTRY_COMPARE(js(view->page(), QStringLiteral("document.getElementById('theme-label').textContent")).toString(),
+                     QStringLiteral("light"));
+        QVERIFY(!view->whatsapp_page->_force_dark_mode_fallback_active);
+        QVERIFY(!forcedDark(view.get()));
+    }
+
+    void aFailingControllerFallsBackToForcedDark()
+    {
+        m_server->setAlias(QStringLiteral("/"), QStringLiteral("/noapp.html"));
+        StdoutCapture capture;
+        UserPtr user = User::select_by_id(1);
+        if (!user)
+            user = User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
+        auto view = std::make_unique<WebView>(user, 4);
+        view->resize(900, 700);
+        view->show();
+        view->apply_theme(QStringLiteral("dark"), compat::ColorScheme::Dark);
+
+        QTRY_VERIFY_WITH_TIMEOUT(view->whatsapp_page && view->whatsapp_page->_force_dark_mode_fallback_active, 20000);
+        QTRY_VERIFY(capture.text().contains(
+            QStringLiteral("[Tavelo WAWeb Theme Controller] Controller #4 activated ForceDarkMode fallback.\n")));
+        QVERIFY(capture.text().contains(QStringLiteral("[Tavelo WAWeb Theme Controller] Controller #4 failed. ")));
+        QVERIFY(compat::ForceDarkMode::isEnabled(view->profile));
+        // One reload for the fallback, then no more.
+        const QString root = m_server->url().authority() + u'/';
+        QTRY_COMPARE(m_server->requests().count(root), 2);
+        QTRY_VERIFY(forcedDark(view.get()));
+        QCOMPARE(js(view->page(), QStringLiteral("localStorage.getItem('theme')")).toString(), QStringLiteral("\"light\""));
+
+        view->apply_theme(QStringLiteral("light"), compat::ColorScheme::Light);
+        QTRY_VERIFY(!forcedDark(view.get()));
+        QVERIFY(!compat::ForceDarkMode::isEnabled(view->profile));
+        view->apply_theme(QStringLiteral("dark"), compat::ColorScheme::Dark);
+        QTRY_VERIFY(forcedDark(view.get()));
+        QTest::qWait(500);
+        QCOMPARE(m_server->requests().count(root), 2);
+        QCOMPARE(capture.text().count(QStringLiteral("activated ForceDarkMode fallback")), 1);
+
+        // Another account keeps its own rendering.
+        m_server->setAlias(QStringLiteral("/"), QStringLiteral("/index.html"));
+        auto other = std::make_unique<WebView>(User::create_new_user(QStringLiteral("Other")), 5);
+        other->show();
+        QVERIFY(waitForClient(other->page()));
+        QVERIFY(!compat::ForceDarkMode::isEnabled(other->profile));
+        QVERIFY(!forcedDark(other.get()));
+        other->shutdown();
+        other->remove_files();
+        User::select_by_id(other->user->rowId())->remove();
+    }
+};
+
+TAVELO_WEBENGINE_TEST_MAIN(TestPageController)
+#include "TestPageController.moc"
