@@ -9,7 +9,9 @@
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QWebEngineProfile>
@@ -259,6 +261,157 @@ private slots:
             QCOMPARE(qint64(view->profile->httpCacheMaximumSize()), expectedCache);
         QVERIFY(waitForClient(view->page()));
         QCOMPARE(js(view->page(), QStringLiteral("navigator.userAgent")).toString(), expectedAgent);
+    }
+
+    void pinchZoomCanBeSwitchedOff_data()
+    {
+        QTest::addColumn<bool>("disabled");
+        QTest::newRow("pinch on") << false;
+        QTest::newRow("pinch off") << true;
+    }
+
+    void pinchZoomCanBeSwitchedOff()
+    {
+        QFETCH(bool, disabled);
+        SettingsManager::set(QStringLiteral("web/disable_pinch"), disabled);
+        auto view = openView(firstUser());
+        QVERIFY(waitForClient(view->page()));
+        QWidget *target = view->focusProxy();
+        QVERIFY(target);
+        const QPointF centre(450, 350);
+        const auto send = [&](Qt::NativeGestureType type, qreal value) {
+            QNativeGestureEvent gesture(type, QPointingDevice::primaryPointingDevice(), 2, centre, centre,
+                                        target->mapToGlobal(centre), value, QPointF(), 1);
+            QApplication::sendEvent(target, &gesture);
+        };
+        send(Qt::BeginNativeGesture, 0);
+        for (int i = 0; i < 10; ++i)
+            send(Qt::ZoomNativeGesture, 0.1);
+        send(Qt::EndNativeGesture, 0);
+        const auto scale = [&] { return js(view->page(), QStringLiteral("window.visualViewport.scale")).toDouble(); };
+        if (disabled) {
+            QTest::qWait(500);
+            QCOMPARE(scale(), 1.0);
+        } else {
+            QTRY_VERIFY(scale() > 1.1);
+        }
+    }
+
+    void theWebrtcShieldHidesLocalAddresses()
+    {
+        SettingsManager::set(QStringLiteral("privacy/webrtc_shield"), true);
+        auto view = openView(firstUser());
+        QVERIFY(waitForClient(view->page()));
+        js(view->page(), QStringLiteral(R"js(
+            window.__rtc = { candidates: [], done: false };
+            var pc = new RTCPeerConnection({ iceServers: [] });
+            window.__rtc.policy = pc.getConfiguration().iceTransportPolicy;
+            pc.onicecandidate = function (e) {
+                if (e.candidate) window.__rtc.candidates.push(e.candidate.candidate); else window.__rtc.done = true;
+            };
+            pc.createDataChannel("probe");
+            pc.createOffer().then(function (offer) { return pc.setLocalDescription(offer); });
+            setTimeout(function () { window.__rtc.done = true; window.__rtc.sdp = pc.localDescription.sdp; }, 3000);
+        )js"));
+        QTRY_VERIFY_WITH_TIMEOUT(js(view->page(), QStringLiteral("window.__rtc.done")).toBool(), 10000);
+        QTest::qWait(200);
+        QCOMPARE(js(view->page(), QStringLiteral("window.__rtc.policy")).toString(), QStringLiteral("relay"));
+        QCOMPARE(js(view->page(), QStringLiteral("window.__rtc.candidates.length")).toInt(), 0);
+        QVERIFY(!js(view->page(), QStringLiteral("String(window.__rtc.sdp)")).toString().contains(
+            QStringLiteral("typ host")));
+    }
+
+    void withoutTheShieldPagesSeeHostCandidates()
+    {
+        auto view = openView(firstUser());
+        QVERIFY(waitForClient(view->page()));
+        js(view->page(), QStringLiteral(R"js(
+            window.__rtc = { candidates: [] };
+            var pc = new RTCPeerConnection({ iceServers: [] });
+            pc.onicecandidate = function (e) { if (e.candidate) window.__rtc.candidates.push(e.candidate.candidate); };
+            pc.createDataChannel("probe");
+            pc.createOffer().then(function (offer) { return pc.setLocalDescription(offer); });
+        )js"));
+        QTRY_VERIFY_WITH_TIMEOUT(js(view->page(), QStringLiteral("window.__rtc.candidates.length")).toInt() > 0, 10000);
+    }
+
+    void aMissingShieldFileIsReportedAndIgnored()
+    {
+        SettingsManager::set(QStringLiteral("privacy/webrtc_shield"), true);
+        const QString file = APP_PATH() + QStringLiteral("/webengine/webrtc_shield.js");
+        const QString moved = file + QStringLiteral(".away");
+        QVERIFY(QFile::rename(file, moved));
+        StdoutCapture capture;
+        auto view = openView(firstUser());
+        QFile::rename(moved, file);
+        QVERIFY(capture.text().contains(QStringLiteral("Error injecting WebRTC shield: ")));
+        QVERIFY(waitForClient(view->page()));
+    }
+
+    void developerToolsOpenInTheirOwnWindow()
+    {
+        const UserPtr user = firstUser();
+        auto view = openView(user);
+        QVERIFY(waitForClient(view->page()));
+        view->open_devtools();
+        QWebEngineView *tools = view->devtoolsView();
+        QVERIFY(tools);
+        QVERIFY(tools->isVisible());
+        QCOMPARE(tools->windowTitle(), QStringLiteral("DevTools - Account"));
+        QCOMPARE(tools->size(), QSize(1100, 700));
+        QCOMPARE(view->page()->devToolsPage(), tools->page());
+        QCOMPARE(tools->page()->profile(), view->profile.data());
+        view->open_devtools();
+        QCOMPARE(view->devtoolsView(), tools);
+        view->shutdown();
+        QVERIFY(!view->devtoolsView());
+    }
+
+    void theContextMenuIsTrimmedAndCopiesTheHoveredLink()
+    {
+        auto view = openView(firstUser());
+        QVERIFY(waitForClient(view->page()));
+        // Hover the link first, as the pointer does on its way to a right click.
+        const QVariantList rect = js(view->page(), QStringLiteral("(function(){var r=document.getElementById("
+                                                                  "'outside').getBoundingClientRect();"
+                                                                  "return [r.left + 10, r.top + r.height / 2];})()"))
+                                      .toList();
+        const QPoint point(rect.at(0).toInt(), rect.at(1).toInt());
+        QWidget *target = view->focusProxy();
+        QTest::mouseMove(target, point);
+        QTRY_VERIFY(!view->whatsapp_page->link_context.isEmpty());
+        QTest::mouseClick(target, Qt::RightButton, {}, point);
+
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = view->findChild<QMenu *>()) && menu->isVisible());
+        QStringList texts;
+        for (QAction *action : menu->actions())
+            texts << action->text().remove(u'&');
+        for (const char *gone : {"Back", "Forward", "Reload", "View page source", "Save page", "Open link in new tab",
+                                 "Open link in new window", "Save link", "Copy image address", "Paste and match style"})
+            QVERIFY2(!texts.contains(QLatin1String(gone)), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(QStringLiteral("Copy link address")), qPrintable(texts.join(u'|')));
+        QVERIFY(texts.contains(QStringLiteral("Check Spelling")));
+
+        QApplication::clipboard()->setText(QStringLiteral("something else"));
+        for (QAction *action : menu->actions()) {
+            if (action->text().remove(u'&') == u"Copy link address")
+                action->trigger();
+        }
+        QCOMPARE(QApplication::clipboard()->text(), view->whatsapp_page->link_context);
+        QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("localhost")));
+
+        StdoutCapture capture;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == u"Check Spelling") {
+                QVERIFY(action->isChecked());
+                action->trigger();
+            }
+        }
+        QVERIFY(capture.text().contains(QStringLiteral("Correção ortográfica: False")));
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/spellCheckers"), true), QVariant(false));
+        QVERIFY(!view->profile->isSpellCheckEnabled());
+        menu->close();
     }
 
     void aDisabledAccountHasNoProfile()
