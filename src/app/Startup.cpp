@@ -3,7 +3,10 @@
 #include "app/CommandLine.h"
 #include "app/Console.h"
 #include "app/Constants.h"
-#include "resources/UserIcon.h"
+#include "controllers/Browser.h"
+#include "controllers/MainWindow.h"
+#include "resources/TrayIcon.h"
+#include "services/ProxyManager.h"
 #include "services/SettingsManager.h"
 
 #include <QApplication>
@@ -57,16 +60,36 @@ int Startup::run(int argc, char **argv)
         SettingsManager::_get_settings()->sync();
     }
 
+    // The web engine shares OpenGL contexts with the widgets it lives in.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(APP_NAME);
     QApplication::setApplicationVersion(APP_VERSION);
     QApplication::setDesktopFileName(APP_DESKTOP_ID);
     QApplication::setOrganizationDomain(APP_DOMAIN);
-    QApplication::setWindowIcon(UserIcon::get_icon());
+    QApplication::setWindowIcon(TrayIcon::getIcon());
+    // The window lives in the tray when closed; only the quit commands end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    MainWindow window;
+    window.load_settings();
+    ProxyManager::apply();
 
     openProjectPageOnFirstRun();
 
+    const bool startHidden = SettingsManager::get(QStringLiteral("system/start_background"), false).toBool()
+        || commandLine.hideStart;
+    if (startHidden)
+        window.hide();
+    else
+        window.show();
+
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, window.browser, &Browser::shutdown);
+
     const int status = QApplication::exec();
+    window.browser->shutdown();
+    // Views given up during shut-down go now, while the engine is still there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SettingsManager::_get_settings()->sync();
     return status;
 }

@@ -2,6 +2,8 @@
 
 #include "app/Console.h"
 #include "app/Constants.h"
+#include "controllers/Browser.h"
+#include "controllers/MainWindow.h"
 #include "services/SettingsManager.h"
 #include "webengine/PageController.h"
 #include "webengine/TaveloBridge.h"
@@ -461,7 +463,10 @@ void WebView::contextMenuEvent(QContextMenuEvent *event)
         connect(spelling, &QAction::toggled, this, [this](bool checked) {
             Console::printLine(QStringLiteral("Correção ortográfica: %1").arg(checked ? u"True" : u"False"));
             SettingsManager::set(QStringLiteral("system/spellCheckers"), checked);
-            configure_spellcheck();
+            if (MainWindow *window = MainWindow::topLevelWindow())
+                window->browser->update_spellcheck();
+            else
+                configure_spellcheck();
         });
     }
     menu->popup(event->globalPos());

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineView>
@@ -35,6 +36,8 @@ public:
     int page_index;
     QPointer<QWebEngineProfile> profile;
     QPointer<PageController> whatsapp_page;
+    // The container's last picture of this page, for the grid of accounts.
+    QPixmap cached_screenshot;
 
     void load_page();
     void set_zoom_factor_page(std::optional<double> step = std::nullopt);

@@ -1,0 +1,66 @@
+#include "controllers/AlertManager.h"
+
+#include "app/Constants.h"
+#include "services/SettingsManager.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace {
+
+// Titles and texts may carry account names: always plain text, so a name can
+// never turn into markup.
+QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                 const QString &message, QMessageBox::StandardButtons buttons,
+                                 QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, message, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    if (buttons.testFlag(QMessageBox::No))
+        box.setEscapeButton(QMessageBox::No);
+    const int answer = box.exec();
+    return QMessageBox::StandardButton(answer);
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("AlertManager", text);
+}
+
+} // namespace
+
+void AlertManager::information(QWidget *parent, const QString &title, const QString &message)
+{
+    show(parent, QMessageBox::Information, title, message, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void AlertManager::warning(QWidget *parent, const QString &title, const QString &message)
+{
+    show(parent, QMessageBox::Warning, title, message, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void AlertManager::critical(QWidget *parent, const QString &title, const QString &message)
+{
+    show(parent, QMessageBox::Critical, title, message, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool AlertManager::question(QWidget *parent, const QString &title, const QString &message)
+{
+    return show(parent, QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No,
+                QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void AlertManager::limit_users(QWidget *parent)
+{
+    // The stored value as it stands: the same one the account record checks.
+    const QString limit = SettingsManager::get(QStringLiteral("users/size"), LIMITE_USERS).toString();
+    information(parent, tr("Information"),
+                tr("Limit of {} users reached.\nIt is not possible to create more users!").replace(QStringLiteral("{}"), limit));
+}
+
+void AlertManager::no_active_account(QWidget *parent)
+{
+    information(parent, tr("Attention"), tr("No active account!"));
+}

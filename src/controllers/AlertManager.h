@@ -1,0 +1,23 @@
+#pragma once
+
+// The program's short modal messages: the four standard boxes and the two
+// fixed messages several windows share.
+
+#include <QString>
+
+class QWidget;
+
+class AlertManager final
+{
+public:
+    AlertManager() = delete;
+
+    static void information(QWidget *parent, const QString &title, const QString &message);
+    static void warning(QWidget *parent, const QString &title, const QString &message);
+    static void critical(QWidget *parent, const QString &title, const QString &message);
+    // True only when the user chose Yes.
+    static bool question(QWidget *parent, const QString &title, const QString &message);
+
+    static void limit_users(QWidget *parent);
+    static void no_active_account(QWidget *parent);
+};

@@ -1,0 +1,480 @@
+#include "controllers/Browser.h"
+#include "ui_Browser.h"
+#include "ui_MainWindow.h"
+
+#include "compat/ColorScheme.h"
+#include "controllers/AlertManager.h"
+#include "controllers/ClickableLabel.h"
+#include "controllers/MainWindow.h"
+#include "controllers/PageButton.h"
+#include "resources/SystemIcon.h"
+#include "resources/UserIcon.h"
+#include "services/ProxyManager.h"
+#include "services/SettingsManager.h"
+#include "services/SysTrayManager.h"
+#include "webengine/PageController.h"
+#include "webengine/WebView.h"
+
+#include <QAction>
+#include <QEasingCurve>
+#include <QGridLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QVariant>
+
+namespace {
+
+void storeScreenshot(QWidget *current)
+{
+    if (auto *view = qobject_cast<WebView *>(current))
+        view->cached_screenshot = view->grab();
+}
+
+} // namespace
+
+Browser::Browser(MainWindow *parent_)
+    : QWidget(parent_)
+    , ui(new Ui::Browser)
+    , parent(parent_)
+{
+    ui->setupUi(this);
+    _sidebar_expanded_width = qMax(50, ui->browser_sidebar->maximumWidth());
+
+    connect(ui->btn_new_account, &QPushButton::clicked, this, [this] { add_new_user(); });
+    connect(ui->btn_new_chat_number, &QPushButton::clicked, parent, &MainWindow::new_chat_by_phone);
+    connect(ui->btn_new_chat, &QPushButton::clicked, parent, &MainWindow::new_chat);
+    connect(ui->btn_open_settings, &QPushButton::clicked, parent, &MainWindow::open_settings);
+
+    grid_scroll = new QScrollArea(this);
+    grid_scroll->setWidgetResizable(true);
+    grid_widget = new QWidget(grid_scroll);
+    grid_layout = new QGridLayout(grid_widget);
+    grid_scroll->setWidget(grid_widget);
+    grid_page_index = ui->pages->addWidget(grid_scroll);
+    btn_grid_view = makeActionButton(tr("Grid view"));
+    btn_grid_view->setObjectName(QStringLiteral("btn_grid_view"));
+    ui->layout_2->insertWidget(ui->layout_2->indexOf(ui->line_2), btn_grid_view);
+    connect(btn_grid_view, &QPushButton::clicked, this, &Browser::show_grid_view);
+
+    if (User::count_users() == 0)
+        User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
+    user_list = User::select();
+    for (const UserPtr &user : std::as_const(user_list))
+        _add_page(user);
+
+    _select_default_page();
+    _update_user_menu();
+    settings_sidebar();
+    update_icons_theme();
+}
+
+Browser::~Browser()
+{
+    shutdown();
+    delete ui;
+}
+
+QPushButton *Browser::makeActionButton(const QString &toolTip)
+{
+    auto *button = new QPushButton(ui->settings_buttons_layout);
+    button->setMinimumSize(35, 35);
+    button->setText(QString());
+    button->setIconSize(ui->btn_open_settings->iconSize());
+    button->setToolTip(toolTip);
+    return button;
+}
+
+void Browser::update_icons_theme()
+{
+    const SystemIcon::Type theme = compat::styleHintsColorScheme() == compat::ColorScheme::Dark
+        ? SystemIcon::Type::Dark
+        : SystemIcon::Type::Light;
+    ui->btn_new_account->setIcon(SystemIcon::get_icon(QStringLiteral("new_account"), theme));
+    ui->btn_open_settings->setIcon(SystemIcon::get_icon(QStringLiteral("open_settings"), theme));
+    ui->btn_new_chat->setIcon(SystemIcon::get_icon(QStringLiteral("new_chat"), theme));
+    ui->btn_new_chat_number->setIcon(SystemIcon::get_icon(QStringLiteral("new_chat_number"), theme));
+    if (btn_flatpak_help)
+        btn_flatpak_help->setIcon(SystemIcon::get_icon(QStringLiteral("flatpak_help"), theme));
+    try {
+        btn_grid_view->setIcon(SystemIcon::get_icon(QStringLiteral("view_grid"), theme));
+    } catch (const SystemIcon::UnknownIcon &) {
+        btn_grid_view->setIcon(SystemIcon::get_icon(QStringLiteral("new_chat"), theme));
+    }
+}
+
+void Browser::_add_page(const UserPtr &user)
+{
+    const int index = ++page_count;
+    auto *view = new WebView(user, index);
+    connect(view, &WebView::update_button_signal, this, &Browser::update_page_button_number_notifications);
+    ui->pages->addWidget(view);
+
+    auto *button = new PageButton(user, index, ui->browser_sidebar);
+    button->setObjectName(QStringLiteral("page_button_%1").arg(index));
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(button, &QPushButton::clicked, this, [this, view, button] { _handle_page_button_click(view, button); });
+    ui->page_buttons_layout->addWidget(button);
+    page_buttons.insert(index, button);
+}
+
+QList<WebView *> Browser::webViews() const
+{
+    QList<WebView *> views;
+    for (int i = 0; i < ui->pages->count(); ++i) {
+        if (auto *view = qobject_cast<WebView *>(ui->pages->widget(i)))
+            views << view;
+    }
+    return views;
+}
+
+WebView *Browser::viewFor(const UserPtr &user) const
+{
+    if (!user)
+        return nullptr;
+    for (WebView *view : webViews()) {
+        if (view->user && view->user->id() == user->id())
+            return view;
+    }
+    return nullptr;
+}
+
+PageButton *Browser::buttonFor(const UserPtr &user) const
+{
+    if (!user)
+        return nullptr;
+    for (PageButton *button : page_buttons) {
+        if (button->user() && button->user()->id() == user->id())
+            return button;
+    }
+    return nullptr;
+}
+
+void Browser::_select_default_page()
+{
+    for (PageButton *button : std::as_const(page_buttons)) {
+        if (!button->user() || !button->user()->enable())
+            continue;
+        if (WebView *view = viewFor(button->user()))
+            switch_to_page(view, button);
+        return;
+    }
+}
+
+void Browser::switch_to_page(WebView *page, PageButton *button)
+{
+    if (!page || !button)
+        return;
+    storeScreenshot(ui->pages->currentWidget());
+    for (PageButton *other : std::as_const(page_buttons))
+        other->unselected();
+    ui->pages->setCurrentWidget(page);
+    _last_active_webview = page;
+    ProxyManager::apply(page->user->id());
+    if (page->whatsapp_page) {
+        const QString name = page->user->name();
+        page->whatsapp_page->show_toast(name.isEmpty() ? tr("Account {}").replace(QStringLiteral("{}"), QString::number(page->page_index))
+                                                       : name);
+    }
+    button->selected();
+}
+
+void Browser::_handle_page_button_click(WebView *page, PageButton *button)
+{
+    if (button->user()->enable()) {
+        switch_to_page(page, button);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, tr("Account disabled"), tr("This account is disabled."),
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(tr("You can reactivate it now or use the right-click menu to manage this account."));
+    QPushButton *activate = box.addButton(tr("Activate"), QMessageBox::AcceptRole);
+    box.addButton(tr("Not now"), QMessageBox::RejectRole);
+    box.exec();
+    if (box.clickedButton() != activate)
+        return;
+    set_user_enabled(button->user(), true);
+    switch_to_page(page, button);
+}
+
+void Browser::set_user_enabled(const UserPtr &user, bool enabled)
+{
+    user->setEnable(enabled);
+    update_icons_page_button(user);
+    disable_page(user);
+}
+
+WebView *Browser::current_webview() const
+{
+    if (auto *view = qobject_cast<WebView *>(ui->pages->currentWidget()))
+        return view;
+    return _last_active_webview;
+}
+
+void Browser::add_new_user(const UserPtr &user)
+{
+    UserPtr account = user;
+    if (!account) {
+        account = User::create_new_user();
+        if (!account) {
+            AlertManager::limit_users(this);
+            return;
+        }
+    }
+    _add_page(account);
+    _update_user_menu();
+}
+
+void Browser::disable_page(const UserPtr &user)
+{
+    PageButton *button = buttonFor(user);
+    WebView *view = viewFor(user);
+    if (button && view) {
+        view->user = user;
+        if (user->enable()) {
+            button->show();
+            view->enable_page();
+        } else {
+            view->disable_page();
+        }
+    }
+    _select_default_page();
+    _update_user_menu();
+}
+
+void Browser::delete_page(const UserPtr &user)
+{
+    PageButton *button = buttonFor(user);
+    if (WebView *view = viewFor(user)) {
+        ui->pages->removeWidget(view);
+        view->shutdown();
+        view->remove_files();
+        view->close();
+        view->setParent(nullptr);
+        view->deleteLater();
+        if (_last_active_webview == view)
+            _last_active_webview = nullptr;
+    }
+    if (button) {
+        page_buttons.remove(button->page_index);
+        button->close();
+        button->deleteLater();
+    }
+    _select_default_page();
+    _update_user_menu();
+}
+
+void Browser::update_icons_page_button(const UserPtr &user)
+{
+    if (PageButton *button = buttonFor(user))
+        button->setUser(user);
+    if (WebView *view = viewFor(user))
+        view->user = user;
+    _update_user_menu();
+}
+
+void Browser::_update_user_menu()
+{
+    QMenu *menu = parent->ui->menuUsers;
+    // The old actions belong to this container; drop them with the menu entries.
+    const QList<QAction *> old = menu->actions();
+    menu->clear();
+    for (QAction *action : old) {
+        if (action->parent() == this)
+            action->deleteLater();
+    }
+
+    auto *newAccount = new QAction(tr("New account"), this);
+    newAccount->setShortcut(QKeySequence(tr("Ctrl+U")));
+    connect(newAccount, &QAction::triggered, this, [this] { add_new_user(); });
+    menu->addAction(newAccount);
+    menu->addSeparator();
+
+    int position = 0;
+    for (PageButton *button : std::as_const(page_buttons)) {
+        ++position;
+        const UserPtr user = button->user();
+        if (!user || !user->enable())
+            continue;
+        const QString title = user->name().isEmpty()
+            ? tr("Account {}").replace(QStringLiteral("{}"), QString::number(position))
+            : user->name();
+        auto *action = new QAction(title, this);
+        action->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(position)));
+        QPointer<PageButton> target(button);
+        connect(action, &QAction::triggered, this, [target] {
+            if (target)
+                target->click();
+        });
+        menu->addAction(action);
+    }
+}
+
+void Browser::update_page_button_number_notifications(int page_index, int count)
+{
+    PageButton *button = page_buttons.value(page_index);
+    if (!button)
+        return;
+    button->update_notifications(count);
+    int total = 0;
+    for (PageButton *each : std::as_const(page_buttons))
+        total += each->number_notifications;
+    SysTrayManager::set_number_notifications(total);
+}
+
+void Browser::show_grid_view()
+{
+    storeScreenshot(ui->pages->currentWidget());
+    while (QLayoutItem *item = grid_layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    grid_layout->setContentsMargins(0, 0, 0, 0);
+    grid_layout->setSpacing(0);
+
+    const int columns = qMax(1, SettingsManager::getInt(QStringLiteral("system/grid_cols"), 2));
+    QList<WebView *> views;
+    for (WebView *view : webViews()) {
+        if (view->user && view->user->enable())
+            views << view;
+    }
+    if (views.isEmpty())
+        return;
+
+    const int rows = int((views.size() + columns - 1) / columns);
+    const QSize viewport = grid_scroll->viewport()->size();
+    const int width = qMax(200, viewport.width() / columns - 4);
+    const int height = qMax(150, viewport.height() / qMax(1, rows) - 4);
+
+    for (int i = 0; i < views.size(); ++i) {
+        WebView *view = views.at(i);
+        QPixmap shot = view->cached_screenshot;
+        if (shot.isNull())
+            shot = view->grab();
+        auto *label = new ClickableLabel(grid_widget);
+        label->setObjectName(QStringLiteral("grid_thumbnail_%1").arg(view->page_index));
+        label->setPixmap(shot.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedSize(width, height);
+        label->setScaledContents(true);
+        label->setCursor(Qt::PointingHandCursor);
+        QPointer<WebView> target(view);
+        connect(label, &ClickableLabel::clicked, this, [this, target] {
+            if (!target)
+                return;
+            if (PageButton *button = buttonFor(target->user))
+                switch_to_page(target, button);
+            else
+                ui->pages->setCurrentWidget(target);
+        });
+        grid_layout->addWidget(label, i / columns, i % columns);
+    }
+    for (PageButton *button : std::as_const(page_buttons))
+        button->unselected();
+    ui->pages->setCurrentIndex(ui->pages->indexOf(grid_scroll));
+}
+
+void Browser::set_sidebar_visible(bool visible, bool animated)
+{
+    if (_sidebar_animation_group) {
+        _sidebar_animation_group->stop();
+        _sidebar_animation_group->deleteLater();
+        _sidebar_animation_group = nullptr;
+    }
+    QFrame *sidebar = ui->browser_sidebar;
+    const bool open = sidebar->maximumWidth() > 0;
+    if (visible == open && visible == sidebar->isVisible())
+        return;
+    const int target = visible ? _sidebar_expanded_width : 0;
+
+    if (!animated) {
+        if (visible)
+            sidebar->show();
+        sidebar->setMinimumWidth(target);
+        sidebar->setMaximumWidth(target);
+        if (!visible)
+            sidebar->hide();
+        return;
+    }
+
+    if (visible)
+        sidebar->show();
+    auto *group = new QParallelAnimationGroup(this);
+    for (const QByteArray &property : {QByteArray("minimumWidth"), QByteArray("maximumWidth")}) {
+        auto *animation = new QPropertyAnimation(sidebar, property, group);
+        animation->setDuration(180);
+        animation->setEasingCurve(QEasingCurve::InOutCubic);
+        animation->setStartValue(sidebar->maximumWidth());
+        animation->setEndValue(target);
+        group->addAnimation(animation);
+    }
+    connect(group, &QParallelAnimationGroup::finished, this, [this, group, visible, sidebar] {
+        if (_sidebar_animation_group == group)
+            _sidebar_animation_group = nullptr;
+        group->deleteLater();
+        if (!visible)
+            sidebar->hide();
+    });
+    _sidebar_animation_group = group;
+    group->start();
+}
+
+void Browser::settings_sidebar()
+{
+    set_sidebar_visible(SettingsManager::get(QStringLiteral("system/sidebar"), true).toBool(), false);
+}
+
+void Browser::reload_pages()
+{
+    for (WebView *view : webViews())
+        view->load_page();
+}
+
+void Browser::close_conversations()
+{
+    for (WebView *view : webViews())
+        view->close_conversation();
+}
+
+void Browser::update_spellcheck()
+{
+    for (WebView *view : webViews())
+        view->configure_spellcheck();
+}
+
+void Browser::apply_custom_css_all_pages()
+{
+    for (WebView *view : webViews())
+        view->apply_custom_css();
+}
+
+void Browser::close_pages()
+{
+    for (int i = ui->pages->count() - 1; i >= 0; --i) {
+        auto *view = qobject_cast<WebView *>(ui->pages->widget(i));
+        if (!view)
+            continue;
+        view->shutdown();
+        ui->pages->removeWidget(view);
+        view->setParent(nullptr);
+        view->deleteLater();
+    }
+    _last_active_webview = nullptr;
+    for (PageButton *button : std::as_const(page_buttons)) {
+        button->close();
+        button->deleteLater();
+    }
+    page_buttons.clear();
+}
+
+void Browser::shutdown()
+{
+    if (_shutting_down)
+        return;
+    _shutting_down = true;
+    close_pages();
+}

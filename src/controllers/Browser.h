@@ -1,0 +1,85 @@
+#pragma once
+
+// The account container: a sidebar with one button per account and the
+// action buttons, and a stack with one web view per account plus a grid of
+// all accounts. It loads the accounts, switches between them, keeps the
+// "Users" menu in step and passes unread counts on to the tray.
+
+#include "models/User.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+namespace Ui {
+class Browser;
+}
+class MainWindow;
+class PageButton;
+class QGridLayout;
+class QParallelAnimationGroup;
+class QPushButton;
+class QScrollArea;
+class WebView;
+
+class Browser final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Browser)
+
+public:
+    explicit Browser(MainWindow *parent);
+    ~Browser() override;
+
+    Ui::Browser *ui;
+    MainWindow *parent;
+    int page_count = 0;
+    QMap<int, PageButton *> page_buttons;
+    QList<UserPtr> user_list;
+    int _sidebar_expanded_width = 50;
+    QPointer<QParallelAnimationGroup> _sidebar_animation_group;
+    QPointer<WebView> _last_active_webview;
+    bool _shutting_down = false;
+    QScrollArea *grid_scroll = nullptr;
+    QWidget *grid_widget = nullptr;
+    QGridLayout *grid_layout = nullptr;
+    int grid_page_index = 0;
+    QPushButton *btn_grid_view = nullptr;
+    QPushButton *btn_flatpak_help = nullptr;
+
+    void add_new_user(const UserPtr &user = nullptr);
+    void disable_page(const UserPtr &user);
+    void delete_page(const UserPtr &user);
+    void update_icons_page_button(const UserPtr &user);
+    void switch_to_page(WebView *page, PageButton *button);
+    WebView *current_webview() const;
+    void show_grid_view();
+    void set_sidebar_visible(bool visible, bool animated = true);
+    void settings_sidebar();
+    void update_page_button_number_notifications(int page_index, int count);
+    void reload_pages();
+    void close_conversations();
+    void update_spellcheck();
+    void apply_custom_css_all_pages();
+    void close_pages();
+    void shutdown();
+
+    // The views in stack order, without the grid page.
+    QList<WebView *> webViews() const;
+    WebView *viewFor(const UserPtr &user) const;
+    PageButton *buttonFor(const UserPtr &user) const;
+
+    // Switches an account on or off and brings its page and button along
+    // (stores the flag, redraws the button, builds or tears down the page).
+    void set_user_enabled(const UserPtr &user, bool enabled);
+
+public slots:
+    void update_icons_theme();
+
+private:
+    void _add_page(const UserPtr &user);
+    void _select_default_page();
+    void _update_user_menu();
+    void _handle_page_button_click(WebView *page, PageButton *button);
+    QPushButton *makeActionButton(const QString &toolTip);
+};

@@ -1,0 +1,281 @@
+#include "controllers/MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "controllers/AlertManager.h"
+#include "controllers/Browser.h"
+#include "controllers/Settings.h"
+#include "controllers/ShortcutsDialog.h"
+#include "services/SettingsManager.h"
+#include "services/SysTrayManager.h"
+#include "webengine/PageController.h"
+#include "webengine/WebView.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTimer>
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+{
+    ui->setupUi(this);
+    is_fullscreen = false;
+    browser = new Browser(this);
+    ui->stackedWidget->addWidget(browser);
+
+    theme_action_group = new QActionGroup(this);
+    theme_action_group->setExclusive(true);
+    for (QAction *action : {ui->actionTheme_auto, ui->actionTheme_light, ui->actionTheme_dark})
+        theme_action_group->addAction(action);
+
+    connectActions();
+    settings_menubar();
+    refresh_theme_menu();
+    set_sidebar_visible(SettingsManager::get(QStringLiteral("system/sidebar"), true).toBool(), false, false);
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+MainWindow *MainWindow::topLevelWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<MainWindow *>(widget))
+            return window;
+    }
+    return nullptr;
+}
+
+void MainWindow::connectActions()
+{
+    connect(ui->actionSettings, &QAction::triggered, this, &MainWindow::open_settings);
+    connect(ui->actionHide, &QAction::triggered, this, &QWidget::hide);
+    connect(ui->actionQuit, &QAction::triggered, this, [this] { closeEvent(nullptr); });
+    connect(ui->actionGrid_view, &QAction::triggered, browser, &Browser::show_grid_view);
+    connect(ui->actionOpen_DevTools, &QAction::triggered, this, &MainWindow::open_devtools);
+    connect(ui->actionToggle_sidebar, &QAction::triggered, this, [this](bool checked) { set_sidebar_visible(checked); });
+    connect(ui->actionToggle_full_screen, &QAction::triggered, this, &MainWindow::toggle_fullscreen);
+    connect(ui->actionReset_zoom, &QAction::triggered, this, [this] { zoom(std::nullopt); });
+    connect(ui->actionZoom_in, &QAction::triggered, this, [this] { zoom(0.1); });
+    connect(ui->actionZoom_out, &QAction::triggered, this, [this] { zoom(-0.1); });
+    connect(ui->actionReload, &QAction::triggered, browser, &Browser::reload_pages);
+    connect(ui->actionNew_chat, &QAction::triggered, this, &MainWindow::new_chat);
+    connect(ui->actionBy_phone_number, &QAction::triggered, this, &MainWindow::new_chat_by_phone);
+    connect(ui->actionShortcuts, &QAction::triggered, this, [this] {
+        ShortcutsDialog dialog(this);
+        dialog.exec();
+    });
+    connect(ui->actionSobre_o_Tavelo, &QAction::triggered, this, &MainWindow::open_about);
+}
+
+void MainWindow::load_settings()
+{
+    restoreGeometry(SettingsManager::get(QStringLiteral("main/geometry"), QByteArray()).toByteArray());
+    restoreState(SettingsManager::get(QStringLiteral("main/windowState"), QByteArray()).toByteArray());
+    SysTrayManager::start();
+}
+
+void MainWindow::show_window()
+{
+    if (isHidden()) {
+        if (is_fullscreen)
+            showFullScreen();
+        else
+            showNormal();
+        activateWindow();
+    } else if (!isActiveWindow()) {
+        activateWindow();
+        raise();
+    } else {
+        hide();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    SettingsManager::set(QStringLiteral("main/geometry"), saveGeometry());
+    SettingsManager::set(QStringLiteral("main/windowState"), saveState());
+
+    if (SettingsManager::get(QStringLiteral("system/confirm_on_close"), false).toBool()) {
+        QMessageBox box(QMessageBox::Question, tr("Close Tavelo"), tr("Are you sure you want to close?"),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        auto *dontAsk = new QCheckBox(tr("Don't ask again"), &box);
+        box.setCheckBox(dontAsk);
+        if (box.exec() != QMessageBox::Yes) {
+            if (event)
+                event->ignore();
+            return;
+        }
+        if (dontAsk->isChecked())
+            SettingsManager::set(QStringLiteral("system/confirm_on_close"), false);
+    }
+
+    if (event && !SettingsManager::get(QStringLiteral("system/quit_in_close"), false).toBool()) {
+        _prepare_for_background(event);
+        return;
+    }
+    if (event)
+        event->accept();
+    QApplication::quit();
+}
+
+void MainWindow::_prepare_for_background(QCloseEvent *event)
+{
+    if (app_settings)
+        close_settings();
+    browser->close_conversations();
+    hide();
+    if (event)
+        event->ignore();
+}
+
+void MainWindow::open_settings()
+{
+    app_settings = new Settings(this);
+    ui->stackedWidget->addWidget(app_settings);
+    ui->stackedWidget->setCurrentWidget(app_settings);
+}
+
+void MainWindow::close_settings()
+{
+    if (QWidget *current = ui->stackedWidget->currentWidget(); current && current != browser) {
+        ui->stackedWidget->removeWidget(current);
+        current->deleteLater();
+    }
+    ui->stackedWidget->setCurrentWidget(browser);
+}
+
+void MainWindow::open_about()
+{
+    open_settings();
+    app_settings->open_about();
+}
+
+void MainWindow::set_sidebar_visible(bool visible, bool animated, bool persist)
+{
+    browser->set_sidebar_visible(visible, animated);
+    const QSignalBlocker blocker(ui->actionToggle_sidebar);
+    ui->actionToggle_sidebar->setChecked(visible);
+    if (persist)
+        SettingsManager::set(QStringLiteral("system/sidebar"), visible);
+}
+
+void MainWindow::settings_menubar()
+{
+    // Collapsed, never hidden: a hidden menu bar would take its shortcuts along.
+    ui->menubar->setMaximumHeight(SettingsManager::get(QStringLiteral("system/menubar"), true).toBool() ? 2000 : 0);
+}
+
+void MainWindow::refresh_theme_menu()
+{
+    const QString theme = SettingsManager::get(QStringLiteral("system/theme"), QStringLiteral("auto")).toString();
+    const QList<QPair<QAction *, QString>> actions = {{ui->actionTheme_auto, QStringLiteral("auto")},
+                                                      {ui->actionTheme_light, QStringLiteral("light")},
+                                                      {ui->actionTheme_dark, QStringLiteral("dark")}};
+    for (const auto &[action, value] : actions) {
+        const QSignalBlocker blocker(action);
+        action->setChecked(theme == value);
+    }
+}
+
+void MainWindow::xdgOpenChat(const QString &link)
+{
+    WebView *view = browser->current_webview();
+    if (!view || !view->whatsapp_page) {
+        AlertManager::no_active_account(this);
+        return;
+    }
+    view->whatsapp_page->xdg_open_chat(link);
+}
+
+void MainWindow::new_chat()
+{
+    WebView *view = browser->current_webview();
+    if (!view || !view->whatsapp_page) {
+        AlertManager::no_active_account(this);
+        return;
+    }
+    view->whatsapp_page->new_chat();
+}
+
+void MainWindow::new_chat_by_phone()
+{
+    WebView *view = browser->current_webview();
+    if (!view || !view->whatsapp_page) {
+        AlertManager::no_active_account(this);
+        return;
+    }
+    view->whatsapp_page->open_chat_by_number();
+}
+
+void MainWindow::open_devtools()
+{
+    WebView *view = browser->current_webview();
+    if (!view || !view->whatsapp_page) {
+        AlertManager::no_active_account(this);
+        return;
+    }
+    view->open_devtools();
+}
+
+void MainWindow::zoom(std::optional<double> step)
+{
+    if (WebView *view = browser->current_webview())
+        view->set_zoom_factor_page(step);
+}
+
+void MainWindow::toggle_fullscreen()
+{
+    is_fullscreen = !is_fullscreen;
+    if (is_fullscreen)
+        showFullScreen();
+    else
+        showNormal();
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        if (data && data->hasImage())
+            QTimer::singleShot(50, this, &MainWindow::sanitizeClipboardImage);
+    }
+    return QMainWindow::event(event);
+}
+
+void MainWindow::sanitizeClipboardImage()
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    const QImage image = clipboard->image();
+    if (image.isNull() || image.cacheKey() == _last_sanitized_key)
+        return;
+    // A round trip through PNG leaves only pixels: whatever else the copying
+    // program attached to the image stays behind.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return;
+    const bool encoded = image.save(&buffer, "PNG");
+    buffer.close();
+    if (!encoded)
+        return;
+    const QImage clean = QImage::fromData(png, "PNG");
+    if (clean.isNull())
+        return;
+    QTimer::singleShot(0, this, [this, clean] {
+        QImage copy = clean.copy();
+        // Remember the replacement, so placing it does not start another round.
+        _last_sanitized_key = copy.cacheKey();
+        QApplication::clipboard()->setImage(copy);
+    });
+}

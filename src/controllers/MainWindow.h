@@ -1,0 +1,62 @@
+#pragma once
+
+// The application's main window: a stack with the account container or the
+// settings panel, the menus and their shortcuts, and the window-level policy
+// (close to the background or quit, show and hide from the tray, full screen,
+// zoom, saved geometry, the clipboard image clean-up).
+
+#include <QMainWindow>
+#include <QPointer>
+#include <optional>
+
+namespace Ui {
+class MainWindow;
+}
+class Browser;
+class QActionGroup;
+class Settings;
+
+class MainWindow final : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The program's main window among the top-level widgets, if any.
+    static MainWindow *topLevelWindow();
+
+    Ui::MainWindow *ui;
+    Browser *browser = nullptr;
+    bool is_fullscreen = false;
+    QPointer<Settings> app_settings;
+    std::optional<qint64> _last_sanitized_key;
+    QActionGroup *theme_action_group = nullptr;
+
+    void load_settings();
+    void show_window();
+    // Without an event this is a quit command.
+    void closeEvent(QCloseEvent *event) override;
+    void open_settings();
+    void close_settings();
+    void open_about();
+    void set_sidebar_visible(bool visible, bool animated = true, bool persist = true);
+    void settings_menubar();
+    void xdgOpenChat(const QString &link);
+    void new_chat();
+    void new_chat_by_phone();
+    void open_devtools();
+    void refresh_theme_menu();
+    void toggle_fullscreen();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void connectActions();
+    void _prepare_for_background(QCloseEvent *event);
+    void zoom(std::optional<double> step);
+    void sanitizeClipboardImage();
+};

@@ -1,0 +1,88 @@
+#include "controllers/PageButton.h"
+
+#include "resources/UserIcon.h"
+#include "services/SettingsManager.h"
+
+#include <QCoreApplication>
+
+const QString PageButton::STYLE_NORMAL = QStringLiteral(
+    "QPushButton { background-color: transparent; border: none; border-radius: none; qproperty-flat: true;"
+    " qproperty-iconSize: 25px; }");
+const QString PageButton::STYLE_HOVER = QStringLiteral(
+    "QPushButton { background-color: rgba(225, 225, 225, 0.3); border-radius: 2px; height: 30px; border: none; }");
+const QString PageButton::STYLE_SELECTED = QStringLiteral(
+    "QPushButton { background-color: rgba(225, 225, 225, 0.3); border-radius: 2px; height: 30px;"
+    " border-left: 3px solid #00BD95; }");
+
+PageButton::PageButton(const UserPtr &user, int page_index_, QWidget *parent)
+    : QPushButton(parent)
+    , page_index(page_index_)
+    , _user(user)
+{
+    setFlat(true);
+    setMinimumSize(40, 40);
+    setMaximumSize(40, 40);
+    setStyleSheet(STYLE_NORMAL);
+    // The look's qproperty only takes effect once the button is polished;
+    // a button selected before it is first shown must have the size too.
+    setIconSize(QSize(25, 25));
+    update_user_icon();
+}
+
+void PageButton::setUser(const UserPtr &user)
+{
+    _user = user;
+    update_user_icon();
+}
+
+void PageButton::update_notifications(int count)
+{
+    number_notifications = count;
+    update_user_icon();
+}
+
+void PageButton::update_user_icon()
+{
+    if (!_user)
+        return;
+    UserIcon::Type type = UserIcon::Type::Default;
+    if (!_user->enable())
+        type = UserIcon::Type::Disable;
+    else if (!SettingsManager::get(_user->id() + QStringLiteral("/notification"), true).toBool())
+        type = UserIcon::Type::Silence;
+    setIcon(UserIcon::get_icon(_user->icon(), type, number_notifications));
+
+    QString tip = _user->name();
+    if (number_notifications > 0)
+        tip += QStringLiteral(" (%1)").arg(number_notifications);
+    if (!_user->enable()) {
+        const QString disabled = QCoreApplication::translate(
+            "PageButton", "Account disabled - click to activate or right-click to manage");
+        tip = tip.isEmpty() ? disabled : tip + u'\n' + disabled;
+    }
+    setToolTip(tip);
+}
+
+void PageButton::selected()
+{
+    isSelected = true;
+    setStyleSheet(STYLE_SELECTED);
+}
+
+void PageButton::unselected()
+{
+    isSelected = false;
+    setStyleSheet(STYLE_NORMAL);
+}
+
+void PageButton::enterEvent(QEnterEvent *event)
+{
+    setStyleSheet(isSelected ? STYLE_SELECTED : STYLE_HOVER);
+    QPushButton::enterEvent(event);
+}
+
+void PageButton::leaveEvent(QEvent *event)
+{
+    setStyleSheet(isSelected ? STYLE_SELECTED : STYLE_NORMAL);
+    QPushButton::leaveEvent(event);
+}

@@ -1,0 +1,102 @@
+#include "services/SysTrayManager.h"
+
+#include "app/Constants.h"
+#include "controllers/MainWindow.h"
+#include "services/SettingsManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
+
+SysTrayManager *SysTrayManager::instance()
+{
+    // Created on first use and kept until the process ends, like the
+    // application object it hangs on.
+    static SysTrayManager *self = new SysTrayManager();
+    return self;
+}
+
+SysTrayManager::SysTrayManager()
+    : QObject(qApp)
+{
+    current_icon = TrayIcon::fromValue(
+        SettingsManager::get(QStringLiteral("system/tray_theme"), TrayIcon::value(TrayIcon::Type::Default)).toString());
+    _set_icon(current_icon, 0);
+
+    _trayMenu = new QMenu();
+    _actions.insert(QStringLiteral("show"), _trayMenu->addAction(tr("Show")));
+    _actions.insert(QStringLiteral("settings"), _trayMenu->addAction(tr("Settings")));
+    _actions.insert(QStringLiteral("donation"), _trayMenu->addAction(tr("Donation")));
+    _trayMenu->addSeparator();
+    _actions.insert(QStringLiteral("exit"), _trayMenu->addAction(tr("Quit")));
+    _tray.setContextMenu(_trayMenu);
+    _tray.setToolTip(APP_NAME);
+
+    connectWindow();
+}
+
+SysTrayManager::~SysTrayManager()
+{
+    delete _trayMenu;
+}
+
+void SysTrayManager::connectWindow()
+{
+    MainWindow *window = MainWindow::topLevelWindow();
+    if (!window)
+        return;
+    connect(&_tray, &QSystemTrayIcon::activated, window, [window](QSystemTrayIcon::ActivationReason) {
+        window->show_window();
+    });
+    connect(_actions.value(QStringLiteral("show")), &QAction::triggered, window, [window] { window->show_window(); });
+    connect(_actions.value(QStringLiteral("settings")), &QAction::triggered, window, [window] {
+        window->open_settings();
+        window->showNormal();
+        window->activateWindow();
+        window->raise();
+    });
+    connect(_actions.value(QStringLiteral("donation")), &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(DONATION_PAGE_URL)); });
+    connect(_actions.value(QStringLiteral("exit")), &QAction::triggered, window, [window] { window->closeEvent(nullptr); });
+}
+
+void SysTrayManager::_set_icon(TrayIcon::Type type, int count)
+{
+    current_icon = type;
+    if (SettingsManager::get(QStringLiteral("system/notificationCounter"), false).toBool())
+        count = 0;
+    _tray.setIcon(TrayIcon::getIcon(type, count));
+}
+
+void SysTrayManager::start()
+{
+    instance()->_tray.setVisible(SettingsManager::get(QStringLiteral("system/tray_icon"), true).toBool());
+}
+
+void SysTrayManager::set_number_notifications(int count)
+{
+    SysTrayManager *self = instance();
+    self->number_notifications = count;
+    self->_set_icon(self->current_icon, count);
+}
+
+void SysTrayManager::set_theme(TrayIcon::Type type)
+{
+    SysTrayManager *self = instance();
+    self->_set_icon(type, self->number_notifications);
+    SettingsManager::set(QStringLiteral("system/tray_theme"), TrayIcon::value(type));
+}
+
+void SysTrayManager::refresh()
+{
+    SysTrayManager *self = instance();
+    self->_set_icon(self->current_icon, self->number_notifications);
+}
+
+void SysTrayManager::set_state(bool visible)
+{
+    instance()->_tray.setVisible(visible);
+    SettingsManager::set(QStringLiteral("system/tray_icon"), visible);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// Keeps the application's icon in the system tray: the total unread count as
+// a badge, a click that shows or hides the window, and a small menu.
+
+#include "resources/TrayIcon.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+class QAction;
+class QMenu;
+
+class SysTrayManager final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SysTrayManager)
+
+public:
+    static SysTrayManager *instance();
+
+    static void start();
+    static void set_number_notifications(int number_notifications);
+    static void set_theme(TrayIcon::Type type);
+    static void refresh();
+    static void set_state(bool visible = true);
+
+    int number_notifications = 0;
+    QSystemTrayIcon _tray;
+    TrayIcon::Type current_icon = TrayIcon::Type::Default;
+    QHash<QString, QAction *> _actions;
+    QMenu *_trayMenu = nullptr;
+
+private:
+    SysTrayManager();
+    ~SysTrayManager() override;
+    void _set_icon(TrayIcon::Type type, int count);
+    void connectWindow();
+};
