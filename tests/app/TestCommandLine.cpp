@@ -109,8 +109,8 @@ private slots:
         tavelo.kill();
         tavelo.waitForFinished();
 
-        // The account limit is now 3.
-        for (int i = 0; i < 3; ++i)
+        // The account limit is now 3 (the program made the first account).
+        while (User::count_users() < 3)
             QVERIFY(User::create_new_user());
         StdoutCapture capture;
         QVERIFY(!User::create_new_user());
