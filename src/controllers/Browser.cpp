@@ -279,18 +279,17 @@ void Browser::update_icons_page_button(const UserPtr &user)
 void Browser::_update_user_menu()
 {
     QMenu *menu = parent->ui->menuUsers;
-    // The old actions belong to this container; drop them with the menu entries.
-    const QList<QAction *> old = menu->actions();
+    // The menu deletes its separators; the actions belong to this container.
     menu->clear();
-    for (QAction *action : old) {
-        if (action->parent() == this)
-            action->deleteLater();
-    }
+    for (const QPointer<QAction> &action : std::as_const(m_userActions))
+        delete action.data();
+    m_userActions.clear();
 
     auto *newAccount = new QAction(tr("New account"), this);
     newAccount->setShortcut(QKeySequence(tr("Ctrl+U")));
     connect(newAccount, &QAction::triggered, this, [this] { add_new_user(); });
     menu->addAction(newAccount);
+    m_userActions << newAccount;
     menu->addSeparator();
 
     int position = 0;
@@ -310,6 +309,7 @@ void Browser::_update_user_menu()
                 target->click();
         });
         menu->addAction(action);
+        m_userActions << action;
     }
 }
 
@@ -346,7 +346,13 @@ void Browser::show_grid_view()
         return;
 
     const int rows = int((views.size() + columns - 1) / columns);
-    const QSize viewport = grid_scroll->viewport()->size();
+    // A hidden page is not resized with the window: while another page is
+    // shown, take the stack's area less the scroll area's frame.
+    QSize viewport = grid_scroll->viewport()->size();
+    if (ui->pages->currentWidget() != grid_scroll) {
+        const int frame = grid_scroll->frameWidth();
+        viewport = ui->pages->contentsRect().size() - QSize(2 * frame, 2 * frame);
+    }
     const int width = qMax(200, viewport.width() / columns - 4);
     const int height = qMax(150, viewport.height() / qMax(1, rows) - 4);
 

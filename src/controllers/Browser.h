@@ -16,6 +16,7 @@ class Browser;
 }
 class MainWindow;
 class PageButton;
+class QAction;
 class QGridLayout;
 class QParallelAnimationGroup;
 class QPushButton;
@@ -82,4 +83,6 @@ private:
     void _update_user_menu();
     void _handle_page_button_click(WebView *page, PageButton *button);
     QPushButton *makeActionButton(const QString &toolTip);
+
+    QList<QPointer<QAction>> m_userActions;
 };

@@ -259,8 +259,8 @@ void MainWindow::sanitizeClipboardImage()
     const QImage image = clipboard->image();
     if (image.isNull() || image.cacheKey() == _last_sanitized_key)
         return;
-    // A round trip through PNG leaves only pixels: whatever else the copying
-    // program attached to the image stays behind.
+    // Some programs put images on the clipboard in forms the web client cannot
+    // paste; a round trip through PNG hands it a plain decoded image.
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly))

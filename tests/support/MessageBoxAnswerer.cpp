@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,10 @@ std::shared_ptr<MessageBoxAnswerer::Answer> watch(const Press &press, int timeou
             answer->title = box->windowTitle();
             answer->text = box->text();
             answer->icon = box->icon();
+            answer->informativeText = box->informativeText();
+            answer->buttons.clear();
+            for (QAbstractButton *button : box->buttons())
+                answer->buttons << button->text().remove(u'&');
             if (press(box)) {
                 answer->answered = true;
                 timer->deleteLater();
@@ -40,13 +45,15 @@ std::shared_ptr<MessageBoxAnswerer::Answer> watch(const Press &press, int timeou
 } // namespace
 
 std::shared_ptr<MessageBoxAnswerer::Answer> MessageBoxAnswerer::answerNext(QMessageBox::StandardButton button,
-                                                                           int timeoutMs)
+                                                                           int timeoutMs, bool tickCheckBox)
 {
     return watch(
-        [button](QMessageBox *box) {
+        [button, tickCheckBox](QMessageBox *box) {
             QAbstractButton *target = box->button(button);
             if (!target)
                 return false;
+            if (tickCheckBox && box->checkBox())
+                box->checkBox()->setChecked(true);
             target->click();
             return true;
         },

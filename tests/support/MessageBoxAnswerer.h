@@ -16,12 +16,16 @@ public:
         bool answered = false;
         QString title;
         QString text;
+        QString informativeText;
+        QStringList buttons;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
     };
 
     // Presses `button` on the next modal message box that appears within
     // `timeoutMs`. The returned record fills in once it was answered.
-    static std::shared_ptr<Answer> answerNext(QMessageBox::StandardButton button, int timeoutMs = 10000);
+    // With `tickCheckBox` the box's check box ("Don't ask again") is ticked first.
+    static std::shared_ptr<Answer> answerNext(QMessageBox::StandardButton button, int timeoutMs = 10000,
+                                              bool tickCheckBox = false);
     // Same, by the button's visible text (for boxes with custom buttons).
     static std::shared_ptr<Answer> answerNextByText(const QString &buttonText, int timeoutMs = 10000);
     // Closes the next box with Escape, as a person dismissing it would.
