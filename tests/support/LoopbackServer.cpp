@@ -87,6 +87,7 @@ QByteArray LoopbackServer::respond(const QByteArray &request)
             host = QString::fromLatin1(line.mid(5).trimmed());
     }
     m_requests << host + path;
+    emit requestReceived(host + path + (target.hasQuery() ? u'?' + target.query() : QString()));
 
     if (path == u"/redirect") {
         const QByteArray to = QUrlQuery(target).queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded).toUtf8();

@@ -38,6 +38,10 @@ public:
     QStringList requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
+signals:
+    // "host:port/path?query" of a request, as it arrives.
+    void requestReceived(const QString &request);
+
 private:
     void onNewConnection();
     QByteArray respond(const QByteArray &request);

@@ -1,0 +1,185 @@
+// Start-up time and memory of Tavelo against a bare Qt WebEngine program that
+// loads the same page in as many persistent profiles.
+//
+// For N = 1 and 5 accounts, each program is started cold (empty profiles)
+// and warm (profiles from the run before) a few times on the fake web client
+// served from loopback. Reported: time from process start until every
+// profile's client has loaded, and the proportional set size (PSS) of the
+// whole process tree three seconds later. The figures are medians.
+//
+// Usage: tavelo_bench_startup [runs]   (runs per configuration, default 3)
+
+#include "LoopbackServer.h"
+
+#include "models/User.h"
+#include "resources/UserIcon.h"
+#include "services/SettingsManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+struct Sample
+{
+    double startMs = 0;
+    double pssMiB = 0;
+};
+
+QList<qint64> descendants(qint64 root)
+{
+    QHash<qint64, QList<qint64>> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children[fields.at(1).toLongLong()] << pid;
+    }
+    QList<qint64> tree{root};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        tree += children.value(tree.at(i));
+    return tree;
+}
+
+double pssMiB(qint64 root)
+{
+    qint64 kib = 0;
+    for (const qint64 pid : descendants(root)) {
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            if (line.startsWith("Pss:"))
+                kib += line.mid(4).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return kib / 1024.0;
+}
+
+void stopTree(QProcess &process)
+{
+    const QList<qint64> tree = descendants(process.processId());
+    process.terminate();
+    if (!process.waitForFinished(15000))
+        process.kill();
+    process.waitForFinished(5000);
+    for (const qint64 pid : tree)
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+Sample measure(LoopbackServer &server, const QString &program, const QStringList &arguments, int accounts)
+{
+    QSet<QString> loaded;
+    QElapsedTimer clock;
+    double startMs = -1;
+    const auto connection = QObject::connect(&server, &LoopbackServer::requestReceived, &server,
+                                             [&](const QString &request) {
+        if (!request.contains(QStringLiteral("/loaded?key=")))
+            return;
+        loaded.insert(request.section(u'=', 1));
+        if (loaded.size() == accounts && startMs < 0)
+            startMs = clock.nsecsElapsed() / 1e6;
+    });
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    clock.start();
+    process.start(program, arguments);
+    while (startMs < 0 && clock.elapsed() < 90000)
+        QTest::qWait(5);
+    QTest::qWait(3000);
+    const double pss = pssMiB(process.processId());
+    stopTree(process);
+    QObject::disconnect(connection);
+    return {startMs, pss};
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir root;
+    for (const char *folder : {"home", "config", "data", "cache", "runtime"})
+        QDir(root.path()).mkpath(QLatin1String(folder));
+    QFile::setPermissions(root.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("HOME", (root.path() + QStringLiteral("/home")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (root.path() + QStringLiteral("/cache")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (root.path() + QStringLiteral("/runtime")).toUtf8());
+    qputenv("BROWSER", "/bin/true");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 3;
+    LoopbackServer server(QStringLiteral(TAVELO_FIXTURES_DIR "/webclient"));
+    if (!server.start())
+        return 1;
+    const QString url = server.url(QStringLiteral("/?bench")).toString();
+    qputenv("TAVELO_WEB_CLIENT_URL", url.toUtf8());
+
+    const QString tavelo = QStringLiteral(TAVELO_EXECUTABLE);
+    const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/tavelo_bench_bare");
+    std::printf("Tavelo against a bare Qt WebEngine program, %d runs each, medians\n", runs);
+    std::printf("%-9s %-5s %12s %12s %7s %12s %12s %7s\n", "accounts", "start", "tavelo ms", "bare ms", "ratio",
+                "tavelo MiB", "bare MiB", "ratio");
+
+    for (const int accounts : {1, 5}) {
+        // The accounts the program will load.
+        QDir(root.path() + QStringLiteral("/data")).removeRecursively();
+        QDir(root.path() + QStringLiteral("/config")).removeRecursively();
+        SettingsManager::reset();
+        SettingsManager::set(QStringLiteral("website/open_page"), false);
+        // Extra settings for experiments, "key=value;key=value".
+        for (const QString &pair : qEnvironmentVariable("TAVELO_BENCH_SETTINGS").split(u';', Qt::SkipEmptyParts))
+            SettingsManager::set(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        SettingsManager::_get_settings()->sync();
+        for (int i = 0; i < accounts; ++i)
+            User::create_new_user(QString(), i == 0 ? UserIcon::ICON_DEFAULT : QString());
+
+        for (const bool cold : {true, false}) {
+            QList<double> startT, startB, pssT, pssB;
+            for (int run = 0; run < runs; ++run) {
+                if (cold) {
+                    QDir(root.path() + QStringLiteral("/data/Tavelo/QtWebEngine")).removeRecursively();
+                    QDir(root.path() + QStringLiteral("/data/TaveloBenchBare")).removeRecursively();
+                    QDir(root.path() + QStringLiteral("/cache")).removeRecursively();
+                }
+                const Sample t = measure(server, tavelo, {}, accounts);
+                const Sample b = measure(server, bare, {QString::number(accounts), url}, accounts);
+                startT << t.startMs;
+                startB << b.startMs;
+                pssT << t.pssMiB;
+                pssB << b.pssMiB;
+            }
+            const double st = median(startT), sb = median(startB), mt = median(pssT), mb = median(pssB);
+            std::printf("%-9d %-5s %12.0f %12.0f %7.2f %12.1f %12.1f %7.2f\n", accounts, cold ? "cold" : "warm", st,
+                        sb, sb > 0 ? st / sb : 0, mt, mb, mb > 0 ? mt / mb : 0);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
