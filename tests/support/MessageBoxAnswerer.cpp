@@ -25,6 +25,7 @@ std::shared_ptr<MessageBoxAnswerer::Answer> watch(const Press &press, int timeou
             answer->title = box->windowTitle();
             answer->text = box->text();
             answer->icon = box->icon();
+            answer->textFormat = box->textFormat();
             answer->informativeText = box->informativeText();
             answer->buttons.clear();
             for (QAbstractButton *button : box->buttons())

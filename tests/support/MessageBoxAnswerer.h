@@ -19,6 +19,7 @@ public:
         QString informativeText;
         QStringList buttons;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        Qt::TextFormat textFormat = Qt::AutoText;
     };
 
     // Presses `button` on the next modal message box that appears within
