@@ -8,6 +8,7 @@
 #include "resources/TrayIcon.h"
 #include "services/ProxyManager.h"
 #include "services/SettingsManager.h"
+#include "services/ThemeManager.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -71,6 +72,8 @@ int Startup::run(int argc, char **argv)
     // The window lives in the tray when closed; only the quit commands end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    ThemeManager::start();
+
     MainWindow window;
     window.load_settings();
     ProxyManager::apply();
@@ -84,9 +87,11 @@ int Startup::run(int argc, char **argv)
     else
         window.show();
 
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, &ThemeManager::stop);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, window.browser, &Browser::shutdown);
 
     const int status = QApplication::exec();
+    ThemeManager::stop();
     window.browser->shutdown();
     // Views given up during shut-down go now, while the engine is still there.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

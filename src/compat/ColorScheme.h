@@ -10,10 +10,6 @@ namespace compat {
 
 enum class ColorScheme { Unknown, Light, Dark };
 
-// The scheme the application's palette shows: dark when the window colour is
-// darker than the text colour.
-ColorScheme styleHintsColorScheme();
-
 // "light" or "dark"; Unknown counts as light, as the toolkit's own default.
 QString colorSchemeName(ColorScheme scheme);
 

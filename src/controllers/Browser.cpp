@@ -2,7 +2,6 @@
 #include "ui_Browser.h"
 #include "ui_MainWindow.h"
 
-#include "compat/ColorScheme.h"
 #include "controllers/AlertManager.h"
 #include "controllers/ClickableLabel.h"
 #include "controllers/MainWindow.h"
@@ -47,6 +46,7 @@ Browser::Browser(MainWindow *parent_)
     connect(ui->btn_new_chat_number, &QPushButton::clicked, parent, &MainWindow::new_chat_by_phone);
     connect(ui->btn_new_chat, &QPushButton::clicked, parent, &MainWindow::new_chat);
     connect(ui->btn_open_settings, &QPushButton::clicked, parent, &MainWindow::open_settings);
+    connect(ThemeManager::instance(), &ThemeManager::theme_changed, this, &Browser::_update_buttons);
 
     grid_scroll = new QScrollArea(this);
     grid_scroll->setWidgetResizable(true);
@@ -68,7 +68,7 @@ Browser::Browser(MainWindow *parent_)
     _select_default_page();
     _update_user_menu();
     settings_sidebar();
-    update_icons_theme();
+    _update_buttons(ThemeManager::get_current_theme(), ThemeManager::get_current_color_scheme());
 }
 
 Browser::~Browser()
@@ -87,11 +87,9 @@ QPushButton *Browser::makeActionButton(const QString &toolTip)
     return button;
 }
 
-void Browser::update_icons_theme()
+void Browser::_update_buttons(ThemeManager::Type, compat::ColorScheme scheme)
 {
-    const SystemIcon::Type theme = compat::styleHintsColorScheme() == compat::ColorScheme::Dark
-        ? SystemIcon::Type::Dark
-        : SystemIcon::Type::Light;
+    const SystemIcon::Type theme = scheme == compat::ColorScheme::Dark ? SystemIcon::Type::Dark : SystemIcon::Type::Light;
     ui->btn_new_account->setIcon(SystemIcon::get_icon(QStringLiteral("new_account"), theme));
     ui->btn_open_settings->setIcon(SystemIcon::get_icon(QStringLiteral("open_settings"), theme));
     ui->btn_new_chat->setIcon(SystemIcon::get_icon(QStringLiteral("new_chat"), theme));

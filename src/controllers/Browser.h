@@ -6,6 +6,7 @@
 // "Users" menu in step and passes unread counts on to the tray.
 
 #include "models/User.h"
+#include "services/ThemeManager.h"
 
 #include <QMap>
 #include <QPointer>
@@ -75,7 +76,8 @@ public:
     void set_user_enabled(const UserPtr &user, bool enabled);
 
 public slots:
-    void update_icons_theme();
+    // Recolours the action buttons' icons for the scheme in force.
+    void _update_buttons(ThemeManager::Type theme, compat::ColorScheme scheme);
 
 private:
     void _add_page(const UserPtr &user);

@@ -7,6 +7,7 @@
 #include "controllers/ShortcutsDialog.h"
 #include "services/SettingsManager.h"
 #include "services/SysTrayManager.h"
+#include "services/ThemeManager.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 
@@ -38,6 +39,7 @@ MainWindow::MainWindow(QWidget *parent)
     settings_menubar();
     refresh_theme_menu();
     set_sidebar_visible(SettingsManager::get(QStringLiteral("system/sidebar"), true).toBool(), false, false);
+    connect(ThemeManager::instance(), &ThemeManager::theme_changed, this, &MainWindow::refresh_theme_menu);
 }
 
 MainWindow::~MainWindow()
@@ -63,6 +65,9 @@ void MainWindow::connectActions()
     connect(ui->actionOpen_DevTools, &QAction::triggered, this, &MainWindow::open_devtools);
     connect(ui->actionToggle_sidebar, &QAction::triggered, this, [this](bool checked) { set_sidebar_visible(checked); });
     connect(ui->actionToggle_full_screen, &QAction::triggered, this, &MainWindow::toggle_fullscreen);
+    connect(ui->actionTheme_auto, &QAction::triggered, this, [] { ThemeManager::set_theme(ThemeManager::Type::Auto); });
+    connect(ui->actionTheme_light, &QAction::triggered, this, [] { ThemeManager::set_theme(ThemeManager::Type::Light); });
+    connect(ui->actionTheme_dark, &QAction::triggered, this, [] { ThemeManager::set_theme(ThemeManager::Type::Dark); });
     connect(ui->actionReset_zoom, &QAction::triggered, this, [this] { zoom(std::nullopt); });
     connect(ui->actionZoom_in, &QAction::triggered, this, [this] { zoom(0.1); });
     connect(ui->actionZoom_out, &QAction::triggered, this, [this] { zoom(-0.1); });

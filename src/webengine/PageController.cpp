@@ -159,10 +159,9 @@ void PageController::apply_custom_js()
     runJavaScript(CustomizationsManager::js_injection_script(entries));
 }
 
-void PageController::apply_theme(const QString &theme, compat::ColorScheme scheme)
+void PageController::apply_theme(ThemeManager::Type theme, compat::ColorScheme scheme)
 {
     Q_UNUSED(theme)
-    m_colorScheme = scheme;
     if (_force_dark_mode_fallback_active) {
         fall_back_to_force_dark_mode();
         return;
@@ -209,7 +208,7 @@ void PageController::fall_back_to_force_dark_mode()
 {
     if (!profile())
         return;
-    compat::ForceDarkMode::setEnabled(this, m_colorScheme == compat::ColorScheme::Dark);
+    compat::ForceDarkMode::setEnabled(this, ThemeManager::get_current_color_scheme() == compat::ColorScheme::Dark);
     if (_force_dark_mode_fallback_active)
         return;
     _force_dark_mode_fallback_active = true;

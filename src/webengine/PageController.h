@@ -6,6 +6,7 @@
 // the chat commands of the menus and of chat links.
 
 #include "compat/ColorScheme.h"
+#include "services/ThemeManager.h"
 
 #include <QWebEnginePage>
 
@@ -25,7 +26,7 @@ public:
     bool _force_dark_mode_fallback_active = false;
 
     // The theme choice is not used: only the effective scheme matters.
-    void apply_theme(const QString &theme, compat::ColorScheme scheme);
+    void apply_theme(ThemeManager::Type theme, compat::ColorScheme scheme);
     void on_apply_theme_result(bool result, const QString &message = QString());
     void fall_back_to_force_dark_mode();
 
@@ -38,8 +39,6 @@ public:
     void apply_customizations();
     void apply_custom_css();
     void apply_custom_js();
-
-    compat::ColorScheme colorScheme() const { return m_colorScheme; }
 
     // The query percent-decoded, everything else as it was.
     static QUrl normalize_url(const QUrl &url);
@@ -63,6 +62,4 @@ private:
     void onFeaturePermissionRequested(const QUrl &origin, Feature feature);
     void open_in_browser(QWebEnginePage *page, const QUrl &url);
     int pageIndex() const;
-
-    compat::ColorScheme m_colorScheme = compat::ColorScheme::Light;
 };

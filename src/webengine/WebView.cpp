@@ -87,7 +87,6 @@ WebView::WebView(const UserPtr &user_, int page_index_, QWidget *parent)
     : QWebEngineView(parent)
     , user(user_)
     , page_index(page_index_)
-    , m_colorScheme(compat::styleHintsColorScheme())
 {
     _reload_timer.setSingleShot(true);
     _reload_timer.setInterval(5000);
@@ -132,6 +131,7 @@ void WebView::configureSignals()
     _signals_configured = true;
     connect(this, &QWebEngineView::titleChanged, this, &WebView::onTitleChanged);
     connect(this, &QWebEngineView::loadFinished, this, &WebView::onLoadFinished);
+    connect(ThemeManager::instance(), &ThemeManager::theme_changed, this, &WebView::apply_theme);
 }
 
 void WebView::createProfile()
@@ -202,7 +202,8 @@ void WebView::insertThemeController()
         throw std::runtime_error("qwebchannel.js: " + library.errorString().toStdString());
     const QString controller = readDataFile(QStringLiteral("webengine/theme_controller.js"));
     const QString source = substitute(controller, {{QStringLiteral("qwebchannel_js_code"), QString::fromUtf8(library.readAll())},
-                                                   {QStringLiteral("current_color_scheme"), compat::colorSchemeName(m_colorScheme)}});
+                                                   {QStringLiteral("current_color_scheme"),
+                                                    compat::colorSchemeName(ThemeManager::get_current_color_scheme())}});
 
     QWebEngineScript script;
     script.setName(QStringLiteral("tavelo_web_theme_controller"));
@@ -254,17 +255,15 @@ void WebView::close_conversation()
         whatsapp_page->close_conversation();
 }
 
-void WebView::apply_theme(const QString &theme, compat::ColorScheme scheme)
+void WebView::apply_theme(ThemeManager::Type theme, compat::ColorScheme scheme)
 {
-    m_theme = theme;
-    m_colorScheme = scheme;
     if (whatsapp_page)
         whatsapp_page->apply_theme(theme, scheme);
 }
 
 void WebView::reapply_theme()
 {
-    apply_theme(m_theme, m_colorScheme);
+    apply_theme(ThemeManager::get_current_theme(), ThemeManager::get_current_color_scheme());
 }
 
 void WebView::enable_page()

@@ -6,6 +6,7 @@
 
 #include "compat/ColorScheme.h"
 #include "models/User.h"
+#include "services/ThemeManager.h"
 
 #include <QList>
 #include <QPair>
@@ -44,8 +45,8 @@ public:
     void configure_spellcheck();
     void apply_custom_css();
     void close_conversation();
-    void apply_theme(const QString &theme, compat::ColorScheme scheme);
-    // Applies the last theme again (the controller asked for it).
+    void apply_theme(ThemeManager::Type theme, compat::ColorScheme scheme);
+    // Applies the theme manager's current theme again (the controller asked for it).
     void reapply_theme();
     void enable_page();
     void disable_page();
@@ -90,6 +91,4 @@ private:
     bool _shutting_down = false;
     bool _signals_configured = false;
     bool _gesture_filter_installed = false;
-    QString m_theme = QStringLiteral("auto");
-    compat::ColorScheme m_colorScheme;
 };

@@ -6,6 +6,7 @@
 #include "models/User.h"
 #include "resources/UserIcon.h"
 #include "services/SettingsManager.h"
+#include "services/ThemeManager.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 
@@ -75,6 +76,9 @@ private slots:
 
     void init()
     {
+        // Every test starts from a fresh theme manager following a light desktop.
+        ThemeManager::stop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SettingsManager::reset();
         m_server->setAlias(QStringLiteral("/"), QStringLiteral("/index.html"));
         m_server->clearRequests();
@@ -328,14 +332,14 @@ private slots:
         QVERIFY(view);
         QTRY_VERIFY(js(view->page(), QStringLiteral("!!window._taveloWAWebThemeController &&"
                                                     " window._taveloWAWebThemeController.is_ready()")).toBool());
-        view->apply_theme(QStringLiteral("dark"), compat::ColorScheme::Dark);
+        ThemeManager::set_theme(ThemeManager::Type::Dark);
         QTRY_COMPARE(js(view->page(), QStringLiteral("document.getElementById('theme-label').textContent")).toString(),
                      QStringLiteral("dark"));
         QCOMPARE(js(view->page(), QStringLiteral("localStorage.getItem('theme')")).toString(), QStringLiteral("\"dark\""));
         QCOMPARE(js(view->page(), QStringLiteral("localStorage.getItem('system-theme-mode')")).toString(),
                  QStringLiteral("false"));
 
-        view->apply_theme(QStringLiteral("light"), compat::ColorScheme::Light);
+        ThemeManager::set_theme(ThemeManager::Type::Light);
         QTRY_COMPARE(fixture(view.get(), QStringLiteral("themes[window.__fixture.themes.length - 1]")).toString(),
                      QStringLiteral("light"));
 
@@ -357,7 +361,7 @@ private slots:
         auto view = std::make_unique<WebView>(user, 4);
         view->resize(900, 700);
         view->show();
-        view->apply_theme(QStringLiteral("dark"), compat::ColorScheme::Dark);
+        ThemeManager::set_theme(ThemeManager::Type::Dark);
 
         QTRY_VERIFY_WITH_TIMEOUT(view->whatsapp_page && view->whatsapp_page->_force_dark_mode_fallback_active, 20000);
         QTRY_VERIFY(capture.text().contains(
@@ -370,10 +374,10 @@ private slots:
         QTRY_VERIFY(forcedDark(view.get()));
         QCOMPARE(js(view->page(), QStringLiteral("localStorage.getItem('theme')")).toString(), QStringLiteral("\"light\""));
 
-        view->apply_theme(QStringLiteral("light"), compat::ColorScheme::Light);
+        ThemeManager::set_theme(ThemeManager::Type::Light);
         QTRY_VERIFY(!forcedDark(view.get()));
         QVERIFY(!compat::ForceDarkMode::isEnabled(view->profile));
-        view->apply_theme(QStringLiteral("dark"), compat::ColorScheme::Dark);
+        ThemeManager::set_theme(ThemeManager::Type::Dark);
         QTRY_VERIFY(forcedDark(view.get()));
         QTest::qWait(500);
         QCOMPARE(m_server->requests().count(root), 2);
