@@ -13,6 +13,7 @@
 #include "resources/UserIcon.h"
 #include "services/SettingsManager.h"
 #include "services/SysTrayManager.h"
+#include "services/ThemeManager.h"
 #include "ui_Browser.h"
 #include "ui_MainWindow.h"
 #include "ui_ShortcutsDialog.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 #include <memory>
@@ -114,6 +116,8 @@ private slots:
 
     void init()
     {
+        ThemeManager::stop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SettingsManager::reset();
         QFile::remove(Database::DATABASE_FILE());
     }
@@ -526,6 +530,37 @@ private slots:
         window->refresh_theme_menu();
         QVERIFY(window->ui->actionTheme_light->isChecked());
         QVERIFY(!window->ui->actionTheme_dark->isChecked());
+        closeWindow(window);
+    }
+
+    void theViewMenuSwitchesEveryPage()
+    {
+        makeAccounts(3, {2});
+        auto window = openWindow();
+        QVERIFY(window);
+        const QList<WebView *> views = window->browser->webViews();
+        const auto label = [](WebView *view) {
+            return js(view->page(), QStringLiteral("document.getElementById('theme-label').textContent")).toString();
+        };
+        for (WebView *view : {views.at(0), views.at(2)})
+            QTRY_VERIFY(js(view->page(), QStringLiteral("!!window._taveloWAWebThemeController &&"
+                                                        " window._taveloWAWebThemeController.is_ready()")).toBool());
+        QSignalSpy changes(ThemeManager::instance(), &ThemeManager::theme_changed);
+        window->ui->actionTheme_dark->trigger();
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(window->ui->actionTheme_dark->isChecked());
+        QTRY_COMPARE(label(views.at(0)), QStringLiteral("dark"));
+        QTRY_COMPARE(label(views.at(2)), QStringLiteral("dark"));
+        QVERIFY(!views.at(1)->whatsapp_page);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(QStringLiteral("#1d1f1f")));
+
+        // A change made elsewhere checks the matching action without a second change.
+        ThemeManager::set_theme(ThemeManager::Type::Light);
+        QCOMPARE(changes.size(), 2);
+        QVERIFY(window->ui->actionTheme_light->isChecked());
+        QVERIFY(!window->ui->actionTheme_dark->isChecked());
+        QTRY_COMPARE(label(views.at(0)), QStringLiteral("light"));
+        QTRY_COMPARE(label(views.at(2)), QStringLiteral("light"));
         closeWindow(window);
     }
 
