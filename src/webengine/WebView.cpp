@@ -4,6 +4,7 @@
 #include "app/Constants.h"
 #include "controllers/Browser.h"
 #include "controllers/MainWindow.h"
+#include "services/DownloadManager.h"
 #include "services/SettingsManager.h"
 #include "webengine/PageController.h"
 #include "webengine/TaveloBridge.h"
@@ -17,6 +18,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -143,6 +145,9 @@ void WebView::createProfile()
 
     profile->setHttpUserAgent(
         userAgentFor(SettingsManager::get(id + QStringLiteral("/user_agent"), QStringLiteral("Default")).toString()));
+
+    connect(profile, &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadRequest *download) { DownloadManager::on_downloadRequested(download, this); });
 
     QWebEngineSettings *settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled,

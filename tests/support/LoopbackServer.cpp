@@ -108,7 +108,14 @@ QByteArray LoopbackServer::respond(const QByteArray &request)
         return reply("404 Not Found", "not found", "text/plain");
     const QByteArray type = QMimeDatabase().mimeTypeForFile(fullPath).name().toUtf8();
     QList<QByteArray> headers;
-    if (attachment)
-        headers << "Content-Disposition: attachment; filename=\"" + QFileInfo(fullPath).fileName().toUtf8() + '"';
+    if (attachment) {
+        // ?name=... sets the name the server suggests; "none" suggests none.
+        const QString name = QUrlQuery(target).queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+        if (name == u"none")
+            headers << "Content-Disposition: attachment";
+        else
+            headers << "Content-Disposition: attachment; filename=\""
+                    + (name.isEmpty() ? QFileInfo(fullPath).fileName() : name).toUtf8() + '"';
+    }
     return reply("200 OK", source.readAll(), type == "text/html" ? "text/html; charset=utf-8" : type, headers);
 }

@@ -4,7 +4,8 @@
 // test routes. It can be stopped and started again on the same port to play
 // a lost connection.
 //   /redirect?to=<address>  answers 302 to that address
-//   /download/<name>        answers the file as an attachment
+//   /download/<name>        answers the file as an attachment (?name=x suggests
+//                           the name x, ?name=none suggests none)
 // Any other path is a file under the served folder ("/" is index.html).
 
 #include <QHash>

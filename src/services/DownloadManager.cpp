@@ -1,0 +1,138 @@
+#include "services/DownloadManager.h"
+
+#include "app/Console.h"
+#include "controllers/DownloadDialog.h"
+#include "services/DownloadNamingService.h"
+#include "services/SettingsManager.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWebEngineDownloadRequest>
+
+namespace {
+
+const char *const kTarget = "taveloTarget";
+const char *const kOpenWhenDone = "taveloOpenWhenDone";
+
+void finish(QWebEngineDownloadRequest *download)
+{
+    const QString target = download->property(kTarget).toString();
+    if (target.isEmpty())
+        return;
+    const QString staged = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    const QString path = DownloadManager::freePath(QFileInfo(target).absolutePath(), QFileInfo(target).fileName());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!QFile::rename(staged, path) && !(QFile::copy(staged, path) && QFile::remove(staged))) {
+        Console::printLine(QStringLiteral("Não foi possível salvar o download em %1").arg(path));
+        return;
+    }
+    QDir().rmdir(download->downloadDirectory());
+    download->setProperty(kTarget, QString());
+    if (download->property(kOpenWhenDone).toBool())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace
+
+QString DownloadManager::DOWNLOAD_PATH()
+{
+    static const QString path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return path;
+}
+
+QString DownloadManager::get_path()
+{
+    return SettingsManager::get(QStringLiteral("system/download_path"), DOWNLOAD_PATH()).toString();
+}
+
+void DownloadManager::set_path(const QString &folder)
+{
+    SettingsManager::set(QStringLiteral("system/download_path"), folder);
+}
+
+void DownloadManager::restore_path()
+{
+    SettingsManager::set(QStringLiteral("system/download_path"), DOWNLOAD_PATH());
+}
+
+QString DownloadManager::stagingFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/Tavelo/downloads");
+}
+
+QString DownloadManager::freePath(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    if (!QFileInfo::exists(dir.filePath(name)))
+        return dir.filePath(name);
+    const QFileInfo info(name);
+    const QString suffix = info.completeSuffix().isEmpty() ? QString() : u'.' + info.completeSuffix();
+    const QString base = suffix.isEmpty() ? name : name.left(name.size() - suffix.size());
+    for (int i = 2;; ++i) {
+        const QString candidate = dir.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(i).arg(suffix));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+void DownloadManager::on_downloadRequested(QWebEngineDownloadRequest *download, QWidget *parent)
+{
+    if (!download || download->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    const QString current = download->downloadFileName().isEmpty() ? download->suggestedFileName()
+                                                                    : download->downloadFileName();
+    const QString name = DownloadNamingService::normalized_file_name(current, download->mimeType(),
+                                                                     download->url().toString());
+    const QString staging = stagingFolder() + QStringLiteral("/%1").arg(download->id());
+    QDir(staging).removeRecursively();
+    QDir().mkpath(staging);
+    download->setDownloadDirectory(staging);
+    download->setDownloadFileName(name);
+    QObject::connect(download, &QWebEngineDownloadRequest::stateChanged, download,
+                     [download](QWebEngineDownloadRequest::DownloadState state) {
+                         if (state == QWebEngineDownloadRequest::DownloadCompleted)
+                             finish(download);
+                     });
+    download->accept();
+    download->pause();
+
+    auto *dialog = new DownloadDialog(download, get_path(), name, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+}
+
+void DownloadManager::deliver(QWebEngineDownloadRequest *download, const QString &folder, const QString &name,
+                              bool openWhenDone)
+{
+    download->setProperty(kTarget, QDir(folder).filePath(name));
+    download->setProperty(kOpenWhenDone, openWhenDone);
+    if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
+        finish(download);
+    else
+        download->resume();
+}
+
+void DownloadManager::discard(QWebEngineDownloadRequest *download)
+{
+    download->setProperty(kTarget, QString());
+    const QString staging = download->downloadDirectory();
+    download->cancel();
+    if (staging.startsWith(stagingFolder()))
+        QDir(staging).removeRecursively();
+}
+
+QString DownloadManager::open_folder_dialog(QWidget *parent)
+{
+    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
+    if (SettingsManager::get(QStringLiteral("system/DontUseNativeDialog"), false).toBool())
+        options |= QFileDialog::DontUseNativeDialog;
+    return QFileDialog::getExistingDirectory(parent, QObject::tr("Select folder"), get_path(), options);
+}

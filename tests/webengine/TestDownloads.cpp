@@ -1,0 +1,253 @@
+#include "WebEngineTest.h"
+
+#include "controllers/DownloadDialog.h"
+#include "models/User.h"
+#include "resources/UserIcon.h"
+#include "services/DownloadManager.h"
+#include "services/DownloadNamingService.h"
+#include "services/SettingsManager.h"
+#include "webengine/WebView.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+using namespace WebEngineTest;
+
+// Records what the desktop is asked to open, and whether the file was there.
+class FileOpener final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Opened
+    {
+        QString path;
+        bool existed = false;
+        QByteArray contents;
+    };
+    QList<Opened> opened;
+
+public slots:
+    void open(const QUrl &url)
+    {
+        QFile file(url.toLocalFile());
+        Opened entry{url.toLocalFile(), file.exists(), QByteArray()};
+        if (file.open(QIODevice::ReadOnly))
+            entry.contents = file.readAll();
+        opened << entry;
+    }
+};
+
+class TestDownloads : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackServer *m_server = nullptr;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<WebView> m_view;
+    FileOpener m_opener;
+
+    DownloadDialog *startDownload(const QString &path)
+    {
+        const QString script = QStringLiteral("(function () { var a = document.createElement('a'); a.href = %1;"
+                                              " document.body.appendChild(a); a.click(); a.remove(); })();")
+                                   .arg(QStringLiteral("\"") + path + QStringLiteral("\""));
+        js(m_view->page(), script);
+        DownloadDialog *dialog = nullptr;
+        QElapsedTimer clock;
+        clock.start();
+        while (!dialog && clock.elapsed() < 15000) {
+            QTest::qWait(20);
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *candidate = qobject_cast<DownloadDialog *>(widget);
+                if (candidate && candidate->isVisible())
+                    dialog = candidate;
+            }
+        }
+        return dialog;
+    }
+
+    static QStringList filesIn(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = startFakeClient(this);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opener, "open");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        if (m_view)
+            m_view->shutdown();
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        DownloadManager::set_path(m_folder->path());
+        m_opener.opened.clear();
+        if (!m_view) {
+            UserPtr user = User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
+            m_view = std::make_unique<WebView>(user, 1);
+            m_view->resize(800, 600);
+            m_view->show();
+        }
+        QVERIFY(waitForClient(m_view->page()));
+    }
+
+    void naming_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mime");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("parameter after the type") << QStringLiteral("photo") << QStringLiteral("image/jpeg; charset=x")
+                                                 << QString() << QStringLiteral("photo.jpeg");
+        QTest::newRow("no name, png") << QString() << QStringLiteral("image/png") << QString()
+                                      << QStringLiteral("image.png");
+        QTest::newRow("no name, pdf") << QString() << QStringLiteral("application/pdf") << QString()
+                                      << QStringLiteral("download");
+        QTest::newRow("name from the address")
+            << QString() << QStringLiteral("application/pdf")
+            << QStringLiteral("https://h/files/My%20Report.pdf?x=1#part") << QStringLiteral("My Report.pdf");
+        QTest::newRow("extension kept") << QStringLiteral("photo.jpeg") << QStringLiteral("image/png") << QString()
+                                        << QStringLiteral("photo.jpeg");
+        QTest::newRow("dot name") << QStringLiteral(".png") << QStringLiteral("image/png") << QString()
+                                  << QStringLiteral("png.png");
+        QTest::newRow("three dots, image") << QStringLiteral("...") << QStringLiteral("image/gif") << QString()
+                                           << QStringLiteral("image.gif");
+        QTest::newRow("other types add nothing") << QStringLiteral("notes") << QStringLiteral("text/plain")
+                                                 << QString() << QStringLiteral("notes");
+        QTest::newRow("upper-case type") << QStringLiteral("scan") << QStringLiteral(" IMAGE/WEBP ") << QString()
+                                         << QStringLiteral("scan.webp");
+        QTest::newRow("climbing out") << QStringLiteral("../../.bashrc") << QStringLiteral("text/plain") << QString()
+                                      << QStringLiteral(".._.._.bashrc");
+        QTest::newRow("separator") << QStringLiteral("a/b") << QStringLiteral("text/plain") << QString()
+                                   << QStringLiteral("a_b");
+        QTest::newRow("back-slash") << QStringLiteral("a\\b.txt") << QStringLiteral("text/plain") << QString()
+                                    << QStringLiteral("a_b.txt");
+        QTest::newRow("parent folder") << QStringLiteral("..") << QStringLiteral("text/plain") << QString()
+                                       << QStringLiteral("download");
+        QTest::newRow("new line") << QStringLiteral("a\nb.txt") << QStringLiteral("text/plain") << QString()
+                                  << QStringLiteral("a_b.txt");
+        QTest::newRow("hostile address") << QString() << QStringLiteral("text/plain")
+                                         << QStringLiteral("https://h/%2E%2E%2F%2E%2E%2Fetc%2Fpasswd")
+                                         << QStringLiteral("passwd");
+    }
+
+    void naming()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, mime);
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        const QString result = DownloadNamingService::normalized_file_name(name, mime, url);
+        QCOMPARE(result, expected);
+        QVERIFY(!result.contains(u'/'));
+        QCOMPARE(QDir(QStringLiteral("/folder")).filePath(result), QStringLiteral("/folder/") + result);
+    }
+
+    void saveWritesTheRepairedNameInTheFolder()
+    {
+        DownloadDialog *dialog = startDownload(QStringLiteral("/download/picture.webp?name=holiday"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title->text(), QStringLiteral("holiday.webp"));
+        QCOMPARE(dialog->directory->text(), m_folder->path());
+        QVERIFY(filesIn(m_folder->path()).isEmpty());
+        dialog->btn_save->click();
+        QTRY_COMPARE(filesIn(m_folder->path()), QStringList{QStringLiteral("holiday.webp")});
+        QFile saved(m_folder->filePath(QStringLiteral("holiday.webp")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("RIFF"));
+        QVERIFY(m_opener.opened.isEmpty());
+    }
+
+    void aTakenNameGetsAFreeOne()
+    {
+        QFile existing(m_folder->filePath(QStringLiteral("sample.txt")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("mine");
+        existing.close();
+        DownloadDialog *dialog = startDownload(QStringLiteral("/download/sample.txt"));
+        QVERIFY(dialog);
+        dialog->btn_save->click();
+        QTRY_COMPARE(filesIn(m_folder->path()).size(), 2);
+        QVERIFY(filesIn(m_folder->path()).contains(QStringLiteral("sample (2).txt")));
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("mine"));
+    }
+
+    void openHandsOverTheCompletedFile()
+    {
+        DownloadDialog *dialog = startDownload(QStringLiteral("/download/sample.txt"));
+        QVERIFY(dialog);
+        dialog->btn_open->click();
+        QTRY_COMPARE(m_opener.opened.size(), 1);
+        QCOMPARE(m_opener.opened.first().path, m_folder->filePath(QStringLiteral("sample.txt")));
+        QVERIFY(m_opener.opened.first().existed);
+        QVERIFY(m_opener.opened.first().contents.startsWith("A small file"));
+    }
+
+    void saveAsAddsTheImageExtension()
+    {
+        QTemporaryDir elsewhere;
+        DownloadDialog *dialog = startDownload(QStringLiteral("/download/picture.webp?name=none"));
+        QVERIFY(dialog);
+        auto *answer = new QTimer(this);
+        answer->setInterval(20);
+        connect(answer, &QTimer::timeout, answer, [answer, &elsewhere] {
+            if (auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                files->selectFile(elsewhere.filePath(QStringLiteral("beach")));
+                QMetaObject::invokeMethod(files, &QDialog::accept);
+                answer->deleteLater();
+            }
+        });
+        answer->start();
+        dialog->action_save_as->trigger();
+        QTRY_COMPARE(filesIn(elsewhere.path()), QStringList{QStringLiteral("beach.webp")});
+        QVERIFY(filesIn(m_folder->path()).isEmpty());
+    }
+
+    void cancelWritesNothing()
+    {
+        DownloadDialog *dialog = startDownload(QStringLiteral("/download/sample.txt"));
+        QVERIFY(dialog);
+        QPointer<DownloadDialog> guard(dialog);
+        dialog->action_cancel->trigger();
+        QTRY_VERIFY(!guard);
+        QTest::qWait(500);
+        QVERIFY(filesIn(m_folder->path()).isEmpty());
+        QVERIFY(QDir(DownloadManager::stagingFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    void openFolderKeepsTheDialog()
+    {
+        DownloadDialog *dialog = startDownload(QStringLiteral("/download/sample.txt"));
+        QVERIFY(dialog);
+        dialog->action_open_folder->trigger();
+        dialog->action_open_folder->trigger();
+        QCOMPARE(m_opener.opened.size(), 2);
+        QCOMPARE(m_opener.opened.at(1).path, m_folder->path());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(filesIn(m_folder->path()).isEmpty());
+        dialog->btn_save->click();
+        QTRY_COMPARE(filesIn(m_folder->path()), QStringList{QStringLiteral("sample.txt")});
+    }
+};
+
+TAVELO_WEBENGINE_TEST_MAIN(TestDownloads)
+#include "TestDownloads.moc"
