@@ -1,8 +1,92 @@
 #include "services/ProxyManager.h"
 
+#include "services/CredentialStore.h"
+#include "services/SettingsManager.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcProxy, "tavelo.proxy")
+
+const QList<ProxyManager::Kind> ProxyManager::PROXY_TYPES = {
+    {QStringLiteral("NoProxy"), QNetworkProxy::NoProxy, QT_TRANSLATE_NOOP("ProxyManager", "No proxying is used.")},
+    {QStringLiteral("DefaultProxy"), QNetworkProxy::DefaultProxy,
+     QT_TRANSLATE_NOOP("ProxyManager", "Proxy is determined based on the system proxy.")},
+    {QStringLiteral("Socks5Proxy"), QNetworkProxy::Socks5Proxy, QT_TRANSLATE_NOOP("ProxyManager", "Socks5 proxying is used.")},
+    {QStringLiteral("HttpProxy"), QNetworkProxy::HttpProxy,
+     QT_TRANSLATE_NOOP("ProxyManager", "HTTP transparent proxying is used.")},
+    {QStringLiteral("HttpCachingProxy"), QNetworkProxy::HttpCachingProxy,
+     QT_TRANSLATE_NOOP("ProxyManager", "Proxying for HTTP requests only.")},
+    {QStringLiteral("FtpCachingProxy"), QNetworkProxy::FtpCachingProxy,
+     QT_TRANSLATE_NOOP("ProxyManager", "Proxying for FTP requests only.")},
+};
+
+namespace {
+
+const ProxyManager::Kind &kindFor(const QString &key)
+{
+    for (const ProxyManager::Kind &kind : ProxyManager::PROXY_TYPES) {
+        if (kind.key == key)
+            return kind;
+    }
+    return ProxyManager::PROXY_TYPES.first();
+}
+
+} // namespace
+
+QString ProxyManager::get_proxy_description(const QString &key)
+{
+    return QCoreApplication::translate("ProxyManager", kindFor(key).description);
+}
+
+QString ProxyManager::prefixFor(const QString &account_id)
+{
+    return account_id.isEmpty() ? QStringLiteral("proxy/") : account_id + QStringLiteral("/proxy/");
+}
+
+QString ProxyManager::passwordFor(const QString &prefix)
+{
+    const QString key = prefix + QStringLiteral("password");
+    if (const std::optional<QString> stored = CredentialStore::readPassword(key))
+        return *stored;
+    return SettingsManager::get(key, QString()).toString();
+}
+
 void ProxyManager::apply(const QString &account_id)
 {
-    // Proxies are not configurable yet: the engine keeps the system's
-    // settings until the proxy settings are in place.
-    Q_UNUSED(account_id)
+    QString prefix = prefixFor(account_id);
+    QString typeKey = SettingsManager::get(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy")).toString();
+    bool enabled = SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool();
+    if (!account_id.isEmpty() && !enabled) {
+        prefix = prefixFor(QString());
+        typeKey = SettingsManager::get(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy")).toString();
+        enabled = SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool();
+    }
+
+    QNetworkProxy proxy;
+    if (enabled && typeKey != u"NoProxy") {
+        proxy.setType(kindFor(typeKey).type);
+        const QString host = SettingsManager::get(prefix + QStringLiteral("hostName"), QString()).toString();
+        if (!host.isEmpty())
+            proxy.setHostName(host);
+        const QString portText = SettingsManager::get(prefix + QStringLiteral("port"), QString()).toString();
+        bool ok = false;
+        const uint port = portText.trimmed().toUInt(&ok);
+        if (!portText.isEmpty() && ok && port <= 65535)
+            proxy.setPort(quint16(port));
+        const QString user = SettingsManager::get(prefix + QStringLiteral("user"), QString()).toString();
+        if (!user.isEmpty())
+            proxy.setUser(user);
+        const QString password = passwordFor(prefix);
+        if (!password.isEmpty())
+            proxy.setPassword(password);
+    }
+    QNetworkProxy::setApplicationProxy(proxy);
+
+    if (account_id.isEmpty())
+        qCInfo(lcProxy).noquote() << QStringLiteral("Global proxy applied: %1").arg(typeKey);
+    else
+        qCInfo(lcProxy).noquote() << QStringLiteral("Global proxy switched to match account %1: %2").arg(account_id, typeKey);
+    qCInfo(lcProxy).noquote() << QStringLiteral("Proxy applied to application: %1 (enabled=%2)")
+                                     .arg(typeKey, enabled ? QStringLiteral("true") : QStringLiteral("false"));
 }

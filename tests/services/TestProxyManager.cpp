@@ -1,0 +1,163 @@
+#include "LogCapture.h"
+#include "StdoutCapture.h"
+#include "TestMain.h"
+
+#include "services/CredentialStore.h"
+#include "services/ProxyManager.h"
+#include "services/SettingsManager.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QNetworkProxy>
+#include <QStandardPaths>
+
+// No session bus here, so no credential store can be reached.
+class TestProxyManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void configure(const QString &prefix, bool enabled, const QString &type, const QString &host = QString(),
+                          const QString &port = QString(), const QString &user = QString())
+    {
+        SettingsManager::set(prefix + QStringLiteral("proxyEnable"), enabled);
+        SettingsManager::set(prefix + QStringLiteral("proxyType"), type);
+        SettingsManager::set(prefix + QStringLiteral("hostName"), host);
+        SettingsManager::set(prefix + QStringLiteral("port"), port);
+        SettingsManager::set(prefix + QStringLiteral("user"), user);
+    }
+
+    static QByteArray everythingWritten()
+    {
+        SettingsManager::_get_settings()->sync();
+        QByteArray all;
+        const QString root = qEnvironmentVariable("TAVELO_TEST_ROOT");
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    }
+
+private slots:
+    void init()
+    {
+        SettingsManager::reset();
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
+    }
+
+    // First, so that it sees the one message of the run.
+    void withoutAStoreThePasswordLivesForTheRunOnly()
+    {
+        const QString canary = QStringLiteral("canary-7d1f-secret");
+        configure(QStringLiteral("proxy/"), true, QStringLiteral("HttpProxy"), QStringLiteral("h.example"),
+                  QStringLiteral("3128"), QStringLiteral("ana"));
+        LogCapture log;
+        StdoutCapture out;
+        QVERIFY(!CredentialStore::writePassword(QStringLiteral("proxy/password"), canary));
+        QVERIFY(!CredentialStore::isAvailable());
+        CredentialStore::writePassword(QStringLiteral("3/proxy/password"), QStringLiteral("other"));
+        ProxyManager::apply();
+        QCOMPARE(QNetworkProxy::applicationProxy().password(), canary);
+        QCOMPARE(log.text().count(QStringLiteral("kept in memory for this run only")), 1);
+        QVERIFY(!log.text().contains(canary));
+        QVERIFY(!out.text().contains(canary));
+        QVERIFY(!everythingWritten().contains(canary.toUtf8()));
+        QVERIFY(!SettingsManager::contains(QStringLiteral("proxy/password")));
+        CredentialStore::deletePassword(QStringLiteral("proxy/password"));
+        QVERIFY(!CredentialStore::readPassword(QStringLiteral("proxy/password")));
+    }
+
+    void anAccountWithoutItsOwnProxyUsesTheGlobalOne()
+    {
+        configure(QStringLiteral("proxy/"), true, QStringLiteral("HttpProxy"), QStringLiteral("proxy.example"),
+                  QStringLiteral("3128"), QStringLiteral("ana"));
+        configure(QStringLiteral("3/proxy/"), false, QStringLiteral("Socks5Proxy"), QStringLiteral("socks.example"),
+                  QStringLiteral("1080"));
+        LogCapture log;
+        ProxyManager::apply(QStringLiteral("3"));
+        const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+        QCOMPARE(proxy.type(), QNetworkProxy::HttpProxy);
+        QCOMPARE(proxy.hostName(), QStringLiteral("proxy.example"));
+        QCOMPARE(proxy.port(), quint16(3128));
+        QCOMPARE(proxy.user(), QStringLiteral("ana"));
+        QVERIFY(log.lines().contains(QStringLiteral("tavelo.proxy: Global proxy switched to match account 3: HttpProxy")));
+        QVERIFY(log.lines().contains(QStringLiteral("tavelo.proxy: Proxy applied to application: HttpProxy (enabled=true)")));
+    }
+
+    void anAccountsOwnProxyWinsAndSwitchingBackRestoresTheGlobal()
+    {
+        configure(QStringLiteral("proxy/"), true, QStringLiteral("HttpProxy"), QStringLiteral("proxy.example"),
+                  QStringLiteral("3128"));
+        configure(QStringLiteral("3/proxy/"), true, QStringLiteral("Socks5Proxy"), QStringLiteral("socks.example"),
+                  QStringLiteral("1080"));
+        ProxyManager::apply(QStringLiteral("3"));
+        QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::Socks5Proxy);
+        QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("socks.example"));
+        ProxyManager::apply(QStringLiteral("storage-whats"));
+        QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::HttpProxy);
+        QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("proxy.example"));
+    }
+
+    void configurations_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("expectedPort");
+        QTest::newRow("enabled, no proxy") << true << QStringLiteral("NoProxy") << QStringLiteral("1") << int(QNetworkProxy::NoProxy) << 0;
+        QTest::newRow("disabled") << false << QStringLiteral("HttpProxy") << QStringLiteral("1") << int(QNetworkProxy::NoProxy) << 0;
+        QTest::newRow("port not a number") << true << QStringLiteral("Socks5Proxy") << QStringLiteral("80a") << int(QNetworkProxy::Socks5Proxy) << 0;
+        QTest::newRow("unknown kind") << true << QStringLiteral("Carrier") << QStringLiteral("8") << int(QNetworkProxy::NoProxy) << 8;
+        QTest::newRow("caching") << true << QStringLiteral("HttpCachingProxy") << QStringLiteral("8080") << int(QNetworkProxy::HttpCachingProxy) << 8080;
+    }
+
+    void configurations()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QString, kind);
+        QFETCH(QString, port);
+        QFETCH(int, type);
+        QFETCH(int, expectedPort);
+        configure(QStringLiteral("proxy/"), enabled, kind, QStringLiteral("h.example"), port);
+        LogCapture log;
+        ProxyManager::apply();
+        QCOMPARE(int(QNetworkProxy::applicationProxy().type()), type);
+        QCOMPARE(int(QNetworkProxy::applicationProxy().port()), expectedPort);
+        QVERIFY(log.lines().contains(QStringLiteral("tavelo.proxy: Global proxy applied: %1").arg(kind)));
+        QVERIFY(log.lines().contains(QStringLiteral("tavelo.proxy: Proxy applied to application: %1 (enabled=%2)")
+                                         .arg(kind, enabled ? QStringLiteral("true") : QStringLiteral("false"))));
+    }
+
+    void descriptions()
+    {
+        QCOMPARE(ProxyManager::get_proxy_description(QStringLiteral("Socks5Proxy")), QStringLiteral("Socks5 proxying is used."));
+        QCOMPARE(ProxyManager::get_proxy_description(QStringLiteral("nonsense")), QStringLiteral("No proxying is used."));
+        QCOMPARE(ProxyManager::PROXY_TYPES.size(), 6);
+    }
+
+    void aPasswordLeftInTheSettingsFileIsStillUsed()
+    {
+        configure(QStringLiteral("proxy/"), true, QStringLiteral("Socks5Proxy"), QStringLiteral("h.example"),
+                  QStringLiteral("1080"), QStringLiteral("ana"));
+        SettingsManager::set(QStringLiteral("proxy/password"), QStringLiteral("from-an-older-version"));
+        ProxyManager::apply();
+        QCOMPARE(QNetworkProxy::applicationProxy().password(), QStringLiteral("from-an-older-version"));
+    }
+
+    void anEmptyPasswordIsNotSet()
+    {
+        configure(QStringLiteral("proxy/"), true, QStringLiteral("HttpProxy"), QStringLiteral("h.example"),
+                  QStringLiteral("3128"));
+        ProxyManager::apply();
+        QVERIFY(QNetworkProxy::applicationProxy().password().isEmpty());
+        QVERIFY(QNetworkProxy::applicationProxy().user().isEmpty());
+    }
+};
+
+TAVELO_TEST_GUILESS_MAIN(TestProxyManager)
+#include "TestProxyManager.moc"
