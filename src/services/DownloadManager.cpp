@@ -90,6 +90,13 @@ void DownloadManager::on_downloadRequested(QWebEngineDownloadRequest *download, 
                                                                     : download->downloadFileName();
     const QString name = DownloadNamingService::normalized_file_name(current, download->mimeType(),
                                                                      download->url().toString());
+    // What an earlier run left half-done (a crash, a kill) goes with the
+    // first download of this run.
+    static bool sweptEarlierRuns = false;
+    if (!sweptEarlierRuns) {
+        sweptEarlierRuns = true;
+        QDir(stagingFolder()).removeRecursively();
+    }
     const QString staging = stagingFolder() + QStringLiteral("/%1").arg(download->id());
     QDir(staging).removeRecursively();
     QDir().mkpath(staging);

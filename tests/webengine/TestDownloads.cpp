@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
+#include <QLineEdit>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -210,11 +212,17 @@ private slots:
         auto *answer = new QTimer(this);
         answer->setInterval(20);
         connect(answer, &QTimer::timeout, answer, [answer, &elsewhere] {
-            if (auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-                files->selectFile(elsewhere.filePath(QStringLiteral("beach")));
-                QMetaObject::invokeMethod(files, &QDialog::accept);
-                answer->deleteLater();
-            }
+            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!files || !files->isVisible())
+                return;
+            // Typed as a person would: the name field wins over the selection
+            // the dialog makes while it reads the folder.
+            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return;
+            name->setText(elsewhere.filePath(QStringLiteral("beach")));
+            QMetaObject::invokeMethod(files, &QDialog::accept);
+            answer->deleteLater();
         });
         answer->start();
         dialog->action_save_as->trigger();
@@ -231,7 +239,12 @@ private slots:
         QTRY_VERIFY(!guard);
         QTest::qWait(500);
         QVERIFY(filesIn(m_folder->path()).isEmpty());
-        QVERIFY(QDir(DownloadManager::stagingFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        QDirIterator staged(DownloadManager::stagingFolder(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+        QStringList left;
+        while (staged.hasNext())
+            left << staged.next();
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
     }
 
     void openFolderKeepsTheDialog()
