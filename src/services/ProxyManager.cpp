@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QNetworkProxyFactory>
 
 Q_LOGGING_CATEGORY(lcProxy, "tavelo.proxy")
 
@@ -81,6 +82,10 @@ void ProxyManager::apply(const QString &account_id)
         if (!password.isEmpty())
             proxy.setPassword(password);
     }
+    // The web engine follows the desktop's proxy while the toolkit is told to
+    // use the system configuration, and the application proxy only otherwise.
+    const bool explicitProxy = proxy.type() != QNetworkProxy::DefaultProxy && proxy.type() != QNetworkProxy::NoProxy;
+    QNetworkProxyFactory::setUseSystemConfiguration(!explicitProxy);
     QNetworkProxy::setApplicationProxy(proxy);
 
     if (account_id.isEmpty())

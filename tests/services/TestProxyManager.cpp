@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QStandardPaths>
 
 // No session bus here, so no credential store can be reached.
@@ -128,6 +129,9 @@ private slots:
         ProxyManager::apply();
         QCOMPARE(int(QNetworkProxy::applicationProxy().type()), type);
         QCOMPARE(int(QNetworkProxy::applicationProxy().port()), expectedPort);
+        // The engine takes the application proxy only while the system's is off.
+        const bool explicitProxy = type != int(QNetworkProxy::NoProxy) && type != int(QNetworkProxy::DefaultProxy);
+        QCOMPARE(QNetworkProxyFactory::usesSystemConfiguration(), !explicitProxy);
         QVERIFY(log.lines().contains(QStringLiteral("tavelo.proxy: Global proxy applied: %1").arg(kind)));
         QVERIFY(log.lines().contains(QStringLiteral("tavelo.proxy: Proxy applied to application: %1 (enabled=%2)")
                                          .arg(kind, enabled ? QStringLiteral("true") : QStringLiteral("false"))));
