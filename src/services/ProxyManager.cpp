@@ -82,11 +82,12 @@ void ProxyManager::apply(const QString &account_id)
         if (!password.isEmpty())
             proxy.setPassword(password);
     }
+    QNetworkProxy::setApplicationProxy(proxy);
     // The web engine follows the desktop's proxy while the toolkit is told to
     // use the system configuration, and the application proxy only otherwise.
+    // (Setting the application proxy drops the system factory, so this comes after.)
     const bool explicitProxy = proxy.type() != QNetworkProxy::DefaultProxy && proxy.type() != QNetworkProxy::NoProxy;
     QNetworkProxyFactory::setUseSystemConfiguration(!explicitProxy);
-    QNetworkProxy::setApplicationProxy(proxy);
 
     if (account_id.isEmpty())
         qCInfo(lcProxy).noquote() << QStringLiteral("Global proxy applied: %1").arg(typeKey);

@@ -113,7 +113,7 @@ private slots:
         QTest::newRow("enabled, no proxy") << true << QStringLiteral("NoProxy") << QStringLiteral("1") << int(QNetworkProxy::NoProxy) << 0;
         QTest::newRow("disabled") << false << QStringLiteral("HttpProxy") << QStringLiteral("1") << int(QNetworkProxy::NoProxy) << 0;
         QTest::newRow("port not a number") << true << QStringLiteral("Socks5Proxy") << QStringLiteral("80a") << int(QNetworkProxy::Socks5Proxy) << 0;
-        QTest::newRow("unknown kind") << true << QStringLiteral("Carrier") << QStringLiteral("8") << int(QNetworkProxy::NoProxy) << 8;
+        QTest::newRow("unknown kind") << true << QStringLiteral("Carrier") << QStringLiteral("8") << int(QNetworkProxy::NoProxy) << 0;
         QTest::newRow("caching") << true << QStringLiteral("HttpCachingProxy") << QStringLiteral("8080") << int(QNetworkProxy::HttpCachingProxy) << 8080;
     }
 
