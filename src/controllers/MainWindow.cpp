@@ -195,42 +195,36 @@ void MainWindow::refresh_theme_menu()
 
 void MainWindow::xdgOpenChat(const QString &link)
 {
-    WebView *view = browser->current_webview();
-    if (!view || !view->whatsapp_page) {
-        AlertManager::no_active_account(this);
-        return;
-    }
-    view->whatsapp_page->xdg_open_chat(link);
+    if (WebView *view = activeAccountView())
+        view->whatsapp_page->xdg_open_chat(link);
 }
 
 void MainWindow::new_chat()
 {
-    WebView *view = browser->current_webview();
-    if (!view || !view->whatsapp_page) {
-        AlertManager::no_active_account(this);
-        return;
-    }
-    view->whatsapp_page->new_chat();
+    if (WebView *view = activeAccountView())
+        view->whatsapp_page->new_chat();
 }
 
 void MainWindow::new_chat_by_phone()
 {
-    WebView *view = browser->current_webview();
-    if (!view || !view->whatsapp_page) {
-        AlertManager::no_active_account(this);
-        return;
-    }
-    view->whatsapp_page->open_chat_by_number();
+    if (WebView *view = activeAccountView())
+        view->whatsapp_page->open_chat_by_number();
 }
 
 void MainWindow::open_devtools()
 {
+    if (WebView *view = activeAccountView())
+        view->open_devtools();
+}
+
+WebView *MainWindow::activeAccountView()
+{
     WebView *view = browser->current_webview();
     if (!view || !view->whatsapp_page) {
         AlertManager::no_active_account(this);
-        return;
+        return nullptr;
     }
-    view->open_devtools();
+    return view;
 }
 
 void MainWindow::zoom(std::optional<double> step)

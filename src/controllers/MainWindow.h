@@ -15,6 +15,7 @@ class MainWindow;
 class Browser;
 class QActionGroup;
 class Settings;
+class WebView;
 
 class MainWindow final : public QMainWindow
 {
@@ -57,6 +58,8 @@ protected:
 private:
     void connectActions();
     void _prepare_for_background(QCloseEvent *event);
+    // The shown account's view, or the no-active-account box and nothing.
+    WebView *activeAccountView();
     void zoom(std::optional<double> step);
     void sanitizeClipboardImage();
 };

@@ -1,7 +1,7 @@
 #include "resources/SystemIcon.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "resources/UserIcon.h"
+
 #include <QPixmap>
 
 namespace {
@@ -66,12 +66,6 @@ QIcon SystemIcon::get_icon(const QString &icon_name, Type theme)
     const auto found = SVG_ICONS.constFind(icon_name);
     if (found == SVG_ICONS.constEnd())
         throw UnknownIcon(QStringLiteral("Ícone '%1' não encontrado.").arg(icon_name).toStdString());
-    QByteArray svg = QString(found.value()).replace(QStringLiteral("{fill_color}"), fillColor(theme)).toUtf8();
-    QBuffer buffer(&svg);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "svg");
-    const QImage image = reader.read();
-    if (image.isNull())
-        return QIcon();
-    return QIcon(QPixmap::fromImage(image).scaled(128, 128));
+    const QPixmap pixmap = UserIcon::renderSvg(QString(found.value()).replace(QStringLiteral("{fill_color}"), fillColor(theme)));
+    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
