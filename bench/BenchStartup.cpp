@@ -51,7 +51,7 @@ QList<qint64> descendants(qint64 root)
         if (fields.size() > 1)
             children[fields.at(1).toLongLong()] << pid;
     }
-    QList<qint64> tree{root};
+    QList<qint64> tree {root};
     for (qsizetype i = 0; i < tree.size(); ++i)
         tree += children.value(tree.at(i));
     return tree;
@@ -88,14 +88,14 @@ Sample measure(LoopbackServer &server, const QString &program, const QStringList
     QSet<QString> loaded;
     QElapsedTimer clock;
     double startMs = -1;
-    const auto connection = QObject::connect(&server, &LoopbackServer::requestReceived, &server,
-                                             [&](const QString &request) {
-        if (!request.contains(QStringLiteral("/loaded?key=")))
-            return;
-        loaded.insert(request.section(u'=', 1));
-        if (loaded.size() == accounts && startMs < 0)
-            startMs = clock.nsecsElapsed() / 1e6;
-    });
+    const auto connection
+        = QObject::connect(&server, &LoopbackServer::requestReceived, &server, [&](const QString &request) {
+              if (!request.contains(QStringLiteral("/loaded?key=")))
+                  return;
+              loaded.insert(request.section(u'=', 1));
+              if (loaded.size() == accounts && startMs < 0)
+                  startMs = clock.nsecsElapsed() / 1e6;
+          });
 
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -124,7 +124,8 @@ int main(int argc, char **argv)
     QTemporaryDir root;
     for (const char *folder : {"home", "config", "data", "cache", "runtime"})
         QDir(root.path()).mkpath(QLatin1String(folder));
-    QFile::setPermissions(root.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(root.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("HOME", (root.path() + QStringLiteral("/home")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/data")).toUtf8());
@@ -144,8 +145,8 @@ int main(int argc, char **argv)
     const QString tavelo = QStringLiteral(TAVELO_EXECUTABLE);
     const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/tavelo_bench_bare");
     std::printf("Tavelo against a bare Qt WebEngine program, %d runs each, medians\n", runs);
-    std::printf("%-9s %-5s %12s %12s %7s %12s %12s %7s\n", "accounts", "start", "tavelo ms", "bare ms", "ratio",
-                "tavelo MiB", "bare MiB", "ratio");
+    std::printf("%-9s %-5s %12s %12s %7s %12s %12s %7s\n", "accounts", "start", "tavelo ms", "bare ms",
+                "ratio", "tavelo MiB", "bare MiB", "ratio");
 
     for (const int accounts : {1, 5}) {
         // The accounts the program will load.
@@ -154,7 +155,8 @@ int main(int argc, char **argv)
         SettingsManager::reset();
         SettingsManager::set(QStringLiteral("website/open_page"), false);
         // Extra settings for experiments, "key=value;key=value".
-        for (const QString &pair : qEnvironmentVariable("TAVELO_BENCH_SETTINGS").split(u';', Qt::SkipEmptyParts))
+        for (const QString &pair :
+             qEnvironmentVariable("TAVELO_BENCH_SETTINGS").split(u';', Qt::SkipEmptyParts))
             SettingsManager::set(pair.section(u'=', 0, 0), pair.section(u'=', 1));
         SettingsManager::_get_settings()->sync();
         for (int i = 0; i < accounts; ++i)
@@ -176,8 +178,8 @@ int main(int argc, char **argv)
                 pssB << b.pssMiB;
             }
             const double st = median(startT), sb = median(startB), mt = median(pssT), mb = median(pssB);
-            std::printf("%-9d %-5s %12.0f %12.0f %7.2f %12.1f %12.1f %7.2f\n", accounts, cold ? "cold" : "warm", st,
-                        sb, sb > 0 ? st / sb : 0, mt, mb, mb > 0 ? mt / mb : 0);
+            std::printf("%-9d %-5s %12.0f %12.0f %7.2f %12.1f %12.1f %7.2f\n", accounts,
+                        cold ? "cold" : "warm", st, sb, sb > 0 ? st / sb : 0, mt, mb, mb > 0 ? mt / mb : 0);
             std::fflush(stdout);
         }
     }

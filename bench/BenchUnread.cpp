@@ -45,8 +45,9 @@ int main(int argc, char **argv)
     if (SysTrayManager::instance()->number_notifications != (changes - 1) % 1200)
         return 1;
     std::sort(micros.begin(), micros.end());
-    std::printf("unread change, title to tray icon, %d changes: median %.0f us, p95 %.0f us (target 1000 us)\n",
-                changes, micros.at(micros.size() / 2), micros.at(micros.size() * 95 / 100));
+    std::printf(
+        "unread change, title to tray icon, %d changes: median %.0f us, p95 %.0f us (target 1000 us)\n",
+        changes, micros.at(micros.size() / 2), micros.at(micros.size() * 95 / 100));
     window.browser->shutdown();
     return 0;
 }

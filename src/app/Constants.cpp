@@ -5,8 +5,8 @@
 #include <QFileInfo>
 
 #if defined(_WIN32)
-#include <windows.h>
 #include <iterator>
+#include <windows.h>
 #endif
 
 namespace {

@@ -39,7 +39,8 @@ void openProjectPageOnFirstRun()
 int Startup::run(int argc, char **argv)
 {
     const QStringList arguments = argumentList(argc, argv);
-    const QString program = arguments.isEmpty() ? QStringLiteral("tavelo") : QFileInfo(arguments.first()).fileName();
+    const QString program
+        = arguments.isEmpty() ? QStringLiteral("tavelo") : QFileInfo(arguments.first()).fileName();
 
     const CommandLine commandLine = CommandLine::parse(arguments);
     if (!commandLine.error.isEmpty()) {

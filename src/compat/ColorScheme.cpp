@@ -1,6 +1,5 @@
 #include "compat/ColorScheme.h"
 
-
 namespace compat {
 
 QString colorSchemeName(ColorScheme scheme)

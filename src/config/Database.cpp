@@ -64,7 +64,7 @@ void Database::Connection::close()
 
 Database::Connection Database::connect_db()
 {
-    static std::atomic<quint64> counter{0};
+    static std::atomic<quint64> counter {0};
     Connection connection(QStringLiteral("tavelo-db-%1").arg(++counter));
 
     if (!QDir().mkpath(DATABASE_DIR())) {

@@ -57,7 +57,8 @@ void AlertManager::limit_users(QWidget *parent)
     // The stored value as it stands: the same one the account record checks.
     const QString limit = SettingsManager::get(QStringLiteral("users/size"), LIMITE_USERS).toString();
     information(parent, tr("Information"),
-                tr("Limit of {} users reached.\nIt is not possible to create more users!").replace(QStringLiteral("{}"), limit));
+                tr("Limit of {} users reached.\nIt is not possible to create more users!")
+                    .replace(QStringLiteral("{}"), limit));
 }
 
 void AlertManager::no_active_account(QWidget *parent)

@@ -89,7 +89,8 @@ QPushButton *Browser::makeActionButton(const QString &toolTip)
 
 void Browser::_update_buttons(ThemeManager::Type, compat::ColorScheme scheme)
 {
-    const SystemIcon::Type theme = scheme == compat::ColorScheme::Dark ? SystemIcon::Type::Dark : SystemIcon::Type::Light;
+    const SystemIcon::Type theme
+        = scheme == compat::ColorScheme::Dark ? SystemIcon::Type::Dark : SystemIcon::Type::Light;
     ui->btn_new_account->setIcon(SystemIcon::get_icon(QStringLiteral("new_account"), theme));
     ui->btn_open_settings->setIcon(SystemIcon::get_icon(QStringLiteral("open_settings"), theme));
     ui->btn_new_chat->setIcon(SystemIcon::get_icon(QStringLiteral("new_chat"), theme));
@@ -113,7 +114,8 @@ void Browser::_add_page(const UserPtr &user)
     auto *button = new PageButton(user, index, ui->browser_sidebar);
     button->setObjectName(QStringLiteral("page_button_%1").arg(index));
     button->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(button, &QPushButton::clicked, this, [this, view, button] { _handle_page_button_click(view, button); });
+    connect(button, &QPushButton::clicked, this,
+            [this, view, button] { _handle_page_button_click(view, button); });
     ui->page_buttons_layout->addWidget(button);
     page_buttons.insert(index, button);
 }
@@ -173,8 +175,9 @@ void Browser::switch_to_page(WebView *page, PageButton *button)
     ProxyManager::apply(page->user->id());
     if (page->whatsapp_page) {
         const QString name = page->user->name();
-        page->whatsapp_page->show_toast(name.isEmpty() ? tr("Account {}").replace(QStringLiteral("{}"), QString::number(page->page_index))
-                                                       : name);
+        page->whatsapp_page->show_toast(
+            name.isEmpty() ? tr("Account {}").replace(QStringLiteral("{}"), QString::number(page->page_index))
+                           : name);
     }
     button->selected();
 }
@@ -188,7 +191,8 @@ void Browser::_handle_page_button_click(WebView *page, PageButton *button)
     QMessageBox box(QMessageBox::Information, tr("Account disabled"), tr("This account is disabled."),
                     QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(tr("You can reactivate it now or use the right-click menu to manage this account."));
+    box.setInformativeText(
+        tr("You can reactivate it now or use the right-click menu to manage this account."));
     QPushButton *activate = box.addButton(tr("Activate"), QMessageBox::AcceptRole);
     box.addButton(tr("Not now"), QMessageBox::RejectRole);
     box.exec();
@@ -361,7 +365,8 @@ void Browser::show_grid_view()
             shot = view->grab();
         auto *label = new ClickableLabel(grid_widget);
         label->setObjectName(QStringLiteral("grid_thumbnail_%1").arg(view->page_index));
-        label->setPixmap(shot.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        label->setPixmap(
+            shot.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
         label->setAlignment(Qt::AlignCenter);
         label->setFixedSize(width, height);
         label->setScaledContents(true);

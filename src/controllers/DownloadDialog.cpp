@@ -28,8 +28,8 @@ QIcon themed(const QString &name, QStyle *style, QStyle::StandardPixmap fallback
 
 } // namespace
 
-DownloadDialog::DownloadDialog(QWebEngineDownloadRequest *download, const QString &folder, const QString &fileName,
-                               QWidget *parent)
+DownloadDialog::DownloadDialog(QWebEngineDownloadRequest *download, const QString &folder,
+                               const QString &fileName, QWidget *parent)
     : QDialog(parent)
     , m_download(download)
     , m_folder(folder)
@@ -78,10 +78,10 @@ DownloadDialog::DownloadDialog(QWebEngineDownloadRequest *download, const QStrin
     btn_more->setText(tr("More"));
     btn_more->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(btn_more);
-    action_save_as = menu->addAction(themed(QStringLiteral("document-save-as"), appStyle, QStyle::SP_DialogSaveButton),
-                                     tr("Save as"));
-    action_open_folder = menu->addAction(themed(QStringLiteral("folder-open"), appStyle, QStyle::SP_DirOpenIcon),
-                                         tr("Open folder"));
+    action_save_as = menu->addAction(
+        themed(QStringLiteral("document-save-as"), appStyle, QStyle::SP_DialogSaveButton), tr("Save as"));
+    action_open_folder = menu->addAction(
+        themed(QStringLiteral("folder-open"), appStyle, QStyle::SP_DirOpenIcon), tr("Open folder"));
     menu->addSeparator();
     action_cancel = menu->addAction(appStyle->standardIcon(QStyle::SP_DialogCancelButton), tr("Cancel"));
     btn_more->setMenu(menu);
@@ -120,8 +120,8 @@ void DownloadDialog::saveAs()
     QFileDialog::Options options;
     if (SettingsManager::get(QStringLiteral("system/DontUseNativeDialog"), false).toBool())
         options |= QFileDialog::DontUseNativeDialog;
-    const QString chosen = QFileDialog::getSaveFileName(this, tr("Save file"), QDir(m_folder).filePath(m_fileName),
-                                                        filter, nullptr, options);
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, tr("Save file"), QDir(m_folder).filePath(m_fileName), filter, nullptr, options);
     if (chosen.isEmpty())
         return;
     const QFileInfo info(chosen);

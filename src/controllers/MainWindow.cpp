@@ -63,11 +63,15 @@ void MainWindow::connectActions()
     connect(ui->actionQuit, &QAction::triggered, this, [this] { closeEvent(nullptr); });
     connect(ui->actionGrid_view, &QAction::triggered, browser, &Browser::show_grid_view);
     connect(ui->actionOpen_DevTools, &QAction::triggered, this, &MainWindow::open_devtools);
-    connect(ui->actionToggle_sidebar, &QAction::triggered, this, [this](bool checked) { set_sidebar_visible(checked); });
+    connect(ui->actionToggle_sidebar, &QAction::triggered, this,
+            [this](bool checked) { set_sidebar_visible(checked); });
     connect(ui->actionToggle_full_screen, &QAction::triggered, this, &MainWindow::toggle_fullscreen);
-    connect(ui->actionTheme_auto, &QAction::triggered, this, [] { ThemeManager::set_theme(ThemeManager::Type::Auto); });
-    connect(ui->actionTheme_light, &QAction::triggered, this, [] { ThemeManager::set_theme(ThemeManager::Type::Light); });
-    connect(ui->actionTheme_dark, &QAction::triggered, this, [] { ThemeManager::set_theme(ThemeManager::Type::Dark); });
+    connect(ui->actionTheme_auto, &QAction::triggered, this,
+            [] { ThemeManager::set_theme(ThemeManager::Type::Auto); });
+    connect(ui->actionTheme_light, &QAction::triggered, this,
+            [] { ThemeManager::set_theme(ThemeManager::Type::Light); });
+    connect(ui->actionTheme_dark, &QAction::triggered, this,
+            [] { ThemeManager::set_theme(ThemeManager::Type::Dark); });
     connect(ui->actionReset_zoom, &QAction::triggered, this, [this] { zoom(std::nullopt); });
     connect(ui->actionZoom_in, &QAction::triggered, this, [this] { zoom(0.1); });
     connect(ui->actionZoom_out, &QAction::triggered, this, [this] { zoom(-0.1); });
@@ -178,12 +182,14 @@ void MainWindow::set_sidebar_visible(bool visible, bool animated, bool persist)
 void MainWindow::settings_menubar()
 {
     // Collapsed, never hidden: a hidden menu bar would take its shortcuts along.
-    ui->menubar->setMaximumHeight(SettingsManager::get(QStringLiteral("system/menubar"), true).toBool() ? 2000 : 0);
+    ui->menubar->setMaximumHeight(SettingsManager::get(QStringLiteral("system/menubar"), true).toBool() ? 2000
+                                                                                                        : 0);
 }
 
 void MainWindow::refresh_theme_menu()
 {
-    const QString theme = SettingsManager::get(QStringLiteral("system/theme"), QStringLiteral("auto")).toString();
+    const QString theme
+        = SettingsManager::get(QStringLiteral("system/theme"), QStringLiteral("auto")).toString();
     const QList<QPair<QAction *, QString>> actions = {{ui->actionTheme_auto, QStringLiteral("auto")},
                                                       {ui->actionTheme_light, QStringLiteral("light")},
                                                       {ui->actionTheme_dark, QStringLiteral("dark")}};

@@ -8,8 +8,9 @@
 const QString PageButton::STYLE_NORMAL = QStringLiteral(
     "QPushButton { background-color: transparent; border: none; border-radius: none; qproperty-flat: true;"
     " qproperty-iconSize: 25px; }");
-const QString PageButton::STYLE_HOVER = QStringLiteral(
-    "QPushButton { background-color: rgba(225, 225, 225, 0.3); border-radius: 2px; height: 30px; border: none; }");
+const QString PageButton::STYLE_HOVER
+    = QStringLiteral("QPushButton { background-color: rgba(225, 225, 225, 0.3); border-radius: 2px; height: "
+                     "30px; border: none; }");
 const QString PageButton::STYLE_SELECTED = QStringLiteral(
     "QPushButton { background-color: rgba(225, 225, 225, 0.3); border-radius: 2px; height: 30px;"
     " border-left: 3px solid #00BD95; }");

@@ -28,6 +28,4 @@ Settings::Settings(MainWindow *window)
     connect(btn_back, &QPushButton::clicked, window, &MainWindow::close_settings);
 }
 
-void Settings::open_about()
-{
-}
+void Settings::open_about() { }

@@ -34,30 +34,30 @@ Database::Connection openConnection()
 {
     Database::Connection connection = Database::connect_db();
     if (!connection.isOpen())
-        throw SqlFailure{connection.errorText()};
+        throw SqlFailure {connection.errorText()};
     return connection;
 }
 
 void run(QSqlQuery &query, const QString &sql, const QVariantList &values = {})
 {
     if (!query.prepare(sql))
-        throw SqlFailure{query.lastError().text()};
+        throw SqlFailure {query.lastError().text()};
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw SqlFailure{query.lastError().text()};
+        throw SqlFailure {query.lastError().text()};
 }
 
 void commit(Database::Connection &connection)
 {
     if (!connection.database().commit())
-        throw SqlFailure{connection.database().lastError().text()};
+        throw SqlFailure {connection.database().lastError().text()};
 }
 
 void begin(Database::Connection &connection)
 {
     if (!connection.database().transaction())
-        throw SqlFailure{connection.database().lastError().text()};
+        throw SqlFailure {connection.database().lastError().text()};
 }
 
 UserPtr fromRecord(const QSqlQuery &query)
@@ -150,7 +150,8 @@ void User::ensureTable()
         for (const auto &[column, type] : _fields)
             columns << QStringLiteral("\"%1\" %2").arg(column, type);
         QSqlQuery query(connection.database());
-        run(query, QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2)").arg(_table_name, columns.join(u", ")));
+        run(query,
+            QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2)").arg(_table_name, columns.join(u", ")));
     } catch (const SqlFailure &failure) {
         Console::printLine(QStringLiteral("Erro ao verificar/criar a tabela users: %1").arg(failure.text));
     }
@@ -165,14 +166,15 @@ UserPtr User::create(const User &user)
         {
             QSqlQuery query(connection.database());
             begin(connection);
-            run(query, QStringLiteral("INSERT INTO users (name, icon, enable, zoomFactor) VALUES (?, ?, ?, ?)"),
+            run(query,
+                QStringLiteral("INSERT INTO users (name, icon, enable, zoomFactor) VALUES (?, ?, ?, ?)"),
                 {user.name().isNull() ? QStringLiteral("") : user.name(), user.icon(), user.enable() ? 1 : 0,
                  user.zoomFactor()});
             commit(connection);
             QSqlQuery last(connection.database());
             run(last, QStringLiteral("SELECT last_insert_rowid()"));
             if (!last.next())
-                throw SqlFailure{QStringLiteral("no row id after insert")};
+                throw SqlFailure {QStringLiteral("no row id after insert")};
             newId = last.value(0).toLongLong();
         }
         connection.close();
@@ -190,7 +192,8 @@ void User::update(const User &user)
         Database::Connection connection = openConnection();
         QSqlQuery query(connection.database());
         begin(connection);
-        run(query, QStringLiteral("UPDATE users SET name = ?, icon = ?, enable = ?, zoomFactor = ? WHERE id = ?"),
+        run(query,
+            QStringLiteral("UPDATE users SET name = ?, icon = ?, enable = ?, zoomFactor = ? WHERE id = ?"),
             {user.name().isNull() ? QStringLiteral("") : user.name(), user.icon(), user.enable() ? 1 : 0,
              user.zoomFactor(), user.rowId()});
         commit(connection);
@@ -210,7 +213,7 @@ QList<UserPtr> User::select()
         while (query.next())
             users << fromRecord(query);
         if (query.lastError().isValid())
-            throw SqlFailure{query.lastError().text()};
+            throw SqlFailure {query.lastError().text()};
     } catch (const SqlFailure &failure) {
         Console::printLine(QStringLiteral("Erro ao listar usuários: %1").arg(failure.text));
     }
@@ -227,7 +230,7 @@ UserPtr User::select_by_id(qint64 id)
         if (query.next())
             return fromRecord(query);
         if (query.lastError().isValid())
-            throw SqlFailure{query.lastError().text()};
+            throw SqlFailure {query.lastError().text()};
     } catch (const SqlFailure &failure) {
         Console::printLine(QStringLiteral("Erro ao buscar usuário: %1").arg(failure.text));
     }
@@ -262,7 +265,7 @@ int User::count_users()
         QSqlQuery query(connection.database());
         run(query, QStringLiteral("SELECT COUNT(*) FROM users"));
         if (!query.next())
-            throw SqlFailure{query.lastError().text()};
+            throw SqlFailure {query.lastError().text()};
         return query.value(0).toInt();
     } catch (const SqlFailure &failure) {
         Console::printLine(QStringLiteral("Erro ao contar os usuários: %1").arg(failure.text));
@@ -275,10 +278,12 @@ UserPtr User::create_new_user(const QString &name, const QString &icon)
     const auto limit = [] { return SettingsManager::getInt(QStringLiteral("users/size"), LIMITE_USERS); };
     if (count_users() >= limit()) {
         Console::printLine(
-            QStringLiteral("Limite de %1 usuários atingido. Não é possível criar mais usuários.").arg(limit()));
+            QStringLiteral("Limite de %1 usuários atingido. Não é possível criar mais usuários.")
+                .arg(limit()));
         return nullptr;
     }
-    auto user = std::make_shared<User>(0, name, icon.isEmpty() ? UserIcon::get_new_icon_svg() : icon, true, 1.0);
+    auto user
+        = std::make_shared<User>(0, name, icon.isEmpty() ? UserIcon::get_new_icon_svg() : icon, true, 1.0);
     user->save();
     return user->hasStoredId() ? user : nullptr;
 }

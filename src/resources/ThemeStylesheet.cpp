@@ -836,9 +836,14 @@ const QHash<QString, QString> ThemeStylesheet::TOOLTIP = {
 QString ThemeStylesheet::get_stylesheet(const QString &theme)
 {
     const QList<const QHash<QString, QString> *> pieces = {
-        &PUSHBUTTON, &CHECKABLE_PUSHBUTTON, &SIDEBAR,  &SIDEBAR_SETTINGS_BUTTONS, &LABELS,    &SIDEBAR_BROWSER_BUTTONS,
-        &FRAMES,     &SPECIAL_BUTTONS,      &COMBOBOX, &LINE_EDIT,                &MENU,      &TABLE,
-        &GROUP_BOX,  &CHECK_BOX,            &RADIO_BUTTON, &TOOLTIP,
+        &PUSHBUTTON,   &CHECKABLE_PUSHBUTTON,
+        &SIDEBAR,      &SIDEBAR_SETTINGS_BUTTONS,
+        &LABELS,       &SIDEBAR_BROWSER_BUTTONS,
+        &FRAMES,       &SPECIAL_BUTTONS,
+        &COMBOBOX,     &LINE_EDIT,
+        &MENU,         &TABLE,
+        &GROUP_BOX,    &CHECK_BOX,
+        &RADIO_BUTTON, &TOOLTIP,
     };
     QStringList parts;
     for (const auto *piece : pieces)

@@ -8,7 +8,8 @@
 // The logo: a grey rim under a white bubble with its tail at the lower left,
 // and a coloured disc with a "T" cut out of it. The "{}" line is where an
 // overlay goes; no other brace may appear in the text.
-const QString UserIcon::ICON_DEFAULT = QStringLiteral(R"svg(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+const QString UserIcon::ICON_DEFAULT
+    = QStringLiteral(R"svg(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
 <svg viewBox="0 0 256 256" version="1.1" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">
   <defs>
     <linearGradient id="linearGradient3060">

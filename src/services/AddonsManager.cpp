@@ -25,7 +25,8 @@ QStringList AddonsManager::load_addons()
             js_addons->append(QString::fromUtf8(file.readAll()));
     }
     if (!js_addons->isEmpty())
-        Console::printLine(QStringLiteral("Addons carregados: %1").arg(js_addons->join(QStringLiteral("\n"))));
+        Console::printLine(
+            QStringLiteral("Addons carregados: %1").arg(js_addons->join(QStringLiteral("\n"))));
     return *js_addons;
 }
 

@@ -39,7 +39,8 @@ void CredentialStore::noteUnavailable()
     if (s_told)
         return;
     s_told = true;
-    qCWarning(lcCredentials) << "No credential store can be reached: passwords are kept in memory for this run only.";
+    qCWarning(lcCredentials)
+        << "No credential store can be reached: passwords are kept in memory for this run only.";
 }
 
 bool CredentialStore::isAvailable()
@@ -91,6 +92,7 @@ void CredentialStore::deletePassword(const QString &key)
     QKeychain::DeletePasswordJob job(APP_NAME);
     job.setKey(key);
     run(job);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound && unreachable(job.error()))
+    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound
+        && unreachable(job.error()))
         noteUnavailable();
 }

@@ -8,8 +8,8 @@
 const QString CustomizationsManager::TYPE_CSS = QStringLiteral("css");
 const QString CustomizationsManager::TYPE_JS = QStringLiteral("js");
 
-QList<CustomizationsManager::Entry> CustomizationsManager::build_effective_ordered_assets(const QString &asset_type,
-                                                                                          const QString &account_id)
+QList<CustomizationsManager::Entry>
+CustomizationsManager::build_effective_ordered_assets(const QString &asset_type, const QString &account_id)
 {
     Q_UNUSED(asset_type)
     Q_UNUSED(account_id)
@@ -18,7 +18,8 @@ QList<CustomizationsManager::Entry> CustomizationsManager::build_effective_order
 
 QString CustomizationsManager::entryId(const QString &asset_type, const QString &key)
 {
-    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    const QByteArray digest
+        = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     return QStringLiteral("tavelo-custom-%1-%2").arg(asset_type, QString::fromLatin1(digest));
 }
 
@@ -30,8 +31,9 @@ QString payload(const QString &asset_type, const QList<CustomizationsManager::En
 {
     QJsonArray array;
     for (const auto &entry : entries)
-        array.append(QJsonObject{{QStringLiteral("id"), CustomizationsManager::entryId(asset_type, entry.key)},
-                                 {QStringLiteral("content"), entry.content}});
+        array.append(
+            QJsonObject {{QStringLiteral("id"), CustomizationsManager::entryId(asset_type, entry.key)},
+                         {QStringLiteral("content"), entry.content}});
     const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Compact);
     QString escaped;
     escaped.reserve(json.size());
@@ -74,6 +76,6 @@ QString CustomizationsManager::css_injection_script(const QList<Entry> &entries)
 
 QString CustomizationsManager::js_injection_script(const QList<Entry> &entries)
 {
-    return injectionScript(QStringLiteral("script"), QStringLiteral("data-tavelo-custom-js"), QStringLiteral("text"),
-                           payload(TYPE_JS, entries));
+    return injectionScript(QStringLiteral("script"), QStringLiteral("data-tavelo-custom-js"),
+                           QStringLiteral("text"), payload(TYPE_JS, entries));
 }

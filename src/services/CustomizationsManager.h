@@ -16,7 +16,7 @@ public:
 
     struct Entry
     {
-        QString key;     // scope and file name; names the element id
+        QString key; // scope and file name; names the element id
         QString content; // the asset text
     };
 

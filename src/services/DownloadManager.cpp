@@ -26,7 +26,8 @@ void finish(QWebEngineDownloadRequest *download)
     if (target.isEmpty())
         return;
     const QString staged = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
-    const QString path = DownloadManager::freePath(QFileInfo(target).absolutePath(), QFileInfo(target).fileName());
+    const QString path
+        = DownloadManager::freePath(QFileInfo(target).absolutePath(), QFileInfo(target).fileName());
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!QFile::rename(staged, path) && !(QFile::copy(staged, path) && QFile::remove(staged))) {
         Console::printLine(QStringLiteral("Não foi possível salvar o download em %1").arg(path));
@@ -87,7 +88,7 @@ void DownloadManager::on_downloadRequested(QWebEngineDownloadRequest *download, 
     if (!download || download->state() != QWebEngineDownloadRequest::DownloadRequested)
         return;
     const QString current = download->downloadFileName().isEmpty() ? download->suggestedFileName()
-                                                                    : download->downloadFileName();
+                                                                   : download->downloadFileName();
     const QString name = DownloadNamingService::normalized_file_name(current, download->mimeType(),
                                                                      download->url().toString());
     // What an earlier run left half-done (a crash, a kill) goes with the

@@ -46,7 +46,8 @@ QString DownloadNamingService::singleFileName(const QString &name)
     return onlyDots ? QString() : clean;
 }
 
-QString DownloadNamingService::normalized_file_name(const QString &name, const QString &mime_type, const QString &url)
+QString DownloadNamingService::normalized_file_name(const QString &name, const QString &mime_type,
+                                                    const QString &url)
 {
     const bool image = !extension_for_mime_type(mime_type).isEmpty();
     // "..." with an image type still becomes "image" plus the extension below.

@@ -10,10 +10,12 @@
 Q_LOGGING_CATEGORY(lcProxy, "tavelo.proxy")
 
 const QList<ProxyManager::Kind> ProxyManager::PROXY_TYPES = {
-    {QStringLiteral("NoProxy"), QNetworkProxy::NoProxy, QT_TRANSLATE_NOOP("ProxyManager", "No proxying is used.")},
+    {QStringLiteral("NoProxy"), QNetworkProxy::NoProxy,
+     QT_TRANSLATE_NOOP("ProxyManager", "No proxying is used.")},
     {QStringLiteral("DefaultProxy"), QNetworkProxy::DefaultProxy,
      QT_TRANSLATE_NOOP("ProxyManager", "Proxy is determined based on the system proxy.")},
-    {QStringLiteral("Socks5Proxy"), QNetworkProxy::Socks5Proxy, QT_TRANSLATE_NOOP("ProxyManager", "Socks5 proxying is used.")},
+    {QStringLiteral("Socks5Proxy"), QNetworkProxy::Socks5Proxy,
+     QT_TRANSLATE_NOOP("ProxyManager", "Socks5 proxying is used.")},
     {QStringLiteral("HttpProxy"), QNetworkProxy::HttpProxy,
      QT_TRANSLATE_NOOP("ProxyManager", "HTTP transparent proxying is used.")},
     {QStringLiteral("HttpCachingProxy"), QNetworkProxy::HttpCachingProxy,
@@ -56,11 +58,13 @@ QString ProxyManager::passwordFor(const QString &prefix)
 void ProxyManager::apply(const QString &account_id)
 {
     QString prefix = prefixFor(account_id);
-    QString typeKey = SettingsManager::get(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy")).toString();
+    QString typeKey
+        = SettingsManager::get(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy")).toString();
     bool enabled = SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool();
     if (!account_id.isEmpty() && !enabled) {
         prefix = prefixFor(QString());
-        typeKey = SettingsManager::get(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy")).toString();
+        typeKey = SettingsManager::get(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy"))
+                      .toString();
         enabled = SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool();
     }
 
@@ -86,13 +90,16 @@ void ProxyManager::apply(const QString &account_id)
     // The web engine follows the desktop's proxy while the toolkit is told to
     // use the system configuration, and the application proxy only otherwise.
     // (Setting the application proxy drops the system factory, so this comes after.)
-    const bool explicitProxy = proxy.type() != QNetworkProxy::DefaultProxy && proxy.type() != QNetworkProxy::NoProxy;
+    const bool explicitProxy
+        = proxy.type() != QNetworkProxy::DefaultProxy && proxy.type() != QNetworkProxy::NoProxy;
     QNetworkProxyFactory::setUseSystemConfiguration(!explicitProxy);
 
     if (account_id.isEmpty())
         qCInfo(lcProxy).noquote() << QStringLiteral("Global proxy applied: %1").arg(typeKey);
     else
-        qCInfo(lcProxy).noquote() << QStringLiteral("Global proxy switched to match account %1: %2").arg(account_id, typeKey);
+        qCInfo(lcProxy).noquote()
+            << QStringLiteral("Global proxy switched to match account %1: %2").arg(account_id, typeKey);
     qCInfo(lcProxy).noquote() << QStringLiteral("Proxy applied to application: %1 (enabled=%2)")
-                                     .arg(typeKey, enabled ? QStringLiteral("true") : QStringLiteral("false"));
+                                     .arg(typeKey,
+                                          enabled ? QStringLiteral("true") : QStringLiteral("false"));
 }

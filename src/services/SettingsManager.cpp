@@ -117,7 +117,7 @@ QStringList SettingsManager::getStringList(const QString &key, const QStringList
         return value.toStringList();
     case QMetaType::QString: {
         const QString text = value.toString();
-        return text.isEmpty() ? QStringList() : QStringList{text};
+        return text.isEmpty() ? QStringList() : QStringList {text};
     }
     default:
         return defaultValue;

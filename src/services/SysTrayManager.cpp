@@ -22,7 +22,8 @@ SysTrayManager::SysTrayManager()
     : QObject(qApp)
 {
     current_icon = TrayIcon::fromValue(
-        SettingsManager::get(QStringLiteral("system/tray_theme"), TrayIcon::value(TrayIcon::Type::Default)).toString());
+        SettingsManager::get(QStringLiteral("system/tray_theme"), TrayIcon::value(TrayIcon::Type::Default))
+            .toString());
     _set_icon(current_icon, 0);
 
     _trayMenu = new QMenu();
@@ -47,10 +48,10 @@ void SysTrayManager::connectWindow()
     MainWindow *window = MainWindow::topLevelWindow();
     if (!window)
         return;
-    connect(&_tray, &QSystemTrayIcon::activated, window, [window](QSystemTrayIcon::ActivationReason) {
-        window->show_window();
-    });
-    connect(_actions.value(QStringLiteral("show")), &QAction::triggered, window, [window] { window->show_window(); });
+    connect(&_tray, &QSystemTrayIcon::activated, window,
+            [window](QSystemTrayIcon::ActivationReason) { window->show_window(); });
+    connect(_actions.value(QStringLiteral("show")), &QAction::triggered, window,
+            [window] { window->show_window(); });
     connect(_actions.value(QStringLiteral("settings")), &QAction::triggered, window, [window] {
         window->open_settings();
         window->showNormal();
@@ -59,7 +60,8 @@ void SysTrayManager::connectWindow()
     });
     connect(_actions.value(QStringLiteral("donation")), &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(DONATION_PAGE_URL)); });
-    connect(_actions.value(QStringLiteral("exit")), &QAction::triggered, window, [window] { window->closeEvent(nullptr); });
+    connect(_actions.value(QStringLiteral("exit")), &QAction::triggered, window,
+            [window] { window->closeEvent(nullptr); });
 }
 
 void SysTrayManager::_set_icon(TrayIcon::Type type, int count)

@@ -8,8 +8,10 @@
 
 using compat::ColorScheme;
 
-const ThemeManager::PaletteColors ThemeManager::_LIGHT_PALETTE_COLORS = {"#f7f5f3", "#000000", "#f0f0f0", "#0066cc"};
-const ThemeManager::PaletteColors ThemeManager::_DARK_PALETTE_COLORS = {"#1d1f1f", "#ffffff", "#3a3a3a", "#0099ff"};
+const ThemeManager::PaletteColors ThemeManager::_LIGHT_PALETTE_COLORS
+    = {"#f7f5f3", "#000000", "#f0f0f0", "#0066cc"};
+const ThemeManager::PaletteColors ThemeManager::_DARK_PALETTE_COLORS
+    = {"#1d1f1f", "#ffffff", "#3a3a3a", "#0099ff"};
 
 QPointer<ThemeManager> ThemeManager::s_instance;
 
@@ -168,7 +170,7 @@ void ThemeManager::applyColorScheme()
         QApplication::setPalette(buildPalette(dark ? _DARK_PALETTE_COLORS : _LIGHT_PALETTE_COLORS));
         qApp->setStyleSheet(ThemeStylesheet::get_stylesheet(compat::colorSchemeName(_current_color_scheme)));
     }
-    const std::pair<Type, ColorScheme> state{_current_theme, _current_color_scheme};
+    const std::pair<Type, ColorScheme> state {_current_theme, _current_color_scheme};
     if (_last_emitted_theme_state != state) {
         _last_emitted_theme_state = state;
         emit theme_changed(_current_theme, _current_color_scheme);

@@ -22,7 +22,7 @@ namespace {
 // separators that older engines do not accept inside literals escaped too.
 QString jsString(const QString &text)
 {
-    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact));
     json = json.mid(1, json.size() - 2);
     json.replace(QChar(0x2028), QStringLiteral("\\u2028"));
     json.replace(QChar(0x2029), QStringLiteral("\\u2029"));
@@ -42,7 +42,8 @@ PageController::PageController(QWebEngineProfile *profile, WebView *parent)
             link_context = url;
     });
     connect(this, &QWebEnginePage::loadFinished, this, &PageController::_on_load_finished);
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, &PageController::onFeaturePermissionRequested);
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            &PageController::onFeaturePermissionRequested);
 }
 
 int PageController::pageIndex() const
@@ -59,8 +60,9 @@ bool PageController::isAllowedOrigin(const QUrl &origin)
 
 bool PageController::isNavigableScheme(const QString &scheme)
 {
-    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("blob"),
-                                        QStringLiteral("data"), QStringLiteral("about"), QStringLiteral("mailto")};
+    static const QStringList schemes
+        = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("blob"),
+           QStringLiteral("data"), QStringLiteral("about"), QStringLiteral("mailto")};
     return schemes.contains(scheme.toLower());
 }
 
@@ -73,7 +75,8 @@ bool PageController::acceptNavigationRequest(const QUrl &url, NavigationType typ
     // handler; from a page that is a way to run local files and custom
     // handlers, so those navigations stop here.
     if (!isNavigableScheme(scheme)) {
-        Console::printLine(QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.").arg(scheme));
+        Console::printLine(
+            QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.").arg(scheme));
         return false;
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
@@ -86,12 +89,14 @@ QWebEnginePage *PageController::createWindow(WebWindowType type)
     page->setProperty("externalUrlOpened", false);
     connect(page, &QWebEnginePage::navigationRequested, page, [](QWebEngineNavigationRequest &request) {
         if (!isNavigableScheme(request.url().scheme())) {
-            Console::printLine(QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.")
-                                   .arg(request.url().scheme().toLower()));
+            Console::printLine(
+                QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.")
+                    .arg(request.url().scheme().toLower()));
             request.reject();
         }
     });
-    connect(page, &QWebEnginePage::urlChanged, this, [this, page](const QUrl &url) { open_in_browser(page, url); });
+    connect(page, &QWebEnginePage::urlChanged, this,
+            [this, page](const QUrl &url) { open_in_browser(page, url); });
     return page;
 }
 
@@ -120,7 +125,8 @@ bool PageController::openExternally(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme != u"http" && scheme != u"https" && scheme != u"mailto") {
-        Console::printLine(QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.").arg(scheme));
+        Console::printLine(
+            QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.").arg(scheme));
         return false;
     }
     return QDesktopServices::openUrl(url);
@@ -149,13 +155,15 @@ void PageController::apply_customizations()
 
 void PageController::apply_custom_css()
 {
-    const auto entries = CustomizationsManager::build_effective_ordered_assets(CustomizationsManager::TYPE_CSS, user_id);
+    const auto entries
+        = CustomizationsManager::build_effective_ordered_assets(CustomizationsManager::TYPE_CSS, user_id);
     runJavaScript(CustomizationsManager::css_injection_script(entries));
 }
 
 void PageController::apply_custom_js()
 {
-    const auto entries = CustomizationsManager::build_effective_ordered_assets(CustomizationsManager::TYPE_JS, user_id);
+    const auto entries
+        = CustomizationsManager::build_effective_ordered_assets(CustomizationsManager::TYPE_JS, user_id);
     runJavaScript(CustomizationsManager::js_injection_script(entries));
 }
 
@@ -197,39 +205,45 @@ void PageController::on_apply_theme_result(bool result, const QString &message)
 {
     if (result)
         return;
-    QString text = message.isEmpty() ? QStringLiteral("Unable to set the WhatsApp Web Theme via JavaScript") : message;
+    QString text
+        = message.isEmpty() ? QStringLiteral("Unable to set the WhatsApp Web Theme via JavaScript") : message;
     while (text.endsWith(u'.'))
         text.chop(1);
-    Console::printLine(
-        QStringLiteral("[Tavelo WAWeb Theme Controller] Controller #%1 failed. %2.").arg(pageIndex()).arg(text));
+    Console::printLine(QStringLiteral("[Tavelo WAWeb Theme Controller] Controller #%1 failed. %2.")
+                           .arg(pageIndex())
+                           .arg(text));
 }
 
 void PageController::fall_back_to_force_dark_mode()
 {
     if (!profile())
         return;
-    compat::ForceDarkMode::setEnabled(this, ThemeManager::get_current_color_scheme() == compat::ColorScheme::Dark);
+    compat::ForceDarkMode::setEnabled(this,
+                                      ThemeManager::get_current_color_scheme() == compat::ColorScheme::Dark);
     if (_force_dark_mode_fallback_active)
         return;
     _force_dark_mode_fallback_active = true;
     Console::printLine(
-        QStringLiteral("[Tavelo WAWeb Theme Controller] Controller #%1 activated ForceDarkMode fallback.").arg(pageIndex()));
-    runJavaScript(QStringLiteral("try { localStorage.setItem(\"theme\", JSON.stringify(\"light\"));"
-                                 " localStorage.setItem(\"system-theme-mode\", JSON.stringify(false)); } catch (e) {}"));
+        QStringLiteral("[Tavelo WAWeb Theme Controller] Controller #%1 activated ForceDarkMode fallback.")
+            .arg(pageIndex()));
+    runJavaScript(QStringLiteral(
+        "try { localStorage.setItem(\"theme\", JSON.stringify(\"light\"));"
+        " localStorage.setItem(\"system-theme-mode\", JSON.stringify(false)); } catch (e) {}"));
     if (auto *view = qobject_cast<WebView *>(parent()))
         view->load_page();
 }
 
 void PageController::close_conversation()
 {
-    runJavaScript(QStringLiteral(
-        "document.dispatchEvent(new KeyboardEvent(\"keydown\", { key: \"Escape\", bubbles: true, cancelable: true }));"));
+    runJavaScript(QStringLiteral("document.dispatchEvent(new KeyboardEvent(\"keydown\", { key: \"Escape\", "
+                                 "bubbles: true, cancelable: true }));"));
 }
 
 void PageController::new_chat()
 {
-    runJavaScript(QStringLiteral("document.dispatchEvent(new KeyboardEvent(\"keydown\", { key: \"n\", code: \"KeyN\","
-                                 " ctrlKey: true, altKey: true, bubbles: true, cancelable: true }));"));
+    runJavaScript(
+        QStringLiteral("document.dispatchEvent(new KeyboardEvent(\"keydown\", { key: \"n\", code: \"KeyN\","
+                       " ctrlKey: true, altKey: true, bubbles: true, cancelable: true }));"));
 }
 
 void PageController::open_chat_by_number()

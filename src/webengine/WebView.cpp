@@ -36,8 +36,9 @@ const QList<QPair<QString, QString>> WebView::USER_AGENTS = {
      QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
                     "Chrome/120.0.0.0 Safari/537.36 Edg/120.0.0.0")},
     {QStringLiteral("Mac Safari"),
-     QStringLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
-                    "Version/17.2.1 Safari/605.1.15")},
+     QStringLiteral(
+         "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+         "Version/17.2.1 Safari/605.1.15")},
     {QStringLiteral("Mac Chrome"),
      QStringLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
                     "Chrome/120.0.0.0 Safari/537.36")},
@@ -60,7 +61,8 @@ QString readDataFile(const QString &relativePath)
 {
     QFile file(APP_PATH() + u'/' + relativePath);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()).toStdString());
     return QString::fromUtf8(file.readAll());
 }
 
@@ -143,11 +145,13 @@ void WebView::createProfile()
     _cache_path = profile->cachePath();
     _storage_path = profile->persistentStoragePath();
 
-    profile->setHttpUserAgent(
-        userAgentFor(SettingsManager::get(id + QStringLiteral("/user_agent"), QStringLiteral("Default")).toString()));
+    profile->setHttpUserAgent(userAgentFor(
+        SettingsManager::get(id + QStringLiteral("/user_agent"), QStringLiteral("Default")).toString()));
 
     connect(profile, &QWebEngineProfile::downloadRequested, this,
-            [this](QWebEngineDownloadRequest *download) { DownloadManager::on_downloadRequested(download, this); });
+            [this](QWebEngineDownloadRequest *download) {
+                DownloadManager::on_downloadRequested(download, this);
+            });
 
     QWebEngineSettings *settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled,
@@ -156,9 +160,11 @@ void WebView::createProfile()
 
     configure_spellcheck();
 
-    profile->setHttpCacheMaximumSize(1048576 * SettingsManager::getInt(QStringLiteral("performance/cache_size_max"), 0));
-    const QString cacheType =
-        SettingsManager::get(QStringLiteral("performance/cache_type"), QStringLiteral("DiskHttpCache")).toString();
+    profile->setHttpCacheMaximumSize(
+        1048576 * SettingsManager::getInt(QStringLiteral("performance/cache_size_max"), 0));
+    const QString cacheType
+        = SettingsManager::get(QStringLiteral("performance/cache_type"), QStringLiteral("DiskHttpCache"))
+              .toString();
     if (cacheType == u"MemoryHttpCache")
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     else if (cacheType == u"DiskHttpCache")
@@ -181,7 +187,8 @@ void WebView::insertWebrtcShield()
         script.setWorldId(QWebEngineScript::MainWorld);
         profile->scripts()->insert(script);
     } catch (const std::exception &error) {
-        Console::printLine(QStringLiteral("Error injecting WebRTC shield: %1").arg(QString::fromStdString(error.what())));
+        Console::printLine(
+            QStringLiteral("Error injecting WebRTC shield: %1").arg(QString::fromStdString(error.what())));
     }
 }
 
@@ -206,9 +213,11 @@ void WebView::insertThemeController()
     if (!library.open(QIODevice::ReadOnly))
         throw std::runtime_error("qwebchannel.js: " + library.errorString().toStdString());
     const QString controller = readDataFile(QStringLiteral("webengine/theme_controller.js"));
-    const QString source = substitute(controller, {{QStringLiteral("qwebchannel_js_code"), QString::fromUtf8(library.readAll())},
-                                                   {QStringLiteral("current_color_scheme"),
-                                                    compat::colorSchemeName(ThemeManager::get_current_color_scheme())}});
+    const QString source
+        = substitute(controller,
+                     {{QStringLiteral("qwebchannel_js_code"), QString::fromUtf8(library.readAll())},
+                      {QStringLiteral("current_color_scheme"),
+                       compat::colorSchemeName(ThemeManager::get_current_color_scheme())}});
 
     QWebEngineScript script;
     script.setName(QStringLiteral("tavelo_web_theme_controller"));
@@ -242,9 +251,11 @@ void WebView::configure_spellcheck()
 {
     if (!user || !user->enable() || !profile)
         return;
-    profile->setSpellCheckEnabled(SettingsManager::get(QStringLiteral("system/spellCheckers"), true).toBool());
-    const QString language =
-        SettingsManager::get(QStringLiteral("system/spellCheckLanguage"), QLocale::system().name()).toString();
+    profile->setSpellCheckEnabled(
+        SettingsManager::get(QStringLiteral("system/spellCheckers"), true).toBool());
+    const QString language
+        = SettingsManager::get(QStringLiteral("system/spellCheckLanguage"), QLocale::system().name())
+              .toString();
     profile->setSpellCheckLanguages({language});
 }
 
@@ -402,7 +413,9 @@ void WebView::onRenderProcessTerminated(int terminationStatus, int exitCode)
 {
     if (_shutting_down || !user || !user->enable() || !whatsapp_page)
         return;
-    Console::printLine(QStringLiteral("Tab renderer crashed (status=%1, code=%2). Reloading...").arg(terminationStatus).arg(exitCode));
+    Console::printLine(QStringLiteral("Tab renderer crashed (status=%1, code=%2). Reloading...")
+                           .arg(terminationStatus)
+                           .arg(exitCode));
     _render_crash_reload_timer.start();
 }
 
@@ -430,14 +443,20 @@ void WebView::contextMenuEvent(QContextMenuEvent *event)
     QMenu *menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     static const QStringList removed = {
-        QStringLiteral("Back"),          QStringLiteral("View page source"), QStringLiteral("Save page"),
-        QStringLiteral("Forward"),       QStringLiteral("Open link in new tab"), QStringLiteral("Save link"),
-        QStringLiteral("Open link in new window"), QStringLiteral("Paste and match style"),
-        QStringLiteral("Reload"),        QStringLiteral("Copy image address"),
+        QStringLiteral("Back"),
+        QStringLiteral("View page source"),
+        QStringLiteral("Save page"),
+        QStringLiteral("Forward"),
+        QStringLiteral("Open link in new tab"),
+        QStringLiteral("Save link"),
+        QStringLiteral("Open link in new window"),
+        QStringLiteral("Paste and match style"),
+        QStringLiteral("Reload"),
+        QStringLiteral("Copy image address"),
     };
-    static const char *const renamed[] = {"Undo",  "Redo",       "Cut",        "Copy",
-                                          "Paste", "Select all", "Save image", "Copy image",
-                                          "Copy link address"};
+    static const char *const renamed[] = {"Undo",       "Redo",       "Cut",
+                                          "Copy",       "Paste",      "Select all",
+                                          "Save image", "Copy image", "Copy link address"};
     for (QAction *action : menu->actions()) {
         const QString text = action->text().remove(u'&');
         if (removed.contains(text)) {

@@ -53,22 +53,27 @@ private slots:
 
         const QString link = QStringLiteral("https://api.whatsapp.com/send?phone=5511999999999");
         QTest::newRow("nothing") << QStringList() << Pairs() << false << false << QStringList() << false;
-        QTest::newRow("one pair") << QStringList{QStringLiteral("--setSettings"), QStringLiteral("users/size"),
-                                                 QStringLiteral("3")}
-                                  << Pairs{{QStringLiteral("users/size"), QStringLiteral("3")}} << false << false
-                                  << QStringList() << false;
+        QTest::newRow("one pair") << QStringList {QStringLiteral("--setSettings"),
+                                                  QStringLiteral("users/size"), QStringLiteral("3")}
+                                  << Pairs {{QStringLiteral("users/size"), QStringLiteral("3")}} << false
+                                  << false << QStringList() << false;
         QTest::newRow("toolkit options left alone")
-            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--wayland"),
-                           QStringLiteral("--hideStart"), QStringLiteral("--unknown")}
+            << QStringList {QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                            QStringLiteral("--wayland"), QStringLiteral("--hideStart"),
+                            QStringLiteral("--unknown")}
             << Pairs() << true << true << QStringList() << false;
-        QTest::newRow("chat link") << QStringList{link} << Pairs() << false << false << QStringList{link} << false;
+        QTest::newRow("chat link") << QStringList {link} << Pairs() << false << false << QStringList {link}
+                                   << false;
         QTest::newRow("negative value")
-            << QStringList{QStringLiteral("--setSettings"), QStringLiteral("x/y"), QStringLiteral("-1")}
-            << Pairs{{QStringLiteral("x/y"), QStringLiteral("-1")}} << false << false << QStringList() << false;
-        QTest::newRow("one value") << QStringList{QStringLiteral("--setSettings"), QStringLiteral("users/size")}
+            << QStringList {QStringLiteral("--setSettings"), QStringLiteral("x/y"), QStringLiteral("-1")}
+            << Pairs {{QStringLiteral("x/y"), QStringLiteral("-1")}} << false << false << QStringList()
+            << false;
+        QTest::newRow("one value") << QStringList {QStringLiteral("--setSettings"),
+                                                   QStringLiteral("users/size")}
                                    << Pairs() << false << false << QStringList() << true;
         QTest::newRow("option as value")
-            << QStringList{QStringLiteral("--setSettings"), QStringLiteral("users/size"), QStringLiteral("--wayland")}
+            << QStringList {QStringLiteral("--setSettings"), QStringLiteral("users/size"),
+                            QStringLiteral("--wayland")}
             << Pairs() << false << false << QStringList() << true;
     }
 
@@ -80,7 +85,7 @@ private slots:
         QFETCH(bool, hideStart);
         QFETCH(QStringList, links);
         QFETCH(bool, error);
-        const CommandLine line = CommandLine::parse(QStringList{QStringLiteral("tavelo")} + arguments);
+        const CommandLine line = CommandLine::parse(QStringList {QStringLiteral("tavelo")} + arguments);
         QCOMPARE(!line.error.isEmpty(), error);
         if (error)
             return;
@@ -120,7 +125,8 @@ private slots:
     void setSettingsWithOneValueExitsWithStatus2()
     {
         QProcess tavelo;
-        tavelo.start(QStringLiteral(TAVELO_EXECUTABLE), {QStringLiteral("--setSettings"), QStringLiteral("users/size")});
+        tavelo.start(QStringLiteral(TAVELO_EXECUTABLE),
+                     {QStringLiteral("--setSettings"), QStringLiteral("users/size")});
         QVERIFY(tavelo.waitForFinished(20000));
         QCOMPARE(tavelo.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tavelo.exitCode(), 2);
@@ -138,7 +144,8 @@ private slots:
         QVERIFY(tavelo.waitForFinished(20000));
         QCOMPARE(tavelo.exitCode(), 0);
         const QString help = QString::fromUtf8(tavelo.readAllStandardOutput());
-        QVERIFY(help.startsWith(QStringLiteral("usage: tavelo [-h] [--setSettings chave valor] [--wayland]")));
+        QVERIFY(
+            help.startsWith(QStringLiteral("usage: tavelo [-h] [--setSettings chave valor] [--wayland]")));
         QVERIFY(help.contains(QStringLiteral("Gerenciar configurações do tavelo")));
         QVERIFY(help.contains(QStringLiteral("Define uma configuração específica")));
         QVERIFY(help.contains(QStringLiteral("Força o uso do Wayland (QT_QPA_PLATFORM=wayland)")));
@@ -150,8 +157,8 @@ private slots:
         QProcess tavelo;
         tavelo.start(QStringLiteral(TAVELO_EXECUTABLE), QStringList());
         QVERIFY(tavelo.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(storedValue(QStringLiteral("website/open_page")), QVariant(QStringLiteral("false")),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedValue(QStringLiteral("website/open_page")),
+                                  QVariant(QStringLiteral("false")), 20000);
         tavelo.kill();
         tavelo.waitForFinished();
     }

@@ -37,8 +37,11 @@ private:
         return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
 
-    static QString visibleMainWindow() { return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--name"), QStringLiteral("^Tavelo$")}); }
+    static QString visibleMainWindow()
+    {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^Tavelo$")});
+    }
 
     struct Program
     {
@@ -81,7 +84,8 @@ private slots:
         Program program;
         start(program, {});
         QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(stored(QStringLiteral("website/open_page")).toString(), QStringLiteral("false"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(stored(QStringLiteral("website/open_page")).toString(),
+                                  QStringLiteral("false"), 10000);
         quitWithCtrlQ(program, visibleMainWindow().split(u'\n').first());
         // The quit stored the window's geometry for the next start.
         QVERIFY(!stored(QStringLiteral("main/geometry")).toByteArray().isEmpty());
@@ -91,7 +95,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("startBackground");
-        QTest::newRow("--hideStart") << QStringList{QStringLiteral("--hideStart")} << false;
+        QTest::newRow("--hideStart") << QStringList {QStringLiteral("--hideStart")} << false;
         QTest::newRow("system/start_background") << QStringList() << true;
     }
 
@@ -104,7 +108,8 @@ private slots:
         Program program;
         start(program, arguments);
         // The program is up once it has made the first account's profile.
-        const QString profile = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/QtWebEngine/storage-whats");
+        const QString profile
+            = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/QtWebEngine/storage-whats");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(profile), 30000);
         QTest::qWait(1500);
         QVERIFY(visibleMainWindow().isEmpty());

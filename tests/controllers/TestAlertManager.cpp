@@ -34,7 +34,8 @@ private slots:
             answer = MessageBoxAnswerer::answerNext(QMessageBox::No);
         else
             answer = MessageBoxAnswerer::rejectNext();
-        QCOMPARE(AlertManager::question(nullptr, QStringLiteral("Delete"), QStringLiteral("Delete it?")), expected);
+        QCOMPARE(AlertManager::question(nullptr, QStringLiteral("Delete"), QStringLiteral("Delete it?")),
+                 expected);
         QVERIFY(answer->answered);
         QCOMPARE(answer->icon, QMessageBox::Question);
         QCOMPARE(answer->buttons.size(), 2);

@@ -22,15 +22,15 @@
 
 #include <QActionGroup>
 #include <QClipboard>
-#include <QParallelAnimationGroup>
-#include <QWebEngineProfile>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QParallelAnimationGroup>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWebEngineProfile>
 #include <memory>
 
 using namespace WebEngineTest;
@@ -83,7 +83,8 @@ private:
     static void makeAccounts(int count, const QList<int> &disabled = {})
     {
         for (int i = 1; i <= count; ++i) {
-            const UserPtr user = User::create_new_user(QString(), i == 1 ? UserIcon::ICON_DEFAULT : QString());
+            const UserPtr user
+                = User::create_new_user(QString(), i == 1 ? UserIcon::ICON_DEFAULT : QString());
             if (disabled.contains(i))
                 user->setEnable(false);
         }
@@ -91,7 +92,8 @@ private:
 
     static QString toastText(WebView *view)
     {
-        return js(view->page(), QStringLiteral("(document.querySelector('[data-tavelo-toast]') || {}).textContent || ''"))
+        return js(view->page(),
+                  QStringLiteral("(document.querySelector('[data-tavelo-toast]') || {}).textContent || ''"))
             .toString();
     }
 
@@ -132,12 +134,13 @@ private slots:
         QCOMPARE(users.first()->id(), QStringLiteral("storage-whats"));
         QCOMPARE(users.first()->name(), QString());
         QCOMPARE(users.first()->icon(), UserIcon::ICON_DEFAULT);
-        QCOMPARE(browser->page_buttons.keys(), QList<int>{1});
+        QCOMPARE(browser->page_buttons.keys(), QList<int> {1});
         QCOMPARE(browser->page_buttons.value(1)->objectName(), QStringLiteral("page_button_1"));
         QVERIFY(browser->page_buttons.value(1)->isSelected);
         QCOMPARE(browser->current_webview(), browser->webViews().first());
-        QCOMPARE(usersMenu(window.get()), (QStringList{QStringLiteral("New account=Ctrl+U"), QStringLiteral("|"),
-                                                       QStringLiteral("Account 1=Ctrl+1")}));
+        QCOMPARE(usersMenu(window.get()),
+                 (QStringList {QStringLiteral("New account=Ctrl+U"), QStringLiteral("|"),
+                               QStringLiteral("Account 1=Ctrl+1")}));
 
         // The switch shows the account's name, here its stand-in, inside the page.
         browser->page_buttons.value(1)->click();
@@ -151,10 +154,11 @@ private slots:
             else
                 column << QStringLiteral("spacer");
         }
-        QCOMPARE(column, (QStringList{QStringLiteral("btn_new_account"), QStringLiteral("spacer"),
-                                      QStringLiteral("btn_new_chat_number"), QStringLiteral("btn_new_chat"),
-                                      QStringLiteral("btn_grid_view"), QStringLiteral("line_2"),
-                                      QStringLiteral("btn_open_settings")}));
+        QCOMPARE(column,
+                 (QStringList {QStringLiteral("btn_new_account"), QStringLiteral("spacer"),
+                               QStringLiteral("btn_new_chat_number"), QStringLiteral("btn_new_chat"),
+                               QStringLiteral("btn_grid_view"), QStringLiteral("line_2"),
+                               QStringLiteral("btn_open_settings")}));
         for (QPushButton *button : browser->ui->settings_buttons_layout->findChildren<QPushButton *>())
             QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
         closeWindow(window);
@@ -177,7 +181,8 @@ private slots:
         browser->ui->btn_new_account->click();
         QVERIFY(box->answered);
         QCOMPARE(box->title, QStringLiteral("Information"));
-        QCOMPARE(box->text, QStringLiteral("Limit of 3 users reached.\nIt is not possible to create more users!"));
+        QCOMPARE(box->text,
+                 QStringLiteral("Limit of 3 users reached.\nIt is not possible to create more users!"));
         QCOMPARE(browser->page_buttons.size(), 3);
         QCOMPARE(User::count_users(), 3);
 
@@ -201,17 +206,18 @@ private slots:
 
         browser->delete_page(firstUser);
         firstUser->remove();
-        QCOMPARE(browser->page_buttons.keys(), (QList<int>{2, 3}));
+        QCOMPARE(browser->page_buttons.keys(), (QList<int> {2, 3}));
         QCOMPARE(browser->current_webview()->user->id(), QStringLiteral("2"));
         QVERIFY(browser->page_buttons.value(2)->isSelected);
         QTRY_VERIFY(!QDir(storage).exists());
 
         browser->add_new_user();
-        QCOMPARE(browser->page_buttons.keys(), (QList<int>{2, 3, 4}));
+        QCOMPARE(browser->page_buttons.keys(), (QList<int> {2, 3, 4}));
         QCOMPARE(browser->page_buttons.value(4)->user()->id(), QStringLiteral("4"));
         QCOMPARE(usersMenu(window.get()),
-                 (QStringList{QStringLiteral("New account=Ctrl+U"), QStringLiteral("|"), QStringLiteral("Account 1=Ctrl+1"),
-                              QStringLiteral("Account 2=Ctrl+2"), QStringLiteral("Account 3=Ctrl+3")}));
+                 (QStringList {QStringLiteral("New account=Ctrl+U"), QStringLiteral("|"),
+                               QStringLiteral("Account 1=Ctrl+1"), QStringLiteral("Account 2=Ctrl+2"),
+                               QStringLiteral("Account 3=Ctrl+3")}));
         closeWindow(window);
     }
 
@@ -224,10 +230,11 @@ private slots:
         PageButton *second = browser->page_buttons.value(2);
         QCOMPARE(picture(second->icon()),
                  picture(UserIcon::get_icon(second->user()->icon(), UserIcon::Type::Disable, 0)));
-        QCOMPARE(second->toolTip(), QStringLiteral("Account disabled - click to activate or right-click to manage"));
-        QCOMPARE(usersMenu(window.get()), (QStringList{QStringLiteral("New account=Ctrl+U"), QStringLiteral("|"),
-                                                       QStringLiteral("Account 1=Ctrl+1"),
-                                                       QStringLiteral("Account 3=Ctrl+3")}));
+        QCOMPARE(second->toolTip(),
+                 QStringLiteral("Account disabled - click to activate or right-click to manage"));
+        QCOMPARE(usersMenu(window.get()),
+                 (QStringList {QStringLiteral("New account=Ctrl+U"), QStringLiteral("|"),
+                               QStringLiteral("Account 1=Ctrl+1"), QStringLiteral("Account 3=Ctrl+3")}));
         WebView *secondView = browser->webViews().at(1);
         QVERIFY(!secondView->profile);
 
@@ -236,8 +243,9 @@ private slots:
         QVERIFY(notNow->answered);
         QCOMPARE(notNow->title, QStringLiteral("Account disabled"));
         QCOMPARE(notNow->text, QStringLiteral("This account is disabled."));
-        QCOMPARE(notNow->informativeText,
-                 QStringLiteral("You can reactivate it now or use the right-click menu to manage this account."));
+        QCOMPARE(
+            notNow->informativeText,
+            QStringLiteral("You can reactivate it now or use the right-click menu to manage this account."));
         QVERIFY(!User::select_by_id(2)->enable());
         QVERIFY(!secondView->profile);
         QVERIFY(browser->page_buttons.value(1)->isSelected);
@@ -269,7 +277,8 @@ private slots:
         Browser *browser = window->browser;
         QCOMPARE(browser->ui->pages->currentIndex(), browser->grid_page_index);
         QVERIFY(!browser->current_webview());
-        QCOMPARE(usersMenu(window.get()), (QStringList{QStringLiteral("New account=Ctrl+U"), QStringLiteral("|")}));
+        QCOMPARE(usersMenu(window.get()),
+                 (QStringList {QStringLiteral("New account=Ctrl+U"), QStringLiteral("|")}));
         browser->show_grid_view();
         QCOMPARE(browser->grid_layout->count(), 0);
 
@@ -319,8 +328,9 @@ private slots:
         QVERIFY(window->isHidden());
         QCOMPARE(window->ui->stackedWidget->currentWidget(), window->browser);
         for (WebView *view : window->browser->webViews())
-            QTRY_VERIFY(js(view->page(), QStringLiteral("window.__fixture.events.some(function (e) {"
-                                                        " return e.type === 'chat-closed'; })"))
+            QTRY_VERIFY(js(view->page(),
+                           QStringLiteral("window.__fixture.events.some(function (e) {"
+                                          " return e.type === 'chat-closed'; })"))
                             .toBool());
         QVERIFY(SettingsManager::contains(QStringLiteral("main/geometry")));
         closeWindow(window);
@@ -489,7 +499,8 @@ private slots:
         window->browser->page_buttons.value(2)->click();
         window->ui->actionNew_chat->trigger();
         QTRY_VERIFY(js(second->page(), QStringLiteral("window.__fixture.panelOpen")).toBool());
-        QVERIFY(!js(window->browser->webViews().at(0)->page(), QStringLiteral("window.__fixture.panelOpen")).toBool());
+        QVERIFY(!js(window->browser->webViews().at(0)->page(), QStringLiteral("window.__fixture.panelOpen"))
+                     .toBool());
         window->xdgOpenChat(QStringLiteral("whatsapp://send?phone=5511988887777"));
         QTRY_COMPARE(js(second->page(), QStringLiteral("window.__fixture.chat")).toString(),
                      QStringLiteral("5511988887777"));
@@ -540,11 +551,14 @@ private slots:
         QVERIFY(window);
         const QList<WebView *> views = window->browser->webViews();
         const auto label = [](WebView *view) {
-            return js(view->page(), QStringLiteral("document.getElementById('theme-label').textContent")).toString();
+            return js(view->page(), QStringLiteral("document.getElementById('theme-label').textContent"))
+                .toString();
         };
         for (WebView *view : {views.at(0), views.at(2)})
-            QTRY_VERIFY(js(view->page(), QStringLiteral("!!window._taveloWAWebThemeController &&"
-                                                        " window._taveloWAWebThemeController.is_ready()")).toBool());
+            QTRY_VERIFY(js(view->page(),
+                           QStringLiteral("!!window._taveloWAWebThemeController &&"
+                                          " window._taveloWAWebThemeController.is_ready()"))
+                            .toBool());
         QSignalSpy changes(ThemeManager::instance(), &ThemeManager::theme_changed);
         window->ui->actionTheme_dark->trigger();
         QCOMPARE(changes.size(), 1);

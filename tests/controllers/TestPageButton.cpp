@@ -11,7 +11,10 @@ class TestPageButton : public QObject
     Q_OBJECT
 
 private:
-    static QImage picture(const QIcon &icon) { return icon.pixmap(128, 128).toImage().convertToFormat(QImage::Format_ARGB32); }
+    static QImage picture(const QIcon &icon)
+    {
+        return icon.pixmap(128, 128).toImage().convertToFormat(QImage::Format_ARGB32);
+    }
 
 private slots:
     void init() { SettingsManager::reset(); }
@@ -24,7 +27,8 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("iconType");
         QTest::addColumn<QString>("tooltip");
-        const QString disabledLine = QStringLiteral("Account disabled - click to activate or right-click to manage");
+        const QString disabledLine
+            = QStringLiteral("Account disabled - click to activate or right-click to manage");
         QTest::newRow("plain") << true << false << QStringLiteral("Ana") << 0 << int(UserIcon::Type::Default)
                                << QStringLiteral("Ana");
         QTest::newRow("unread") << true << false << QStringLiteral("Ana") << 3 << int(UserIcon::Type::Default)
@@ -33,11 +37,11 @@ private slots:
                                          << int(UserIcon::Type::Default) << QStringLiteral("Ana (1500)");
         QTest::newRow("silenced") << true << true << QStringLiteral("Bo") << 4 << int(UserIcon::Type::Silence)
                                   << QStringLiteral("Bo (4)");
-        QTest::newRow("disabled, no name") << false << false << QString() << 0 << int(UserIcon::Type::Disable)
-                                           << disabledLine;
-        QTest::newRow("disabled with unread") << false << true << QStringLiteral("Ana") << 3
-                                              << int(UserIcon::Type::Disable)
-                                              << QStringLiteral("Ana (3)\n") + disabledLine;
+        QTest::newRow("disabled, no name")
+            << false << false << QString() << 0 << int(UserIcon::Type::Disable) << disabledLine;
+        QTest::newRow("disabled with unread")
+            << false << true << QStringLiteral("Ana") << 3 << int(UserIcon::Type::Disable)
+            << QStringLiteral("Ana (3)\n") + disabledLine;
     }
 
     void iconAndTooltip()

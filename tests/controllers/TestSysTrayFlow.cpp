@@ -61,7 +61,8 @@ private slots:
     void quitEndsTheProgramEvenWhenClosingHides()
     {
         QVERIFY(!SettingsManager::get(QStringLiteral("system/quit_in_close"), false).toBool());
-        QTimer::singleShot(0, qApp, [] { SysTrayManager::instance()->_actions.value(QStringLiteral("exit"))->trigger(); });
+        QTimer::singleShot(
+            0, qApp, [] { SysTrayManager::instance()->_actions.value(QStringLiteral("exit"))->trigger(); });
         QTimer::singleShot(4000, qApp, [] { QCoreApplication::exit(-1); });
         QCOMPARE(QCoreApplication::exec(), 0);
     }

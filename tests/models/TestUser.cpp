@@ -56,8 +56,9 @@ private slots:
         QVERIFY(query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'users'")));
         QVERIFY(query.next());
         QCOMPARE(query.value(0).toString(),
-                 QStringLiteral("CREATE TABLE \"users\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"name\" TEXT NOT "
-                                "NULL, \"icon\" TEXT, \"enable\" INTEGER DEFAULT 1, \"zoomFactor\" REAL DEFAULT 1.0)"));
+                 QStringLiteral(
+                     "CREATE TABLE \"users\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"name\" TEXT NOT "
+                     "NULL, \"icon\" TEXT, \"enable\" INTEGER DEFAULT 1, \"zoomFactor\" REAL DEFAULT 1.0)"));
     }
 
     void firstAccountReadsStorageWhats()
@@ -105,7 +106,8 @@ private slots:
         StdoutCapture capture;
         QVERIFY(!User::create_new_user(QStringLiteral("one too many")));
         QCOMPARE(capture.text(),
-                 QStringLiteral("Limite de %1 usuários atingido. Não é possível criar mais usuários.\n").arg(limit));
+                 QStringLiteral("Limite de %1 usuários atingido. Não é possível criar mais usuários.\n")
+                     .arg(limit));
         QCOMPARE(User::count_users(), limit);
 
         SettingsManager::set(QStringLiteral("users/size"), QString::number(limit + 1));
@@ -132,7 +134,8 @@ private slots:
         QStringList ids;
         for (const UserPtr &user : User::select())
             ids << user->id();
-        QCOMPARE(ids, (QStringList{QStringLiteral("storage-whats"), QStringLiteral("2"), QStringLiteral("4")}));
+        QCOMPARE(ids,
+                 (QStringList {QStringLiteral("storage-whats"), QStringLiteral("2"), QStringLiteral("4")}));
     }
 
     void writeAccessorsStoreAtOnce()
@@ -142,7 +145,7 @@ private slots:
         first->setName(QStringLiteral("Casa"));
         first->setEnable(false);
         first->setIcon(QStringLiteral("<svg/>"));
-        QCOMPARE(row(1), (QVariantList{1, QStringLiteral("Casa"), QStringLiteral("<svg/>"), 0, 1.25}));
+        QCOMPARE(row(1), (QVariantList {1, QStringLiteral("Casa"), QStringLiteral("<svg/>"), 0, 1.25}));
 
         // The first account's id reads as text, and still updates row 1.
         User copy(1, QStringLiteral("Again"), QString(), true, 2.0);
@@ -196,7 +199,8 @@ private slots:
         QVERIFY(!User::create_new_user(QStringLiteral("x")));
         const QString printed = capture.text();
         QVERIFY2(printed.contains(QStringLiteral("Erro ao contar os usuários: ")), qPrintable(printed));
-        QVERIFY2(printed.contains(QStringLiteral("Erro ao verificar/criar a tabela users: ")), qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral("Erro ao verificar/criar a tabela users: ")),
+                 qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("Erro ao criar usuário: ")));
         QVERIFY(printed.contains(QStringLiteral("Erro ao atualizar usuário: ")));
         QVERIFY(printed.contains(QStringLiteral("Erro ao excluir usuário: ")));

@@ -13,9 +13,15 @@ class TestTrayIcon : public QObject
     Q_OBJECT
 
 private:
-    static QImage picture(const QIcon &icon) { return icon.pixmap(128, 128).toImage().convertToFormat(QImage::Format_ARGB32); }
+    static QImage picture(const QIcon &icon)
+    {
+        return icon.pixmap(128, 128).toImage().convertToFormat(QImage::Format_ARGB32);
+    }
     static QColor at(const QImage &img, double x, double y) { return img.pixelColor(int(x / 2), int(y / 2)); }
-    static bool isRed(const QColor &c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60 && c.alpha() > 200; }
+    static bool isRed(const QColor &c)
+    {
+        return c.red() > 200 && c.green() < 60 && c.blue() < 60 && c.alpha() > 200;
+    }
 
 private slots:
     void init() { SettingsManager::reset(); }
@@ -40,7 +46,8 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(int, digits);
-        for (const TrayIcon::Type type : {TrayIcon::Type::Default, TrayIcon::Type::SLight, TrayIcon::Type::SDark}) {
+        for (const TrayIcon::Type type :
+             {TrayIcon::Type::Default, TrayIcon::Type::SLight, TrayIcon::Type::SDark}) {
             const QImage img = picture(TrayIcon::getIcon(type, count));
             QCOMPARE(isRed(at(img, 238, 246)), digits >= 1);
             QCOMPARE(isRed(at(img, 120, 246)), digits >= 2);
@@ -98,16 +105,17 @@ private slots:
         QStringList menu;
         for (QAction *action : tray->_trayMenu->actions())
             menu << (action->isSeparator() ? QStringLiteral("|") : action->text());
-        QCOMPARE(menu, (QStringList{QStringLiteral("Show"), QStringLiteral("Settings"), QStringLiteral("Donation"),
-                                    QStringLiteral("|"), QStringLiteral("Quit")}));
+        QCOMPARE(menu,
+                 (QStringList {QStringLiteral("Show"), QStringLiteral("Settings"), QStringLiteral("Donation"),
+                               QStringLiteral("|"), QStringLiteral("Quit")}));
     }
 
     void systemIconsTakeTheThemeColour_data()
     {
         QTest::addColumn<QString>("name");
-        for (const QString &name : {QStringLiteral("new_account"), QStringLiteral("open_settings"), QStringLiteral("new_chat"),
-                                    QStringLiteral("new_chat_number"), QStringLiteral("flatpak_help"),
-                                    QStringLiteral("view_grid")})
+        for (const QString &name :
+             {QStringLiteral("new_account"), QStringLiteral("open_settings"), QStringLiteral("new_chat"),
+              QStringLiteral("new_chat_number"), QStringLiteral("flatpak_help"), QStringLiteral("view_grid")})
             QTest::newRow(qPrintable(name)) << name;
     }
 
@@ -138,7 +146,8 @@ private slots:
             SystemIcon::get_icon(QStringLiteral("no_such_icon"));
             QFAIL("no error");
         } catch (const SystemIcon::UnknownIcon &error) {
-            QCOMPARE(QString::fromStdString(error.what()), QStringLiteral("Ícone 'no_such_icon' não encontrado."));
+            QCOMPARE(QString::fromStdString(error.what()),
+                     QStringLiteral("Ícone 'no_such_icon' não encontrado."));
         }
     }
 };

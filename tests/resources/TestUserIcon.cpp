@@ -22,7 +22,10 @@ private:
     // A pixel of the 256-unit drawing, looked up in the 128-pixel icon.
     static QColor at(const QImage &img, double x, double y) { return img.pixelColor(int(x / 2), int(y / 2)); }
 
-    static bool isRed(const QColor &c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60 && c.alpha() > 200; }
+    static bool isRed(const QColor &c)
+    {
+        return c.red() > 200 && c.green() < 60 && c.blue() < 60 && c.alpha() > 200;
+    }
 
     static QStringList colourStops(const QString &svg)
     {
@@ -54,7 +57,8 @@ private slots:
         QVERIFY2(symbol.green() > 120 && symbol.red() < 80 && symbol.blue() < 90, qPrintable(symbol.name()));
         QCOMPARE(at(img, 128, 122), QColor(255, 255, 255)); // the letter cut out of the disc
         const QColor rim = at(img, 128, 234);
-        QVERIFY2(rim.red() > 170 && qAbs(rim.red() - rim.green()) < 12 && rim.alpha() > 200, qPrintable(rim.name()));
+        QVERIFY2(rim.red() > 170 && qAbs(rim.red() - rim.green()) < 12 && rim.alpha() > 200,
+                 qPrintable(rim.name()));
         QCOMPARE(at(img, 250, 4).alpha(), 0);
         // No badge.
         QVERIFY(!isRed(at(img, 240, 246)));
@@ -73,8 +77,9 @@ private slots:
         QCOMPARE(svg.count(u'{'), 1);
         QCOMPARE(svg.count(u'}'), 1);
         QVERIFY(svg.contains(QStringLiteral("\n{}\n</svg>")));
-        QCOMPARE(colourStops(svg), (QStringList{QStringLiteral("#209232"), QStringLiteral("#34c640")}));
-        for (const char *id : {"linearGradient3060", "linearGradient3062", "linearGradient15562", "linearGradient15564"})
+        QCOMPARE(colourStops(svg), (QStringList {QStringLiteral("#209232"), QStringLiteral("#34c640")}));
+        for (const char *id :
+             {"linearGradient3060", "linearGradient3062", "linearGradient15562", "linearGradient15564"})
             QVERIFY(svg.contains(QStringLiteral("id=\"%1\"").arg(QLatin1String(id))));
     }
 
@@ -118,7 +123,8 @@ private slots:
         QCOMPARE(image(UserIcon::ICON_DEFAULT, Type::Default, 1000), shown);
         QCOMPARE(image(UserIcon::ICON_DEFAULT, Type::Default, 1500), shown);
         QVERIFY(image(UserIcon::ICON_DEFAULT, Type::Default, 998) != shown);
-        QVERIFY(UserIcon::compose(UserIcon::ICON_DEFAULT, Type::Default, 1500).contains(QStringLiteral(">999</text>")));
+        QVERIFY(UserIcon::compose(UserIcon::ICON_DEFAULT, Type::Default, 1500)
+                    .contains(QStringLiteral(">999</text>")));
     }
 
     void noBadgeWithoutUnreadOrWhenDisabledOrSilenced_data()
@@ -150,7 +156,8 @@ private slots:
         // Grey disc and ring over what is white in the plain logo.
         const QColor veil = at(disabled, 128, 212);
         QCOMPARE(at(image(), 128, 212), QColor(255, 255, 255));
-        QVERIFY2(veil.red() < 220 && veil.red() == veil.green() && veil.green() == veil.blue(), qPrintable(veil.name()));
+        QVERIFY2(veil.red() < 220 && veil.red() == veil.green() && veil.green() == veil.blue(),
+                 qPrintable(veil.name()));
 
         const QImage silenced = image(UserIcon::ICON_DEFAULT, Type::Silence, 3);
         QVERIFY(isRed(at(silenced, 160, 200))); // bell body, left of the bar
@@ -197,7 +204,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString stored = QString::fromUtf8(file.readAll());
         const QStringList stops = colourStops(stored);
-        QCOMPARE(stops, (QStringList{QStringLiteral("rgb(7, 200, 31)"), QStringLiteral("rgb(240, 18, 129)")}));
+        QCOMPARE(stops,
+                 (QStringList {QStringLiteral("rgb(7, 200, 31)"), QStringLiteral("rgb(240, 18, 129)")}));
 
         QString fresh = UserIcon::ICON_DEFAULT;
         fresh.replace(QStringLiteral("#209232"), stops.at(0));

@@ -23,12 +23,14 @@ private slots:
     {
         QProcess keyring;
         keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                      {QStringLiteral("--unlock"), QStringLiteral("--components=secrets"), QStringLiteral("--daemonize")});
+                      {QStringLiteral("--unlock"), QStringLiteral("--components=secrets"),
+                       QStringLiteral("--daemonize")});
         QVERIFY2(keyring.waitForStarted(), "gnome-keyring-daemon is missing: run scripts/bootstrap");
         keyring.write("test-keyring-password");
         keyring.closeWriteChannel();
         QVERIFY(keyring.waitForFinished(20000));
-        QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")));
+        QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.secrets")));
         SettingsManager::reset();
     }
 
@@ -41,7 +43,8 @@ private slots:
         LogCapture log;
         QVERIFY(CredentialStore::writePassword(QStringLiteral("3/proxy/password"), canary));
         QVERIFY(CredentialStore::isAvailable());
-        QCOMPARE(CredentialStore::readPassword(QStringLiteral("3/proxy/password")), std::optional<QString>(canary));
+        QCOMPARE(CredentialStore::readPassword(QStringLiteral("3/proxy/password")),
+                 std::optional<QString>(canary));
         ProxyManager::apply(QStringLiteral("3"));
         QCOMPARE(QNetworkProxy::applicationProxy().password(), canary);
         QVERIFY(!log.text().contains(canary));

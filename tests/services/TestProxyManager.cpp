@@ -19,8 +19,9 @@ class TestProxyManager : public QObject
     Q_OBJECT
 
 private:
-    static void configure(const QString &prefix, bool enabled, const QString &type, const QString &host = QString(),
-                          const QString &port = QString(), const QString &user = QString())
+    static void configure(const QString &prefix, bool enabled, const QString &type,
+                          const QString &host = QString(), const QString &port = QString(),
+                          const QString &user = QString())
     {
         SettingsManager::set(prefix + QStringLiteral("proxyEnable"), enabled);
         SettingsManager::set(prefix + QStringLiteral("proxyType"), type);
@@ -74,10 +75,10 @@ private slots:
 
     void anAccountWithoutItsOwnProxyUsesTheGlobalOne()
     {
-        configure(QStringLiteral("proxy/"), true, QStringLiteral("HttpProxy"), QStringLiteral("proxy.example"),
-                  QStringLiteral("3128"), QStringLiteral("ana"));
-        configure(QStringLiteral("3/proxy/"), false, QStringLiteral("Socks5Proxy"), QStringLiteral("socks.example"),
-                  QStringLiteral("1080"));
+        configure(QStringLiteral("proxy/"), true, QStringLiteral("HttpProxy"),
+                  QStringLiteral("proxy.example"), QStringLiteral("3128"), QStringLiteral("ana"));
+        configure(QStringLiteral("3/proxy/"), false, QStringLiteral("Socks5Proxy"),
+                  QStringLiteral("socks.example"), QStringLiteral("1080"));
         LogCapture log;
         ProxyManager::apply(QStringLiteral("3"));
         const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
@@ -85,16 +86,18 @@ private slots:
         QCOMPARE(proxy.hostName(), QStringLiteral("proxy.example"));
         QCOMPARE(proxy.port(), quint16(3128));
         QCOMPARE(proxy.user(), QStringLiteral("ana"));
-        QVERIFY(log.lines().contains(QStringLiteral("tavelo.proxy: Global proxy switched to match account 3: HttpProxy")));
-        QVERIFY(log.lines().contains(QStringLiteral("tavelo.proxy: Proxy applied to application: HttpProxy (enabled=true)")));
+        QVERIFY(log.lines().contains(
+            QStringLiteral("tavelo.proxy: Global proxy switched to match account 3: HttpProxy")));
+        QVERIFY(log.lines().contains(
+            QStringLiteral("tavelo.proxy: Proxy applied to application: HttpProxy (enabled=true)")));
     }
 
     void anAccountsOwnProxyWinsAndSwitchingBackRestoresTheGlobal()
     {
-        configure(QStringLiteral("proxy/"), true, QStringLiteral("HttpProxy"), QStringLiteral("proxy.example"),
-                  QStringLiteral("3128"));
-        configure(QStringLiteral("3/proxy/"), true, QStringLiteral("Socks5Proxy"), QStringLiteral("socks.example"),
-                  QStringLiteral("1080"));
+        configure(QStringLiteral("proxy/"), true, QStringLiteral("HttpProxy"),
+                  QStringLiteral("proxy.example"), QStringLiteral("3128"));
+        configure(QStringLiteral("3/proxy/"), true, QStringLiteral("Socks5Proxy"),
+                  QStringLiteral("socks.example"), QStringLiteral("1080"));
         ProxyManager::apply(QStringLiteral("3"));
         QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::Socks5Proxy);
         QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("socks.example"));
@@ -110,11 +113,16 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("expectedPort");
-        QTest::newRow("enabled, no proxy") << true << QStringLiteral("NoProxy") << QStringLiteral("1") << int(QNetworkProxy::NoProxy) << 0;
-        QTest::newRow("disabled") << false << QStringLiteral("HttpProxy") << QStringLiteral("1") << int(QNetworkProxy::NoProxy) << 0;
-        QTest::newRow("port not a number") << true << QStringLiteral("Socks5Proxy") << QStringLiteral("80a") << int(QNetworkProxy::Socks5Proxy) << 0;
-        QTest::newRow("unknown kind") << true << QStringLiteral("Carrier") << QStringLiteral("8") << int(QNetworkProxy::NoProxy) << 0;
-        QTest::newRow("caching") << true << QStringLiteral("HttpCachingProxy") << QStringLiteral("8080") << int(QNetworkProxy::HttpCachingProxy) << 8080;
+        QTest::newRow("enabled, no proxy")
+            << true << QStringLiteral("NoProxy") << QStringLiteral("1") << int(QNetworkProxy::NoProxy) << 0;
+        QTest::newRow("disabled") << false << QStringLiteral("HttpProxy") << QStringLiteral("1")
+                                  << int(QNetworkProxy::NoProxy) << 0;
+        QTest::newRow("port not a number") << true << QStringLiteral("Socks5Proxy") << QStringLiteral("80a")
+                                           << int(QNetworkProxy::Socks5Proxy) << 0;
+        QTest::newRow("unknown kind")
+            << true << QStringLiteral("Carrier") << QStringLiteral("8") << int(QNetworkProxy::NoProxy) << 0;
+        QTest::newRow("caching") << true << QStringLiteral("HttpCachingProxy") << QStringLiteral("8080")
+                                 << int(QNetworkProxy::HttpCachingProxy) << 8080;
     }
 
     void configurations()
@@ -130,17 +138,21 @@ private slots:
         QCOMPARE(int(QNetworkProxy::applicationProxy().type()), type);
         QCOMPARE(int(QNetworkProxy::applicationProxy().port()), expectedPort);
         // The engine takes the application proxy only while the system's is off.
-        const bool explicitProxy = type != int(QNetworkProxy::NoProxy) && type != int(QNetworkProxy::DefaultProxy);
+        const bool explicitProxy
+            = type != int(QNetworkProxy::NoProxy) && type != int(QNetworkProxy::DefaultProxy);
         QCOMPARE(QNetworkProxyFactory::usesSystemConfiguration(), !explicitProxy);
         QVERIFY(log.lines().contains(QStringLiteral("tavelo.proxy: Global proxy applied: %1").arg(kind)));
-        QVERIFY(log.lines().contains(QStringLiteral("tavelo.proxy: Proxy applied to application: %1 (enabled=%2)")
-                                         .arg(kind, enabled ? QStringLiteral("true") : QStringLiteral("false"))));
+        QVERIFY(
+            log.lines().contains(QStringLiteral("tavelo.proxy: Proxy applied to application: %1 (enabled=%2)")
+                                     .arg(kind, enabled ? QStringLiteral("true") : QStringLiteral("false"))));
     }
 
     void descriptions()
     {
-        QCOMPARE(ProxyManager::get_proxy_description(QStringLiteral("Socks5Proxy")), QStringLiteral("Socks5 proxying is used."));
-        QCOMPARE(ProxyManager::get_proxy_description(QStringLiteral("nonsense")), QStringLiteral("No proxying is used."));
+        QCOMPARE(ProxyManager::get_proxy_description(QStringLiteral("Socks5Proxy")),
+                 QStringLiteral("Socks5 proxying is used."));
+        QCOMPARE(ProxyManager::get_proxy_description(QStringLiteral("nonsense")),
+                 QStringLiteral("No proxying is used."));
         QCOMPARE(ProxyManager::PROXY_TYPES.size(), 6);
     }
 

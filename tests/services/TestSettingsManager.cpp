@@ -29,14 +29,16 @@ private slots:
 
     void fileLivesInTheConfigFolder()
     {
-        const QString expected = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tavelo/Tavelo.conf");
+        const QString expected
+            = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tavelo/Tavelo.conf");
         QCOMPARE(SettingsManager::_get_settings()->fileName(), expected);
     }
 
     void absentKeysGiveTheDefault()
     {
         QCOMPARE(SettingsManager::get(QStringLiteral("system/csr"), false), QVariant(false));
-        QCOMPARE(SettingsManager::get(QStringLiteral("system/download_path"), QString()).toString(), QString());
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/download_path"), QString()).toString(),
+                 QString());
         QCOMPARE(SettingsManager::get(QStringLiteral("users/size"), 5), QVariant(5));
         QVERIFY(!SettingsManager::get(QStringLiteral("nothing/here")).isValid());
     }
@@ -55,9 +57,9 @@ private slots:
         QTest::newRow("empty text") << QVariant(QString()) << false;
         QTest::newRow("number 2") << QVariant(2) << true;
         QTest::newRow("number 0") << QVariant(0) << false;
-        QTest::newRow("list") << QVariant(QStringList{QStringLiteral("a")}) << true;
+        QTest::newRow("list") << QVariant(QStringList {QStringLiteral("a")}) << true;
         QTest::newRow("empty list") << QVariant(QStringList()) << false;
-        QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("a"), 1}}) << true;
+        QTest::newRow("map") << QVariant(QVariantMap {{QStringLiteral("a"), 1}}) << true;
     }
 
     void booleanRuleInProcess()
@@ -121,7 +123,8 @@ private slots:
 
     void oneElementListsComeBackAsText()
     {
-        SettingsManager::set(QStringLiteral("custom/global/css/disabled_files"), QStringList{QStringLiteral("a.css")});
+        SettingsManager::set(QStringLiteral("custom/global/css/disabled_files"),
+                             QStringList {QStringLiteral("a.css")});
         SettingsManager::_get_settings()->sync();
         QFile file(SettingsManager::_get_settings()->fileName());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -130,12 +133,13 @@ private slots:
 
         writeFile(contents);
         QCOMPARE(SettingsManager::getStringList(QStringLiteral("custom/global/css/disabled_files")),
-                 QStringList{QStringLiteral("a.css")});
+                 QStringList {QStringLiteral("a.css")});
 
         writeFile("[custom]\nglobal\\css\\disabled_files=a.css, b.css\n");
         QCOMPARE(SettingsManager::getStringList(QStringLiteral("custom/global/css/disabled_files")),
-                 (QStringList{QStringLiteral("a.css"), QStringLiteral("b.css")}));
-        QCOMPARE(SettingsManager::getStringList(QStringLiteral("custom/global/js/disabled_files")), QStringList());
+                 (QStringList {QStringLiteral("a.css"), QStringLiteral("b.css")}));
+        QCOMPARE(SettingsManager::getStringList(QStringLiteral("custom/global/js/disabled_files")),
+                 QStringList());
     }
 
     void removeAndContains()
@@ -144,14 +148,15 @@ private slots:
         QVERIFY(SettingsManager::contains(QStringLiteral("spellcheck/folder_Flatpak")));
         SettingsManager::remove(QStringLiteral("spellcheck/folder_Flatpak"));
         QVERIFY(!SettingsManager::contains(QStringLiteral("spellcheck/folder_Flatpak")));
-        QCOMPARE(SettingsManager::get(QStringLiteral("spellcheck/folder_Flatpak"), QStringLiteral("d")).toString(),
-                 QStringLiteral("d"));
+        QCOMPARE(
+            SettingsManager::get(QStringLiteral("spellcheck/folder_Flatpak"), QStringLiteral("d")).toString(),
+            QStringLiteral("d"));
 
         SettingsManager::set(QStringLiteral("3/proxy/proxyEnable"), true);
         SettingsManager::set(QStringLiteral("3/proxy/hostName"), QStringLiteral("h"));
         SettingsManager::set(QStringLiteral("4/notification"), false);
         SettingsManager::remove(QStringLiteral("3"));
-        QCOMPARE(SettingsManager::all_keys(), QStringList{QStringLiteral("4/notification")});
+        QCOMPARE(SettingsManager::all_keys(), QStringList {QStringLiteral("4/notification")});
     }
 
     void resetLeavesNoKeysAndNoFile()
@@ -171,7 +176,7 @@ private slots:
         SettingsManager::set(QStringLiteral("system/theme"), QStringLiteral("light"));
         SettingsManager::_get_settings()->sync();
         QVERIFY(QFile::exists(fileName));
-        QCOMPARE(SettingsManager::all_keys(), QStringList{QStringLiteral("system/theme")});
+        QCOMPARE(SettingsManager::all_keys(), QStringList {QStringLiteral("system/theme")});
     }
 };
 

@@ -27,14 +27,15 @@ private:
         m_portal->setProcessChannelMode(QProcess::ForwardedChannels);
         m_portal->start(QStringLiteral(TAVELO_FAKE_PORTAL), {initial});
         QVERIFY(m_portal->waitForStarted());
-        QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(SystemThemeMonitor::SERVICE));
+        QTRY_VERIFY(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(SystemThemeMonitor::SERVICE));
     }
 
     static QVariant control(const QString &method, const QVariantList &arguments = {})
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(SystemThemeMonitor::SERVICE,
-                                                           QStringLiteral("/io/github/tavelo/FakePortal"),
-                                                           QStringLiteral("io.github.tavelo.FakePortal"), method);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            SystemThemeMonitor::SERVICE, QStringLiteral("/io/github/tavelo/FakePortal"),
+            QStringLiteral("io.github.tavelo.FakePortal"), method);
         call.setArguments(arguments);
         const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
         return reply.arguments().value(0);
@@ -55,7 +56,8 @@ private slots:
             m_portal->waitForFinished();
             m_portal.reset();
         }
-        QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(SystemThemeMonitor::SERVICE));
+        QTRY_VERIFY(
+            !QDBusConnection::sessionBus().interface()->isServiceRegistered(SystemThemeMonitor::SERVICE));
     }
 
     void theFirstReadAsksThePortalFirst_data()
@@ -63,13 +65,19 @@ private slots:
         QTest::addColumn<QString>("portal");
         QTest::addColumn<ColorScheme>("hints");
         QTest::addColumn<ColorScheme>("expected");
-        QTest::newRow("dark portal, light hints") << QStringLiteral("1") << ColorScheme::Light << ColorScheme::Dark;
-        QTest::newRow("light portal, dark hints") << QStringLiteral("2") << ColorScheme::Dark << ColorScheme::Light;
-        QTest::newRow("no preference, dark hints") << QStringLiteral("0") << ColorScheme::Dark << ColorScheme::Dark;
-        QTest::newRow("odd value, light hints") << QStringLiteral("7") << ColorScheme::Light << ColorScheme::Light;
-        QTest::newRow("error reply, dark hints") << QStringLiteral("none") << ColorScheme::Dark << ColorScheme::Dark;
+        QTest::newRow("dark portal, light hints")
+            << QStringLiteral("1") << ColorScheme::Light << ColorScheme::Dark;
+        QTest::newRow("light portal, dark hints")
+            << QStringLiteral("2") << ColorScheme::Dark << ColorScheme::Light;
+        QTest::newRow("no preference, dark hints")
+            << QStringLiteral("0") << ColorScheme::Dark << ColorScheme::Dark;
+        QTest::newRow("odd value, light hints")
+            << QStringLiteral("7") << ColorScheme::Light << ColorScheme::Light;
+        QTest::newRow("error reply, dark hints")
+            << QStringLiteral("none") << ColorScheme::Dark << ColorScheme::Dark;
         QTest::newRow("no portal, dark hints") << QString() << ColorScheme::Dark << ColorScheme::Dark;
-        QTest::newRow("no portal, unknown hints") << QString() << ColorScheme::Unknown << ColorScheme::Unknown;
+        QTest::newRow("no portal, unknown hints")
+            << QString() << ColorScheme::Unknown << ColorScheme::Unknown;
     }
 
     void theFirstReadAsksThePortalFirst()
@@ -97,8 +105,9 @@ private slots:
         QVERIFY(!monitor.isStyleHintsMonitoring());
 
         // Another key of the same namespace, and the value already known.
-        control(QStringLiteral("Emit"), {QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"),
-                                         QStringLiteral("1")});
+        control(QStringLiteral("Emit"),
+                {QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"),
+                 QStringLiteral("1")});
         control(QStringLiteral("SetValue"), {2u});
         control(QStringLiteral("SetValue"), {1u});
         QTRY_COMPARE(changes.size(), 1);
@@ -121,8 +130,9 @@ private slots:
         monitor.setEnabled(true);
         const int readsBefore = control(QStringLiteral("Reads")).toInt();
         control(QStringLiteral("SetStored"), {1u});
-        control(QStringLiteral("Emit"), {QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                                         QStringLiteral("dark")});
+        control(QStringLiteral("Emit"),
+                {QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                 QStringLiteral("dark")});
         QTRY_COMPARE(changes.size(), 1);
         QCOMPARE(changes.first().first().value<ColorScheme>(), ColorScheme::Dark);
         QCOMPARE(control(QStringLiteral("Reads")).toInt(), readsBefore + 1);

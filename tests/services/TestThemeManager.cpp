@@ -75,8 +75,9 @@ private slots:
         QVERIFY(ThemeManager::set_theme(Type::Dark));
         QVERIFY(ThemeManager::set_theme(Type::Dark));
         QVERIFY(ThemeManager::set_theme(QStringLiteral("dark")));
-        QCOMPARE(announced(spy), (QList<QPair<Type, ColorScheme>>{{Type::Dark, ColorScheme::Dark}}));
-        QCOMPARE(SettingsManager::get(QStringLiteral("system/theme"), QString()).toString(), QStringLiteral("dark"));
+        QCOMPARE(announced(spy), (QList<QPair<Type, ColorScheme>> {{Type::Dark, ColorScheme::Dark}}));
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/theme"), QString()).toString(),
+                 QStringLiteral("dark"));
         QCOMPARE(qApp->styleSheet(), ThemeStylesheet::get_stylesheet(QStringLiteral("dark")));
         QVERIFY(!ThemeManager::instance()->monitor()->enabled());
     }
@@ -106,7 +107,7 @@ private slots:
         QSignalSpy spy(ThemeManager::start(), &ThemeManager::theme_changed);
         compat::StyleHints::instance()->setColorScheme(ColorScheme::Dark);
         compat::StyleHints::instance()->setColorScheme(ColorScheme::Dark);
-        QCOMPARE(announced(spy), (QList<QPair<Type, ColorScheme>>{{Type::Auto, ColorScheme::Dark}}));
+        QCOMPARE(announced(spy), (QList<QPair<Type, ColorScheme>> {{Type::Auto, ColorScheme::Dark}}));
         QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(QStringLiteral("#1d1f1f")));
         QCOMPARE(qApp->styleSheet(), ThemeStylesheet::get_stylesheet(QStringLiteral("dark")));
         compat::StyleHints::instance()->setColorScheme(ColorScheme::Unknown);
@@ -118,7 +119,7 @@ private slots:
     {
         QSignalSpy spy(ThemeManager::start(), &ThemeManager::theme_changed);
         ThemeManager::set_theme(Type::Light);
-        QCOMPARE(announced(spy), (QList<QPair<Type, ColorScheme>>{{Type::Light, ColorScheme::Light}}));
+        QCOMPARE(announced(spy), (QList<QPair<Type, ColorScheme>> {{Type::Light, ColorScheme::Light}}));
         // Back to Auto picks up what the desktop said meanwhile.
         compat::StyleHints::instance()->setColorScheme(ColorScheme::Dark);
         ThemeManager::set_theme(Type::Auto);
@@ -138,7 +139,8 @@ private slots:
         SettingsManager::set(QStringLiteral("system/theme"), stored);
         ThemeManager::start();
         QCOMPARE(ThemeManager::get_current_theme(), Type::Auto);
-        QCOMPARE(SettingsManager::get(QStringLiteral("system/theme"), QString()).toString(), QStringLiteral("auto"));
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/theme"), QString()).toString(),
+                 QStringLiteral("auto"));
     }
 
     void aStoredThemeIsTaken()
@@ -179,13 +181,15 @@ private slots:
         const QString base = dark ? QStringLiteral("#3a3a3a") : QStringLiteral("#f0f0f0");
         const QString highlight = dark ? QStringLiteral("#0099ff") : QStringLiteral("#0066cc");
         const QList<QPair<QPalette::ColorRole, QString>> roles = {
-            {QPalette::Window, window},   {QPalette::WindowText, text},   {QPalette::Base, base},
-            {QPalette::ToolTipBase, base}, {QPalette::ToolTipText, text}, {QPalette::Text, text},
-            {QPalette::Button, base},     {QPalette::ButtonText, text},   {QPalette::Highlight, highlight},
-            {QPalette::HighlightedText, text},
+            {QPalette::Window, window},       {QPalette::WindowText, text},
+            {QPalette::Base, base},           {QPalette::ToolTipBase, base},
+            {QPalette::ToolTipText, text},    {QPalette::Text, text},
+            {QPalette::Button, base},         {QPalette::ButtonText, text},
+            {QPalette::Highlight, highlight}, {QPalette::HighlightedText, text},
         };
         for (const auto &[role, colour] : roles) {
-            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            for (const QPalette::ColorGroup group :
+                 {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
                 QCOMPARE(palette.color(group, role), QColor(colour));
         }
         // Roles outside the table keep the application's values.
@@ -198,18 +202,24 @@ private slots:
             const QString sheet = ThemeStylesheet::get_stylesheet(theme);
             QVERIFY(sheet.startsWith(QStringLiteral("QPushButton {")));
             QVERIFY(sheet.trimmed().endsWith(QStringLiteral("}")));
-            QVERIFY(sheet.lastIndexOf(QStringLiteral("QToolTip {")) > sheet.lastIndexOf(QStringLiteral("QRadioButton")));
-            QVERIFY(sheet.contains(QStringLiteral("QWidget#menu_layout QPushButton:disabled {\n    border-left: 4px solid #21c063;")));
-            QVERIFY(sheet.contains(QStringLiteral("QPushButton:checked {\n    background-color: #21c063;\n    color: #FFFFFF;")));
+            QVERIFY(sheet.lastIndexOf(QStringLiteral("QToolTip {"))
+                    > sheet.lastIndexOf(QStringLiteral("QRadioButton")));
+            QVERIFY(sheet.contains(QStringLiteral(
+                "QWidget#menu_layout QPushButton:disabled {\n    border-left: 4px solid #21c063;")));
+            QVERIFY(sheet.contains(QStringLiteral(
+                "QPushButton:checked {\n    background-color: #21c063;\n    color: #FFFFFF;")));
             QCOMPARE(sheet.count(u'{'), sheet.count(u'}'));
         }
         const QString light = ThemeStylesheet::get_stylesheet(QStringLiteral("light"));
         const QString dark = ThemeStylesheet::get_stylesheet(QStringLiteral("dark"));
-        QVERIFY(light.contains(QStringLiteral("QFrame[frameShape=\"4\"] {\n    border: none;\n    border-bottom: 1px solid rgba(192, 191, 188, 0.2);")));
-        QVERIFY(dark.contains(QStringLiteral("QFrame[frameShape=\"4\"] {\n    border: none;\n    border-bottom: 1px solid #626b70;")));
+        QVERIFY(light.contains(QStringLiteral("QFrame[frameShape=\"4\"] {\n    border: none;\n    "
+                                              "border-bottom: 1px solid rgba(192, 191, 188, 0.2);")));
+        QVERIFY(dark.contains(QStringLiteral(
+            "QFrame[frameShape=\"4\"] {\n    border: none;\n    border-bottom: 1px solid #626b70;")));
         QVERIFY(!light.contains(QStringLiteral("QComboBox QAbstractItemView")));
         QVERIFY(dark.contains(QStringLiteral("QComboBox QAbstractItemView {")));
-        QVERIFY(dark.contains(QStringLiteral("QPushButton:disabled {\n    background-color: #242626;\n    color: #1d1f1f;")));
+        QVERIFY(dark.contains(
+            QStringLiteral("QPushButton:disabled {\n    background-color: #242626;\n    color: #1d1f1f;")));
     }
 
     void checkedButtonsAreGreenInBothThemes()

@@ -28,8 +28,8 @@ public slots:
         ++reads;
         if (!answer || ns != u"org.freedesktop.appearance" || key != u"color-scheme") {
             message.setDelayedReply(true);
-            QDBusConnection::sessionBus().send(
-                message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting")));
+            QDBusConnection::sessionBus().send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting")));
             return QDBusVariant();
         }
         return QDBusVariant(QVariant::fromValue(QDBusVariant(value)));
@@ -55,8 +55,8 @@ public slots:
     void SetValue(uint value)
     {
         m_settings->value = value;
-        emit m_settings->SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                                        QDBusVariant(value));
+        emit m_settings->SettingChanged(QStringLiteral("org.freedesktop.appearance"),
+                                        QStringLiteral("color-scheme"), QDBusVariant(value));
     }
     // Stores a number as the answer of Read without announcing it.
     void SetStored(uint value) { m_settings->value = value; }
@@ -82,7 +82,8 @@ int main(int argc, char **argv)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &settings,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
-        || !bus.registerObject(QStringLiteral("/io/github/tavelo/FakePortal"), &control, QDBusConnection::ExportAllSlots)
+        || !bus.registerObject(QStringLiteral("/io/github/tavelo/FakePortal"), &control,
+                               QDBusConnection::ExportAllSlots)
         || !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
         std::fprintf(stderr, "fake portal: %s\n", qPrintable(bus.lastError().message()));
         return 1;

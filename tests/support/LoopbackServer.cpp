@@ -64,9 +64,8 @@ namespace {
 QByteArray reply(const QByteArray &status, const QByteArray &body, const QByteArray &type,
                  const QList<QByteArray> &headers = {})
 {
-    QByteArray out = "HTTP/1.1 " + status + "\r\nContent-Type: " + type
-        + "\r\nContent-Length: " + QByteArray::number(body.size())
-        + "\r\nCache-Control: no-store\r\nConnection: close\r\n";
+    QByteArray out = "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n";
     for (const QByteArray &header : headers)
         out += header + "\r\n";
     return out + "\r\n" + body;
@@ -90,7 +89,8 @@ QByteArray LoopbackServer::respond(const QByteArray &request)
     emit requestReceived(host + path + (target.hasQuery() ? u'?' + target.query() : QString()));
 
     if (path == u"/redirect") {
-        const QByteArray to = QUrlQuery(target).queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded).toUtf8();
+        const QByteArray to
+            = QUrlQuery(target).queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded).toUtf8();
         return reply("302 Found", QByteArray(), "text/plain", {"Location: " + to});
     }
 
@@ -117,5 +117,6 @@ QByteArray LoopbackServer::respond(const QByteArray &request)
             headers << "Content-Disposition: attachment; filename=\""
                     + (name.isEmpty() ? QFileInfo(fullPath).fileName() : name).toUtf8() + '"';
     }
-    return reply("200 OK", source.readAll(), type == "text/html" ? "text/html; charset=utf-8" : type, headers);
+    return reply("200 OK", source.readAll(), type == "text/html" ? "text/html; charset=utf-8" : type,
+                 headers);
 }

@@ -14,9 +14,11 @@ void requireSandbox()
         const QString value = QDir::cleanPath(qEnvironmentVariable(variable));
         return !root.isEmpty() && value.startsWith(QDir::cleanPath(root) + QLatin1Char('/'));
     };
-    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+    for (const char *variable :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         if (!inside(variable)) {
-            std::fprintf(stderr, "Refusing to run: %s is not inside a test sandbox. Run tests through ctest.\n",
+            std::fprintf(stderr,
+                         "Refusing to run: %s is not inside a test sandbox. Run tests through ctest.\n",
                          variable);
             std::exit(3);
         }

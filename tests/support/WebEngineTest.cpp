@@ -38,7 +38,8 @@ bool waitForClient(QWebEnginePage *page, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
-        if (js(page, QStringLiteral("!!(window.__fixture && document.readyState === 'complete')"), 2000).toBool())
+        if (js(page, QStringLiteral("!!(window.__fixture && document.readyState === 'complete')"), 2000)
+                .toBool())
             return true;
         QTest::qWait(50);
     }
@@ -47,11 +48,12 @@ bool waitForClient(QWebEnginePage *page, int timeoutMs)
 
 bool clickElement(QWebEngineView *view, const QString &id)
 {
-    const QVariantList rect =
-        js(view->page(), QStringLiteral("(function(){var r=document.getElementById(%1).getBoundingClientRect();"
-                                        "return [r.left + r.width / 2, r.top + r.height / 2];})()")
-                             .arg(QStringLiteral("\"%1\"").arg(id)))
-            .toList();
+    const QVariantList rect
+        = js(view->page(),
+             QStringLiteral("(function(){var r=document.getElementById(%1).getBoundingClientRect();"
+                            "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                 .arg(QStringLiteral("\"%1\"").arg(id)))
+              .toList();
     if (rect.size() != 2)
         return false;
     QWidget *target = view->focusProxy() ? view->focusProxy() : view;

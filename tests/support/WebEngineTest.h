@@ -51,7 +51,7 @@ private:
 };
 
 #define TAVELO_WEBENGINE_TEST_MAIN(TestObject)                                                               \
-    int main(int argc, char **argv)                                                                           \
+    int main(int argc, char **argv)                                                                          \
     {                                                                                                        \
         TestSupport::requireSandbox();                                                                       \
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                          \

@@ -12,10 +12,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
-#include <QLineEdit>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -41,7 +41,7 @@ public slots:
     void open(const QUrl &url)
     {
         QFile file(url.toLocalFile());
-        Opened entry{url.toLocalFile(), file.exists(), QByteArray()};
+        Opened entry {url.toLocalFile(), file.exists(), QByteArray()};
         if (file.open(QIODevice::ReadOnly))
             entry.contents = file.readAll();
         opened << entry;
@@ -60,9 +60,10 @@ private:
 
     DownloadDialog *startDownload(const QString &path)
     {
-        const QString script = QStringLiteral("(function () { var a = document.createElement('a'); a.href = %1;"
-                                              " document.body.appendChild(a); a.click(); a.remove(); })();")
-                                   .arg(QStringLiteral("\"") + path + QStringLiteral("\""));
+        const QString script
+            = QStringLiteral("(function () { var a = document.createElement('a'); a.href = %1;"
+                             " document.body.appendChild(a); a.click(); a.remove(); })();")
+                  .arg(QStringLiteral("\"") + path + QStringLiteral("\""));
         js(m_view->page(), script);
         DownloadDialog *dialog = nullptr;
         QElapsedTimer clock;
@@ -117,27 +118,28 @@ private slots:
         QTest::addColumn<QString>("mime");
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("parameter after the type") << QStringLiteral("photo") << QStringLiteral("image/jpeg; charset=x")
-                                                 << QString() << QStringLiteral("photo.jpeg");
-        QTest::newRow("no name, png") << QString() << QStringLiteral("image/png") << QString()
-                                      << QStringLiteral("image.png");
-        QTest::newRow("no name, pdf") << QString() << QStringLiteral("application/pdf") << QString()
-                                      << QStringLiteral("download");
+        QTest::newRow("parameter after the type")
+            << QStringLiteral("photo") << QStringLiteral("image/jpeg; charset=x") << QString()
+            << QStringLiteral("photo.jpeg");
+        QTest::newRow("no name, png")
+            << QString() << QStringLiteral("image/png") << QString() << QStringLiteral("image.png");
+        QTest::newRow("no name, pdf")
+            << QString() << QStringLiteral("application/pdf") << QString() << QStringLiteral("download");
         QTest::newRow("name from the address")
             << QString() << QStringLiteral("application/pdf")
             << QStringLiteral("https://h/files/My%20Report.pdf?x=1#part") << QStringLiteral("My Report.pdf");
-        QTest::newRow("extension kept") << QStringLiteral("photo.jpeg") << QStringLiteral("image/png") << QString()
-                                        << QStringLiteral("photo.jpeg");
+        QTest::newRow("extension kept") << QStringLiteral("photo.jpeg") << QStringLiteral("image/png")
+                                        << QString() << QStringLiteral("photo.jpeg");
         QTest::newRow("dot name") << QStringLiteral(".png") << QStringLiteral("image/png") << QString()
                                   << QStringLiteral("png.png");
-        QTest::newRow("three dots, image") << QStringLiteral("...") << QStringLiteral("image/gif") << QString()
-                                           << QStringLiteral("image.gif");
+        QTest::newRow("three dots, image") << QStringLiteral("...") << QStringLiteral("image/gif")
+                                           << QString() << QStringLiteral("image.gif");
         QTest::newRow("other types add nothing") << QStringLiteral("notes") << QStringLiteral("text/plain")
                                                  << QString() << QStringLiteral("notes");
-        QTest::newRow("upper-case type") << QStringLiteral("scan") << QStringLiteral(" IMAGE/WEBP ") << QString()
-                                         << QStringLiteral("scan.webp");
-        QTest::newRow("climbing out") << QStringLiteral("../../.bashrc") << QStringLiteral("text/plain") << QString()
-                                      << QStringLiteral(".._.._.bashrc");
+        QTest::newRow("upper-case type") << QStringLiteral("scan") << QStringLiteral(" IMAGE/WEBP ")
+                                         << QString() << QStringLiteral("scan.webp");
+        QTest::newRow("climbing out") << QStringLiteral("../../.bashrc") << QStringLiteral("text/plain")
+                                      << QString() << QStringLiteral(".._.._.bashrc");
         QTest::newRow("separator") << QStringLiteral("a/b") << QStringLiteral("text/plain") << QString()
                                    << QStringLiteral("a_b");
         QTest::newRow("back-slash") << QStringLiteral("a\\b.txt") << QStringLiteral("text/plain") << QString()
@@ -146,9 +148,9 @@ private slots:
                                        << QStringLiteral("download");
         QTest::newRow("new line") << QStringLiteral("a\nb.txt") << QStringLiteral("text/plain") << QString()
                                   << QStringLiteral("a_b.txt");
-        QTest::newRow("hostile address") << QString() << QStringLiteral("text/plain")
-                                         << QStringLiteral("https://h/%2E%2E%2F%2E%2E%2Fetc%2Fpasswd")
-                                         << QStringLiteral("passwd");
+        QTest::newRow("hostile address")
+            << QString() << QStringLiteral("text/plain")
+            << QStringLiteral("https://h/%2E%2E%2F%2E%2E%2Fetc%2Fpasswd") << QStringLiteral("passwd");
     }
 
     void naming()
@@ -171,7 +173,7 @@ private slots:
         QCOMPARE(dialog->directory->text(), m_folder->path());
         QVERIFY(filesIn(m_folder->path()).isEmpty());
         dialog->btn_save->click();
-        QTRY_COMPARE(filesIn(m_folder->path()), QStringList{QStringLiteral("holiday.webp")});
+        QTRY_COMPARE(filesIn(m_folder->path()), QStringList {QStringLiteral("holiday.webp")});
         QFile saved(m_folder->filePath(QStringLiteral("holiday.webp")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().startsWith("RIFF"));
@@ -226,7 +228,7 @@ private slots:
         });
         answer->start();
         dialog->action_save_as->trigger();
-        QTRY_COMPARE(filesIn(elsewhere.path()), QStringList{QStringLiteral("beach.webp")});
+        QTRY_COMPARE(filesIn(elsewhere.path()), QStringList {QStringLiteral("beach.webp")});
         QVERIFY(filesIn(m_folder->path()).isEmpty());
     }
 
@@ -239,7 +241,8 @@ private slots:
         QTRY_VERIFY(!guard);
         QTest::qWait(500);
         QVERIFY(filesIn(m_folder->path()).isEmpty());
-        QDirIterator staged(DownloadManager::stagingFolder(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+        QDirIterator staged(DownloadManager::stagingFolder(),
+                            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                             QDirIterator::Subdirectories);
         QStringList left;
         while (staged.hasNext())
@@ -258,7 +261,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         QVERIFY(filesIn(m_folder->path()).isEmpty());
         dialog->btn_save->click();
-        QTRY_COMPARE(filesIn(m_folder->path()), QStringList{QStringLiteral("sample.txt")});
+        QTRY_COMPARE(filesIn(m_folder->path()), QStringList {QStringLiteral("sample.txt")});
     }
 };
 

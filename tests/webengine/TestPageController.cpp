@@ -45,7 +45,8 @@ private:
 
     static QStringList eventTypes(WebView *view)
     {
-        return js(view->page(), QStringLiteral("window.__fixture.events.map(function (e) { return e.type; })"))
+        return js(view->page(),
+                  QStringLiteral("window.__fixture.events.map(function (e) { return e.type; })"))
             .toStringList();
     }
 
@@ -68,7 +69,8 @@ private:
 
     static bool forcedDark(WebView *view)
     {
-        return js(view->page(), QStringLiteral("!!document.getElementById('tavelo-force-dark-mode')"), 5000).toBool();
+        return js(view->page(), QStringLiteral("!!document.getElementById('tavelo-force-dark-mode')"), 5000)
+            .toBool();
     }
 
 private slots:
@@ -137,7 +139,8 @@ private slots:
         DesktopCapture desktop({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
                                 QStringLiteral("tavelo-test-scheme"), QStringLiteral("mailto")});
         StdoutCapture capture;
-        for (const QString &id : {QStringLiteral("file-blank"), QStringLiteral("custom-blank"), QStringLiteral("file")})
+        for (const QString &id :
+             {QStringLiteral("file-blank"), QStringLiteral("custom-blank"), QStringLiteral("file")})
             QVERIFY(clickElement(view.get(), id));
         QTRY_VERIFY(capture.text().contains(QStringLiteral("scheme \"tavelo-test-scheme\"")));
         QTest::qWait(1000);
@@ -187,8 +190,9 @@ private slots:
     {
         auto view = openClient();
         QVERIFY(view);
-        js(view->page(), QStringLiteral("location.href = URL.createObjectURL(new Blob(['<title>blob page</title>'],"
-                                        " { type: 'text/html' }));"));
+        js(view->page(),
+           QStringLiteral("location.href = URL.createObjectURL(new Blob(['<title>blob page</title>'],"
+                          " { type: 'text/html' }));"));
         QTRY_COMPARE(view->page()->title(), QStringLiteral("blob page"));
         view->page()->setUrl(QUrl(QStringLiteral("data:text/html,<title>data page</title>")));
         QTRY_COMPARE(view->page()->title(), QStringLiteral("data page"));
@@ -217,12 +221,14 @@ private slots:
     {
         auto view = openClient();
         QVERIFY(view);
-        QCOMPARE(js(view->page(), QStringLiteral("Notification.permission")).toString(), QStringLiteral("granted"));
+        QCOMPARE(js(view->page(), QStringLiteral("Notification.permission")).toString(),
+                 QStringLiteral("granted"));
 
-        js(view->page(), QStringLiteral("navigator.permissions.query({ name: 'camera' }).then(function (s) {"
-                                        " window.__camera = s.state; });"
-                                        "navigator.mediaDevices.getUserMedia({ video: true }).then(function () {"
-                                        " window.__media = 'allowed'; }, function (e) { window.__media = e.name; });"));
+        js(view->page(),
+           QStringLiteral("navigator.permissions.query({ name: 'camera' }).then(function (s) {"
+                          " window.__camera = s.state; });"
+                          "navigator.mediaDevices.getUserMedia({ video: true }).then(function () {"
+                          " window.__media = 'allowed'; }, function (e) { window.__media = e.name; });"));
         QTRY_VERIFY(!js(view->page(), QStringLiteral("window.__media || ''")).toString().isEmpty());
         // No camera exists here; what matters is that the request was not refused.
         QVERIFY(js(view->page(), QStringLiteral("window.__media")).toString() != u"NotAllowedError");
@@ -244,11 +250,13 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("phone");
-        QTest::newRow("00 prefix with blanks and dashes") << QStringLiteral("00 55 11 99999-9999")
-                                                          << QStringLiteral("+5511999999999");
-        QTest::newRow("plus kept") << QStringLiteral("+55 (11) 98888-7777") << QStringLiteral("+5511988887777");
+        QTest::newRow("00 prefix with blanks and dashes")
+            << QStringLiteral("00 55 11 99999-9999") << QStringLiteral("+5511999999999");
+        QTest::newRow("plus kept") << QStringLiteral("+55 (11) 98888-7777")
+                                   << QStringLiteral("+5511988887777");
         QTest::newRow("eight digits") << QStringLiteral("12345678") << QStringLiteral("+12345678");
-        QTest::newRow("sixteen digits") << QStringLiteral("1234567890123456") << QStringLiteral("+12345678901234");
+        QTest::newRow("sixteen digits")
+            << QStringLiteral("1234567890123456") << QStringLiteral("+12345678901234");
         QTest::newRow("five digits") << QStringLiteral("12345") << QString();
     }
 
@@ -266,7 +274,8 @@ private slots:
         if (phone.isEmpty()) {
             QTRY_VERIFY(alert->answered);
             QCOMPARE(alert->text,
-                     QStringLiteral("Invalid number! Please enter at least 9 digits, including the country code."));
+                     QStringLiteral(
+                         "Invalid number! Please enter at least 9 digits, including the country code."));
             QVERIFY(fixture(view.get(), QStringLiteral("chat")).isNull());
         } else {
             QTRY_COMPARE(fixture(view.get(), QStringLiteral("chat")).toString(), phone);
@@ -287,12 +296,15 @@ private slots:
     void hostileChatLinksArriveUnchanged_data()
     {
         QTest::addColumn<QString>("link");
-        QTest::newRow("quotes") << QStringLiteral("whatsapp://send?phone=5511999999999&text=\"');window.__pwned=1;('");
+        QTest::newRow("quotes") << QStringLiteral(
+            "whatsapp://send?phone=5511999999999&text=\"');window.__pwned=1;('");
         QTest::newRow("backslashes") << QStringLiteral("whatsapp://send?phone=1\\\\\\\";window.__pwned=1;//");
-        QTest::newRow("script end") << QStringLiteral("whatsapp://send?phone=2</script><script>window.__pwned=1</script>");
+        QTest::newRow("script end") << QStringLiteral(
+            "whatsapp://send?phone=2</script><script>window.__pwned=1</script>");
         QTest::newRow("line separator") << QStringLiteral("whatsapp://send?phone=3") + QChar(0x2028)
                 + QStringLiteral("window.__pwned=1;");
-        QTest::newRow("click to chat") << QStringLiteral("https://api.whatsapp.com/send?phone=%2B5511999999999");
+        QTest::newRow("click to chat")
+            << QStringLiteral("https://api.whatsapp.com/send?phone=%2B5511999999999");
     }
 
     void hostileChatLinksArriveUnchanged()
@@ -302,10 +314,10 @@ private slots:
         QVERIFY(view);
         view->whatsapp_page->xdg_open_chat(link);
         QTRY_VERIFY(eventTypes(view.get()).contains(QStringLiteral("chat-opened")));
-        const QVariantMap opened =
-            js(view->page(), QStringLiteral("window.__fixture.events.filter(function (e) {"
-                                            " return e.type === 'chat-opened'; })[0]"))
-                .toMap();
+        const QVariantMap opened = js(view->page(),
+                                      QStringLiteral("window.__fixture.events.filter(function (e) {"
+                                                     " return e.type === 'chat-opened'; })[0]"))
+                                       .toMap();
         QCOMPARE(opened.value(QStringLiteral("href")).toString(), link);
         QVERIFY(js(view->page(), QStringLiteral("typeof window.__pwned")).toString() == u"undefined");
     }
@@ -316,37 +328,47 @@ private slots:
         QVERIFY(view);
         const QString name = QStringLiteral("Ana's \"work\" </div> phone");
         view->whatsapp_page->show_toast(name, 800);
-        QTRY_COMPARE(js(view->page(), QStringLiteral("(document.querySelector('[data-tavelo-toast]') || {}).textContent"))
+        QTRY_COMPARE(js(view->page(),
+                        QStringLiteral("(document.querySelector('[data-tavelo-toast]') || {}).textContent"))
                          .toString(),
                      name);
-        QCOMPARE(js(view->page(), QStringLiteral("getComputedStyle(document.querySelector('[data-tavelo-toast]'))"
-                                                 ".backgroundColor")).toString(),
+        QCOMPARE(js(view->page(),
+                    QStringLiteral("getComputedStyle(document.querySelector('[data-tavelo-toast]'))"
+                                   ".backgroundColor"))
+                     .toString(),
                  QStringLiteral("rgb(51, 51, 51)"));
-        QTRY_VERIFY_WITH_TIMEOUT(!js(view->page(), QStringLiteral("!!document.querySelector('[data-tavelo-toast]')")).toBool(),
-                                 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !js(view->page(), QStringLiteral("!!document.querySelector('[data-tavelo-toast]')")).toBool(),
+            3000);
     }
 
     void theThemeReachesTheClient()
     {
         auto view = openClient();
         QVERIFY(view);
-        QTRY_VERIFY(js(view->page(), QStringLiteral("!!window._taveloWAWebThemeController &&"
-                                                    " window._taveloWAWebThemeController.is_ready()")).toBool());
+        QTRY_VERIFY(js(view->page(),
+                       QStringLiteral("!!window._taveloWAWebThemeController &&"
+                                      " window._taveloWAWebThemeController.is_ready()"))
+                        .toBool());
         ThemeManager::set_theme(ThemeManager::Type::Dark);
-        QTRY_COMPARE(js(view->page(), QStringLiteral("document.getElementById('theme-label').textContent")).toString(),
-                     QStringLiteral("dark"));
-        QCOMPARE(js(view->page(), QStringLiteral("localStorage.getItem('theme')")).toString(), QStringLiteral("\"dark\""));
+        QTRY_COMPARE(
+            js(view->page(), QStringLiteral("document.getElementById('theme-label').textContent")).toString(),
+            QStringLiteral("dark"));
+        QCOMPARE(js(view->page(), QStringLiteral("localStorage.getItem('theme')")).toString(),
+                 QStringLiteral("\"dark\""));
         QCOMPARE(js(view->page(), QStringLiteral("localStorage.getItem('system-theme-mode')")).toString(),
                  QStringLiteral("false"));
 
         ThemeManager::set_theme(ThemeManager::Type::Light);
-        QTRY_COMPARE(fixture(view.get(), QStringLiteral("themes[window.__fixture.themes.length - 1]")).toString(),
-                     QStringLiteral("light"));
+        QTRY_COMPARE(
+            fixture(view.get(), QStringLiteral("themes[window.__fixture.themes.length - 1]")).toString(),
+            QStringLiteral("light"));
 
         // A theme picked inside the client gives way to the program's.
         js(view->page(), QStringLiteral("fixtureUserPicksTheme('dark', true);"));
-        QTRY_COMPARE(js(view->page(), QStringLiteral("document.getElementById('theme-label').textContent")).toString(),
-                     QStringLiteral("light"));
+        QTRY_COMPARE(
+            js(view->page(), QStringLiteral("document.getElementById('theme-label').textContent")).toString(),
+            QStringLiteral("light"));
         QVERIFY(!view->whatsapp_page->_force_dark_mode_fallback_active);
         QVERIFY(!forcedDark(view.get()));
     }
@@ -363,16 +385,19 @@ private slots:
         view->show();
         ThemeManager::set_theme(ThemeManager::Type::Dark);
 
-        QTRY_VERIFY_WITH_TIMEOUT(view->whatsapp_page && view->whatsapp_page->_force_dark_mode_fallback_active, 20000);
-        QTRY_VERIFY(capture.text().contains(
-            QStringLiteral("[Tavelo WAWeb Theme Controller] Controller #4 activated ForceDarkMode fallback.\n")));
-        QVERIFY(capture.text().contains(QStringLiteral("[Tavelo WAWeb Theme Controller] Controller #4 failed. ")));
+        QTRY_VERIFY_WITH_TIMEOUT(view->whatsapp_page && view->whatsapp_page->_force_dark_mode_fallback_active,
+                                 20000);
+        QTRY_VERIFY(capture.text().contains(QStringLiteral(
+            "[Tavelo WAWeb Theme Controller] Controller #4 activated ForceDarkMode fallback.\n")));
+        QVERIFY(capture.text().contains(
+            QStringLiteral("[Tavelo WAWeb Theme Controller] Controller #4 failed. ")));
         QVERIFY(compat::ForceDarkMode::isEnabled(view->profile));
         // One reload for the fallback, then no more.
         const QString root = m_server->url().authority() + u'/';
         QTRY_COMPARE(m_server->requests().count(root), 2);
         QTRY_VERIFY(forcedDark(view.get()));
-        QCOMPARE(js(view->page(), QStringLiteral("localStorage.getItem('theme')")).toString(), QStringLiteral("\"light\""));
+        QCOMPARE(js(view->page(), QStringLiteral("localStorage.getItem('theme')")).toString(),
+                 QStringLiteral("\"light\""));
 
         ThemeManager::set_theme(ThemeManager::Type::Light);
         QTRY_VERIFY(!forcedDark(view.get()));

@@ -65,15 +65,15 @@ private slots:
             js(view->page(), QStringLiteral("document.title = %1;").arg(QStringLiteral("\"%1\"").arg(title)));
         };
         setTitle(QStringLiteral("(3) WhatsApp"));
-        QTRY_VERIFY(!counts.isEmpty() && counts.last() == (QVariantList{1, 3}));
+        QTRY_VERIFY(!counts.isEmpty() && counts.last() == (QVariantList {1, 3}));
         setTitle(QStringLiteral("WhatsApp"));
-        QTRY_VERIFY(counts.last() == (QVariantList{1, 0}));
+        QTRY_VERIFY(counts.last() == (QVariantList {1, 0}));
         setTitle(QStringLiteral("(1) chats, 2 calls"));
-        QTRY_VERIFY(counts.last() == (QVariantList{1, 12}));
+        QTRY_VERIFY(counts.last() == (QVariantList {1, 12}));
 
         view->hide();
         js(view->page(), QStringLiteral("fixtureSetUnread(7);"));
-        QTRY_VERIFY(counts.last() == (QVariantList{1, 7}));
+        QTRY_VERIFY(counts.last() == (QVariantList {1, 7}));
     }
 
     void theProfileIsPersistentAndNamedAfterTheAccount()
@@ -84,13 +84,15 @@ private slots:
             QCOMPARE(view->profile->storageName(), QStringLiteral("storage-whats"));
             QVERIFY(!view->profile->isOffTheRecord());
             QCOMPARE(view->storagePath(),
-                     qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/QtWebEngine/storage-whats"));
+                     qEnvironmentVariable("XDG_DATA_HOME")
+                         + QStringLiteral("/Tavelo/QtWebEngine/storage-whats"));
             QVERIFY(waitForClient(view->page()));
             js(view->page(), QStringLiteral("localStorage.setItem('probe', 'kept');"));
         }
         auto again = openView(user);
         QVERIFY(waitForClient(again->page()));
-        QCOMPARE(js(again->page(), QStringLiteral("localStorage.getItem('probe')")).toString(), QStringLiteral("kept"));
+        QCOMPARE(js(again->page(), QStringLiteral("localStorage.getItem('probe')")).toString(),
+                 QStringLiteral("kept"));
 
         again->disable_page();
         QVERIFY(!again->profile);
@@ -98,7 +100,8 @@ private slots:
         again->enable_page();
         QVERIFY(again->profile);
         QVERIFY(waitForClient(again->page()));
-        QCOMPARE(js(again->page(), QStringLiteral("localStorage.getItem('probe')")).toString(), QStringLiteral("kept"));
+        QCOMPARE(js(again->page(), QStringLiteral("localStorage.getItem('probe')")).toString(),
+                 QStringLiteral("kept"));
     }
 
     void signInSurvivesARestart()
@@ -185,7 +188,8 @@ private slots:
         StdoutCapture capture;
         QSignalSpy loads(view.get(), &QWebEngineView::loadFinished);
         ::kill(pid_t(pid), SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(capture.text().contains(QStringLiteral("Tab renderer crashed (status=")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.text().contains(QStringLiteral("Tab renderer crashed (status=")),
+                                 10000);
         QVERIFY(capture.text().contains(QStringLiteral("Reloading...")));
         QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().first().toBool(), 10000);
         QVERIFY(waitForClient(view->page()));
@@ -236,12 +240,13 @@ private slots:
         QTest::addColumn<QString>("expectedAgent");
         QTest::addColumn<QString>("cacheSize");
         QTest::addColumn<qint64>("expectedCache");
-        QTest::newRow("unknown name") << QStringLiteral("Netscape 4") << USER_AGENT << QStringLiteral("50")
-                                      << qint64(50) * 1048576;
-        QTest::newRow("Linux Firefox") << QStringLiteral("Linux Firefox")
-                                       << QStringLiteral("Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 "
-                                                         "Firefox/121.0")
-                                       << QStringLiteral("200") << qint64(200) * 1048576;
+        QTest::newRow("unknown name")
+            << QStringLiteral("Netscape 4") << USER_AGENT << QStringLiteral("50") << qint64(50) * 1048576;
+        QTest::newRow("Linux Firefox")
+            << QStringLiteral("Linux Firefox")
+            << QStringLiteral("Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 "
+                              "Firefox/121.0")
+            << QStringLiteral("200") << qint64(200) * 1048576;
         QTest::newRow("no keys") << QString() << USER_AGENT << QString() << qint64(0);
     }
 
@@ -288,7 +293,8 @@ private slots:
         for (int i = 0; i < 10; ++i)
             send(Qt::ZoomNativeGesture, 0.1);
         send(Qt::EndNativeGesture, 0);
-        const auto scale = [&] { return js(view->page(), QStringLiteral("window.visualViewport.scale")).toDouble(); };
+        const auto scale
+            = [&] { return js(view->page(), QStringLiteral("window.visualViewport.scale")).toDouble(); };
         if (disabled) {
             QTest::qWait(500);
             QCOMPARE(scale(), 1.0);
@@ -317,8 +323,9 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(js(view->page(), QStringLiteral("window.__rtc.policy")).toString(), QStringLiteral("relay"));
         QCOMPARE(js(view->page(), QStringLiteral("window.__rtc.candidates.length")).toInt(), 0);
-        QVERIFY(!js(view->page(), QStringLiteral("String(window.__rtc.sdp)")).toString().contains(
-            QStringLiteral("typ host")));
+        QVERIFY(!js(view->page(), QStringLiteral("String(window.__rtc.sdp)"))
+                     .toString()
+                     .contains(QStringLiteral("typ host")));
     }
 
     void withoutTheShieldPagesSeeHostCandidates()
@@ -332,7 +339,8 @@ private slots:
             pc.createDataChannel("probe");
             pc.createOffer().then(function (offer) { return pc.setLocalDescription(offer); });
         )js"));
-        QTRY_VERIFY_WITH_TIMEOUT(js(view->page(), QStringLiteral("window.__rtc.candidates.length")).toInt() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            js(view->page(), QStringLiteral("window.__rtc.candidates.length")).toInt() > 0, 10000);
     }
 
     void aMissingShieldFileIsReportedAndIgnored()
@@ -372,9 +380,10 @@ private slots:
         auto view = openView(firstUser());
         QVERIFY(waitForClient(view->page()));
         // Hover the link first, as the pointer does on its way to a right click.
-        const QVariantList rect = js(view->page(), QStringLiteral("(function(){var r=document.getElementById("
-                                                                  "'outside').getBoundingClientRect();"
-                                                                  "return [r.left + 10, r.top + r.height / 2];})()"))
+        const QVariantList rect = js(view->page(),
+                                     QStringLiteral("(function(){var r=document.getElementById("
+                                                    "'outside').getBoundingClientRect();"
+                                                    "return [r.left + 10, r.top + r.height / 2];})()"))
                                       .toList();
         const QPoint point(rect.at(0).toInt(), rect.at(1).toInt());
         QWidget *target = view->focusProxy();
@@ -387,8 +396,9 @@ private slots:
         QStringList texts;
         for (QAction *action : menu->actions())
             texts << action->text().remove(u'&');
-        for (const char *gone : {"Back", "Forward", "Reload", "View page source", "Save page", "Open link in new tab",
-                                 "Open link in new window", "Save link", "Copy image address", "Paste and match style"})
+        for (const char *gone :
+             {"Back", "Forward", "Reload", "View page source", "Save page", "Open link in new tab",
+              "Open link in new window", "Save link", "Copy image address", "Paste and match style"})
             QVERIFY2(!texts.contains(QLatin1String(gone)), qPrintable(texts.join(u'|')));
         QVERIFY2(texts.contains(QStringLiteral("Copy link address")), qPrintable(texts.join(u'|')));
         QVERIFY(texts.contains(QStringLiteral("Check Spelling")));
