@@ -4,6 +4,7 @@
 #include "app/Constants.h"
 #include "controllers/Browser.h"
 #include "controllers/MainWindow.h"
+#include "services/DictionariesManager.h"
 #include "services/DownloadManager.h"
 #include "services/SettingsManager.h"
 #include "webengine/PageController.h"
@@ -15,7 +16,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QWebEngineDownloadRequest>
@@ -253,10 +253,7 @@ void WebView::configure_spellcheck()
         return;
     profile->setSpellCheckEnabled(
         SettingsManager::get(QStringLiteral("system/spellCheckers"), true).toBool());
-    const QString language
-        = SettingsManager::get(QStringLiteral("system/spellCheckLanguage"), QLocale::system().name())
-              .toString();
-    profile->setSpellCheckLanguages({language});
+    profile->setSpellCheckLanguages({DictionariesManager::get_current_dict()});
 }
 
 void WebView::apply_custom_css()
@@ -389,6 +386,14 @@ void WebView::open_devtools()
     _devtools_view->activateWindow();
 }
 
+void WebView::reconfigureSpellcheckEverywhere()
+{
+    if (MainWindow *window = MainWindow::topLevelWindow())
+        window->browser->update_spellcheck();
+    else
+        configure_spellcheck();
+}
+
 void WebView::onTitleChanged(const QString &title)
 {
     QString digits;
@@ -486,11 +491,23 @@ void WebView::contextMenuEvent(QContextMenuEvent *event)
         connect(spelling, &QAction::toggled, this, [this](bool checked) {
             Console::printLine(QStringLiteral("Correção ortográfica: %1").arg(checked ? u"True" : u"False"));
             SettingsManager::set(QStringLiteral("system/spellCheckers"), checked);
-            if (MainWindow *window = MainWindow::topLevelWindow())
-                window->browser->update_spellcheck();
-            else
-                configure_spellcheck();
+            reconfigureSpellcheckEverywhere();
         });
+        if (profile->isSpellCheckEnabled()) {
+            QMenu *languages = menu->addMenu(tr("Select Language"));
+            const QStringList chosen = profile->spellCheckLanguages();
+            for (const QString &name : DictionariesManager::list()) {
+                QAction *language = languages->addAction(name);
+                language->setCheckable(true);
+                language->setChecked(chosen.contains(name));
+                connect(language, &QAction::triggered, this, [this, name] {
+                    Console::printLine(
+                        QStringLiteral("Linguagem selecionada via menu de contexto: %1").arg(name));
+                    DictionariesManager::set_lang(name);
+                    reconfigureSpellcheckEverywhere();
+                });
+            }
+        }
     }
     menu->popup(event->globalPos());
 }

@@ -5,6 +5,7 @@
 #include "config/Database.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
+#include "services/DictionariesManager.h"
 #include "services/SettingsManager.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWebEngineProfile>
 #include <csignal>
 #include <memory>
@@ -377,6 +379,13 @@ private slots:
 
     void theContextMenuIsTrimmedAndCopiesTheHoveredLink()
     {
+        QTemporaryDir dictionaries;
+        for (const char *name : {"en_US.bdic", "pt_BR.bdic", "readme.txt"}) {
+            QFile file(dictionaries.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        DictionariesManager::set_spell_folder(dictionaries.path());
+        DictionariesManager::set_lang(QStringLiteral("en_US"));
         auto view = openView(firstUser());
         QVERIFY(waitForClient(view->page()));
         // Hover the link first, as the pointer does on its way to a right click.
@@ -411,6 +420,33 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), view->whatsapp_page->link_context);
         QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("localhost")));
 
+        // The dictionaries of the folder, the chosen one ticked.
+        QMenu *languages = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->menu() && action->text() == u"Select Language")
+                languages = action->menu();
+        }
+        QVERIFY(languages);
+        QStringList names;
+        for (QAction *language : languages->actions()) {
+            names << language->text();
+            QCOMPARE(language->isChecked(), language->text() == u"en_US");
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList {QStringLiteral("en_US"), QStringLiteral("pt_BR")}));
+        {
+            StdoutCapture chosen;
+            for (QAction *language : languages->actions()) {
+                if (language->text() == u"pt_BR")
+                    language->trigger();
+            }
+            QVERIFY(
+                chosen.text().contains(QStringLiteral("Linguagem selecionada via menu de contexto: pt_BR")));
+        }
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/spellCheckLanguage"), QString()).toString(),
+                 QStringLiteral("pt_BR"));
+        QCOMPARE(view->profile->spellCheckLanguages(), QStringList {QStringLiteral("pt_BR")});
+
         StdoutCapture capture;
         for (QAction *action : menu->actions()) {
             if (action->text() == u"Check Spelling") {
@@ -422,6 +458,19 @@ private slots:
         QCOMPARE(SettingsManager::get(QStringLiteral("system/spellCheckers"), true), QVariant(false));
         QVERIFY(!view->profile->isSpellCheckEnabled());
         menu->close();
+    }
+
+    void theChosenLanguageReachesTheProfile()
+    {
+        SettingsManager::set(QStringLiteral("system/spellCheckLanguage"), QStringLiteral("pt_BR"));
+        auto view = openView(firstUser());
+        QVERIFY(view->profile->isSpellCheckEnabled());
+        QCOMPARE(view->profile->spellCheckLanguages(), QStringList {QStringLiteral("pt_BR")});
+        SettingsManager::set(QStringLiteral("system/spellCheckLanguage"), QStringLiteral("en_US"));
+        SettingsManager::set(QStringLiteral("system/spellCheckers"), false);
+        view->configure_spellcheck();
+        QCOMPARE(view->profile->spellCheckLanguages(), QStringList {QStringLiteral("en_US")});
+        QVERIFY(!view->profile->isSpellCheckEnabled());
     }
 
     void aDisabledAccountHasNoProfile()

@@ -1,0 +1,133 @@
+#include "StdoutCapture.h"
+#include "TestMain.h"
+
+#include "services/DictionariesManager.h"
+#include "services/EnvironmentManager.h"
+#include "services/PathManager.h"
+#include "services/SettingsManager.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+using Packaging = EnvironmentManager::Packaging;
+Q_DECLARE_METATYPE(EnvironmentManager::Packaging)
+
+class TestPackaging : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QProcessEnvironment environment(const QStringList &pairs)
+    {
+        QProcessEnvironment env;
+        for (const QString &pair : pairs)
+            env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        return env;
+    }
+
+private slots:
+    void init() { SettingsManager::reset(); }
+
+    void identify_data()
+    {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<Packaging>("expected");
+        QTest::newRow("AppImage over Flatpak")
+            << QStringList {QStringLiteral("APPIMAGE=/tmp/T.AppImage"),
+                            QStringLiteral("FLATPAK_ID=io.github.tavelo.tavelo")}
+            << QStringLiteral("/usr/bin/tavelo") << Packaging::APPIMAGE;
+        QTest::newRow("Flatpak") << QStringList {QStringLiteral("FLATPAK_ID=io.github.tavelo.tavelo")}
+                                 << QStringLiteral("/app/bin/tavelo") << Packaging::FLATPAK;
+        QTest::newRow("/usr/bin") << QStringList() << QStringLiteral("/usr/bin/tavelo") << Packaging::RPM;
+        QTest::newRow("/usr/local/bin")
+            << QStringList() << QStringLiteral("/usr/local/bin/tavelo") << Packaging::RPM;
+        QTest::newRow("home folder") << QStringList() << QStringLiteral("/home/ana/src/tavelo/build/tavelo")
+                                     << Packaging::UNOFFICIAL;
+        QTest::newRow("look-alike") << QStringList() << QStringLiteral("/usr/binx/tavelo")
+                                    << Packaging::UNOFFICIAL;
+    }
+
+    void identify()
+    {
+        QFETCH(QStringList, variables);
+        QFETCH(QString, program);
+        QFETCH(Packaging, expected);
+        QCOMPARE(EnvironmentManager::identify_packaging(program, environment(variables)), expected);
+    }
+
+    void thisTestIsAnUnofficialBuild()
+    {
+        QCOMPARE(EnvironmentManager::identify_packaging(), Packaging::UNOFFICIAL);
+        QVERIFY(EnvironmentManager::programPath().endsWith(QStringLiteral("/TestPackaging")));
+    }
+
+    void defaultFolders()
+    {
+        const auto paths = PathManager::defaultPaths(
+            environment({QStringLiteral("APPDIR=/tmp/.mount_TaveloX"),
+                         QStringLiteral("QTWEBENGINE_DICTIONARIES_PATH=/app/dicts"),
+                         QStringLiteral("LOCALAPPDATA=C:/Users/Ana/AppData/Local")}));
+        QCOMPARE(paths.value(Packaging::APPIMAGE),
+                 QStringLiteral("/tmp/.mount_TaveloX/qtwebengine_dictionaries"));
+        QCOMPARE(paths.value(Packaging::FLATPAK), QStringLiteral("/app/dicts"));
+        QCOMPARE(paths.value(Packaging::RPM), QStringLiteral("/usr/share/qt6/qtwebengine_dictionaries"));
+        QCOMPARE(paths.value(Packaging::UNOFFICIAL),
+                 QStringLiteral("/usr/share/qt6/qtwebengine_dictionaries"));
+        QCOMPARE(paths.value(Packaging::WINDOWS),
+                 QStringLiteral("C:/Users/Ana/AppData/Local/tavelo/dictionaries"));
+        const auto bare = PathManager::defaultPaths(QProcessEnvironment());
+        QCOMPARE(bare.value(Packaging::APPIMAGE), QStringLiteral("/qtwebengine_dictionaries"));
+        QCOMPARE(bare.value(Packaging::FLATPAK), QString());
+    }
+
+    void anOverrideAndItsRestore()
+    {
+        StdoutCapture out;
+        PathManager::set_custom_path(Packaging::FLATPAK, QStringLiteral("/my/dicts"));
+        QCOMPARE(PathManager::get_paths(Packaging::FLATPAK)->first, QStringLiteral("/my/dicts"));
+        QVERIFY(SettingsManager::contains(QStringLiteral("spellcheck/folder_Flatpak")));
+        PathManager::restore_default_path(Packaging::FLATPAK);
+        QVERIFY(!SettingsManager::contains(QStringLiteral("spellcheck/folder_Flatpak")));
+        QCOMPARE(PathManager::get_paths(Packaging::FLATPAK)->first,
+                 PathManager::get_paths(Packaging::FLATPAK)->second);
+        QCOMPARE(out.text(),
+                 QStringLiteral("Caminho customizado para Flatpak alterado para: /my/dicts\n"
+                                "Restaura caminho customizado para Flatpak restaurado para o padrão.\n"));
+    }
+
+    void dictionariesOfAFolder()
+    {
+        QTemporaryDir folder;
+        for (const char *name : {"en_US.bdic", "pt_BR.bdic", "notes.txt"}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        DictionariesManager::set_spell_folder(folder.path());
+        QCOMPARE(DictionariesManager::get_path(), folder.path());
+        QStringList names = DictionariesManager::list();
+        names.sort();
+        QCOMPARE(names, (QStringList {QStringLiteral("en_US"), QStringLiteral("pt_BR")}));
+        QCOMPARE(DictionariesManager::restore_default_path(),
+                 QStringLiteral("/usr/share/qt6/qtwebengine_dictionaries"));
+    }
+
+    void aMissingFolderListsNothing()
+    {
+        DictionariesManager::set_spell_folder(QStringLiteral("/nonexistent/dictionaries"));
+        StdoutCapture out;
+        QVERIFY(DictionariesManager::list().isEmpty());
+        QCOMPARE(out.text(), QStringLiteral("Caminho de dicionários não encontrado ou inválido.\n"));
+    }
+
+    void theChosenLanguage()
+    {
+        QCOMPARE(DictionariesManager::get_current_dict(), QLocale::system().name());
+        DictionariesManager::set_lang(QStringLiteral("pt_BR"));
+        QCOMPARE(DictionariesManager::get_current_dict(), QStringLiteral("pt_BR"));
+    }
+};
+
+TAVELO_TEST_GUILESS_MAIN(TestPackaging)
+#include "TestPackaging.moc"
