@@ -2,6 +2,7 @@
 #include "TestMain.h"
 
 #include "services/DictionariesManager.h"
+#include "services/EnvironmentDetector.h"
 #include "services/EnvironmentManager.h"
 #include "services/PathManager.h"
 #include "services/SettingsManager.h"
@@ -119,6 +120,29 @@ private slots:
         StdoutCapture out;
         QVERIFY(DictionariesManager::list().isEmpty());
         QCOMPARE(out.text(), QStringLiteral("Caminho de dicionários não encontrado ou inválido.\n"));
+    }
+
+    void buildInformationFallsBack_data()
+    {
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("provider");
+        QTest::newRow("nothing recorded")
+            << QString() << QStringLiteral("Custom") << QStringLiteral("Unknown");
+        QTest::newRow("blank") << QStringLiteral("  ") << QStringLiteral("Custom")
+                               << QStringLiteral("Unknown");
+        QTest::newRow("recorded") << QStringLiteral("Community") << QStringLiteral("Community")
+                                  << QStringLiteral("Community");
+    }
+
+    void buildInformationFallsBack()
+    {
+        QFETCH(QString, recorded);
+        QFETCH(QString, channel);
+        QFETCH(QString, provider);
+        QCOMPARE(EnvironmentDetector::channelOr(recorded), channel);
+        QCOMPARE(EnvironmentDetector::providerOr(recorded), provider);
+        QCOMPARE(EnvironmentDetector::repositoryOr(recorded), provider);
     }
 
     void theChosenLanguage()
