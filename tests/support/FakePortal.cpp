@@ -8,15 +8,22 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <cstdio>
 
-class Settings final : public QObject
+class Settings final : public QDBusAbstractAdaptor
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 
 public:
+    explicit Settings(QObject *portal)
+        : QDBusAbstractAdaptor(portal)
+    {
+        setAutoRelaySignals(true);
+    }
+
     QVariant value;
     bool answer = true;
     int reads = 0;
@@ -39,14 +46,44 @@ signals:
     void SettingChanged(const QString &ns, const QString &key, const QDBusVariant &value);
 };
 
+// Records RequestBackground calls for the control object to report.
+class Background final : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Background")
+
+public:
+    explicit Background(QObject *portal)
+        : QDBusAbstractAdaptor(portal)
+    {
+    }
+    QStringList requests;
+
+public slots:
+    QDBusObjectPath RequestBackground(const QString &parentWindow, const QVariantMap &options)
+    {
+        QStringList parts {QStringLiteral("parent=") + parentWindow};
+        for (auto it = options.cbegin(); it != options.cend(); ++it) {
+            const QVariant value = it.value();
+            parts << it.key() + u'='
+                    + (value.typeId() == QMetaType::QStringList ? value.toStringList().join(u' ')
+                                                                : value.toString());
+        }
+        parts.sort();
+        requests << parts.join(u';');
+        return QDBusObjectPath(QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t"));
+    }
+};
+
 class Control final : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.github.tavelo.FakePortal")
 
 public:
-    explicit Control(Settings *settings)
+    Control(Settings *settings, Background *background)
         : m_settings(settings)
+        , m_background(background)
     {
     }
 
@@ -66,22 +103,28 @@ public slots:
         emit m_settings->SettingChanged(ns, key, QDBusVariant(value));
     }
     int Reads() { return m_settings->reads; }
+    // Every RequestBackground so far, its arguments as sorted "key=value;..." texts.
+    QStringList BackgroundRequests() { return m_background->requests; }
 
 private:
     Settings *m_settings;
+    Background *m_background;
 };
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    Settings settings;
+    QObject portal;
+    auto *settingsAdaptor = new Settings(&portal);
+    Settings &settings = *settingsAdaptor;
+    auto *background = new Background(&portal);
     const QString initial = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("0");
     settings.answer = initial != u"none";
     settings.value = initial.toUInt();
-    Control control(&settings);
+    Control control(&settings, background);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &settings,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                            QDBusConnection::ExportAdaptors)
         || !bus.registerObject(QStringLiteral("/io/github/tavelo/FakePortal"), &control,
                                QDBusConnection::ExportAllSlots)
         || !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {

@@ -1,0 +1,24 @@
+#pragma once
+
+// Registers the program to start hidden with the user's session, or removes
+// that registration: the Windows registry, the desktop portal inside Flatpak,
+// or an autostart desktop entry elsewhere. Failures are printed, never raised.
+
+#include <QString>
+
+class AutostartManager final
+{
+public:
+    AutostartManager() = delete;
+
+    static QString CONFIG_PATH();
+    static bool IS_FLATPAK();
+    static const QString DESKTOP_ENTRY;
+
+    static void create_desktop_file(bool enable);
+
+    // The three ways, for the one chosen above.
+    static void writeDesktopEntry(bool enable);
+    static void requestPortalBackground(bool enable);
+    static void setWindowsRunValue(bool enable);
+};
