@@ -19,6 +19,8 @@
 #include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -172,7 +174,12 @@ void Browser::switch_to_page(WebView *page, PageButton *button)
         other->unselected();
     ui->pages->setCurrentWidget(page);
     _last_active_webview = page;
+    const QNetworkProxy previous = QNetworkProxy::applicationProxy();
+    const bool previousSystem = QNetworkProxyFactory::usesSystemConfiguration();
     ProxyManager::apply(page->user->id());
+    if (QNetworkProxy::applicationProxy() != previous
+        || QNetworkProxyFactory::usesSystemConfiguration() != previousSystem)
+        page->notice_proxy_change();
     if (page->whatsapp_page) {
         const QString name = page->user->name();
         page->whatsapp_page->show_toast(

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -150,6 +151,12 @@ void WebView::createProfile()
 
     connect(profile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) {
+                if (!_proxy_probe.isEmpty() && download->url() == _proxy_probe) {
+                    if (download->state() == QWebEngineDownloadRequest::DownloadRequested)
+                        download->cancel();
+                    emit proxy_change_noticed();
+                    return;
+                }
                 DownloadManager::on_downloadRequested(download, this);
             });
 
@@ -510,4 +517,22 @@ void WebView::contextMenuEvent(QContextMenuEvent *event)
         }
     }
     menu->popup(event->globalPos());
+}
+
+void WebView::notice_proxy_change()
+{
+    if (!profile || _shutting_down)
+        return;
+    // Each profile reads the application proxy lazily, when it next resolves
+    // a proxy, and that one resolution still uses the old proxy: after an
+    // account switch the account's first request would leave through the
+    // previous account's proxy. A download from a closed loopback port makes
+    // the profile resolve once without anything leaving the machine (loopback
+    // never goes through a proxy); the request is dropped when it comes back.
+    QTcpServer port;
+    if (!port.listen(QHostAddress::LocalHost, 0))
+        return;
+    _proxy_probe = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port.serverPort()));
+    port.close();
+    page()->download(_proxy_probe);
 }

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QWebEngineView>
 #include <optional>
 
@@ -53,6 +54,9 @@ public:
     void shutdown();
     void remove_files();
     void open_devtools();
+    // Makes this profile take up a new application proxy before its own next
+    // request (see the source for why that needs help).
+    void notice_proxy_change();
 
     bool isShuttingDown() const { return _shutting_down; }
     QString cachePath() const { return _cache_path; }
@@ -63,6 +67,8 @@ public:
 
 signals:
     void update_button_signal(int page_index, int count);
+    // The profile has taken up the application proxy of the moment.
+    void proxy_change_noticed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -70,6 +76,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    QUrl _proxy_probe;
+
     void setUp();
     void configureSignals();
     void createProfile();

@@ -1,0 +1,253 @@
+#include "WebEngineTest.h"
+
+#include "controllers/Browser.h"
+#include "controllers/MainWindow.h"
+#include "controllers/PageButton.h"
+#include "models/User.h"
+#include "services/ProxyManager.h"
+#include "services/SettingsManager.h"
+#include "webengine/WebView.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <memory>
+
+using namespace WebEngineTest;
+
+// Real proxies from the distribution on loopback: tinyproxy for HTTP and Dante
+// for SOCKS 5, each writing its own log. The engine never sends loopback
+// addresses or single-label names through a proxy, so the fake client is
+// served as "tavelo.test", which nss_wrapper (preloaded by the test's
+// environment and into both proxies) resolves to 127.0.0.1.
+class TestProxyRouting : public QObject
+{
+    Q_OBJECT
+
+private:
+    static constexpr auto HOST = "tavelo.test";
+    LoopbackServer *m_server = nullptr;
+    QTemporaryDir m_dir;
+    QProcess m_http;
+    QProcess m_socks;
+    quint16 m_httpPort = 0;
+    quint16 m_socksPort = 0;
+    std::unique_ptr<MainWindow> m_window;
+
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    }
+
+    QString readLog(const QString &name) const
+    {
+        QFile log(m_dir.filePath(name));
+        if (!log.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromUtf8(log.readAll());
+    }
+
+    // Requests for the fake client that tinyproxy forwarded.
+    int viaHttp() const
+    {
+        return int(
+            readLog(QStringLiteral("tinyproxy.log"))
+                .count(QStringLiteral("GET http://%1:%2/").arg(QLatin1String(HOST)).arg(m_server->port())));
+    }
+    // Connections to the fake client that Dante opened.
+    int viaSocks() const
+    {
+        const QString target = QStringLiteral(" 127.0.0.1.%1").arg(m_server->port());
+        int count = 0;
+        for (const QString &line : readLog(QStringLiteral("sockd.log")).split(u'\n'))
+            count += line.contains(QStringLiteral("tcp/connect [: ")) && line.trimmed().endsWith(target) ? 1
+                                                                                                         : 0;
+        return count;
+    }
+    // Requests the fake client answered, through a proxy or not.
+    int served() const
+    {
+        return int(m_server->requests().count(
+            QStringLiteral("%1:%2/").arg(QLatin1String(HOST)).arg(m_server->port())));
+    }
+
+    QProcessEnvironment proxyEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("libnss_wrapper.so"));
+        env.insert(QStringLiteral("NSS_WRAPPER_HOSTS"), QStringLiteral(TAVELO_FIXTURES_DIR "/proxy/hosts"));
+        return env;
+    }
+
+    void startHttpProxy()
+    {
+        m_httpPort = freePort();
+        QFile conf(m_dir.filePath(QStringLiteral("tinyproxy.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 60\nLogFile \"%2\"\nLogLevel Info\n"
+                                  "MaxClients 50\nAllow 127.0.0.1\nDisableViaHeader Yes\n")
+                       .arg(m_httpPort)
+                       .arg(m_dir.filePath(QStringLiteral("tinyproxy.log")))
+                       .toUtf8());
+        conf.close();
+        m_http.setProcessEnvironment(proxyEnvironment());
+        m_http.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_http.start(QStringLiteral("/usr/bin/tinyproxy"),
+                     {QStringLiteral("-d"), QStringLiteral("-c"), conf.fileName()});
+        QVERIFY(m_http.waitForStarted());
+    }
+
+    void startSocksProxy()
+    {
+        m_socksPort = freePort();
+        QFile conf(m_dir.filePath(QStringLiteral("sockd.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("logoutput: %1\ninternal: 127.0.0.1 port = %2\nexternal: 127.0.0.1\n"
+                                  "socksmethod: none\nclientmethod: none\nuser.privileged: root\n"
+                                  "user.unprivileged: root\n"
+                                  "client pass {\n from: 127.0.0.0/8 to: 0.0.0.0/0\n log: connect\n}\n"
+                                  "socks pass {\n from: 127.0.0.0/8 to: 0.0.0.0/0\n log: connect\n}\n")
+                       .arg(m_dir.filePath(QStringLiteral("sockd.log")))
+                       .arg(m_socksPort)
+                       .toUtf8());
+        conf.close();
+        m_socks.setProcessEnvironment(proxyEnvironment());
+        m_socks.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_socks.start(QStringLiteral("/usr/sbin/danted"),
+                      {QStringLiteral("-f"), conf.fileName(), QStringLiteral("-p"),
+                       m_dir.filePath(QStringLiteral("sockd.pid"))});
+        QVERIFY(m_socks.waitForStarted());
+    }
+
+    static bool listening(quint16 port)
+    {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        return probe.waitForConnected(200);
+    }
+
+    // Waits until neither proxy has logged anything new for a moment (late
+    // icon requests of the pages), so that counts taken next are stable.
+    void settle()
+    {
+        int http = -1;
+        int socks = -1;
+        while (http != viaHttp() || socks != viaSocks()) {
+            http = viaHttp();
+            socks = viaSocks();
+            QTest::qWait(400);
+        }
+    }
+
+    // Shows the account and, once its profile has taken up the new proxy, has
+    // its page load the client anew: the first request after the switch
+    // already goes through the account's proxy.
+    void showAndLoad(int index)
+    {
+        WebView *view = m_window->browser->webViews().at(index - 1);
+        QSignalSpy noticed(view, &WebView::proxy_change_noticed);
+        m_window->browser->page_buttons.value(index)->click();
+        QVERIFY(noticed.wait(10000));
+        QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+        view->load_page();
+        QVERIFY(loaded.wait(20000));
+        QVERIFY2(loaded.first().first().toBool(), "the page did not load");
+        QVERIFY(waitForClient(view->page()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *tool : {"/usr/bin/tinyproxy", "/usr/sbin/danted"})
+            QVERIFY2(QFile::exists(QLatin1String(tool)), "a proxy is missing: run scripts/bootstrap");
+        QVERIFY2(qEnvironmentVariable("LD_PRELOAD").contains(QStringLiteral("nss_wrapper")),
+                 "the test must run with nss_wrapper preloaded");
+
+        m_server = new LoopbackServer(QStringLiteral(TAVELO_FIXTURES_DIR "/webclient"), this);
+        QVERIFY(m_server->start());
+        qputenv("TAVELO_WEB_CLIENT_URL",
+                QStringLiteral("http://%1:%2/").arg(QLatin1String(HOST)).arg(m_server->port()).toUtf8());
+
+        startHttpProxy();
+        startSocksProxy();
+        QTRY_VERIFY_WITH_TIMEOUT(listening(m_httpPort) && listening(m_socksPort), 10000);
+
+        SettingsManager::set(QStringLiteral("proxy/proxyEnable"), true);
+        SettingsManager::set(QStringLiteral("proxy/proxyType"), QStringLiteral("HttpProxy"));
+        SettingsManager::set(QStringLiteral("proxy/hostName"), QStringLiteral("127.0.0.1"));
+        SettingsManager::set(QStringLiteral("proxy/port"), QString::number(m_httpPort));
+        SettingsManager::set(QStringLiteral("3/proxy/proxyEnable"), true);
+        SettingsManager::set(QStringLiteral("3/proxy/proxyType"), QStringLiteral("Socks5Proxy"));
+        SettingsManager::set(QStringLiteral("3/proxy/hostName"), QStringLiteral("127.0.0.1"));
+        SettingsManager::set(QStringLiteral("3/proxy/port"), QString::number(m_socksPort));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(User::create_new_user());
+
+        // As at start-up: the global proxy before the first window.
+        ProxyManager::apply();
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        for (WebView *view : m_window->browser->webViews())
+            QVERIFY2(waitForClient(view->page()), qPrintable(readLog(QStringLiteral("tinyproxy.log"))));
+        // The first account is shown at start: every page came through the
+        // global HTTP proxy.
+        QTRY_VERIFY(viaHttp() >= 3);
+        QCOMPARE(viaSocks(), 0);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_window)
+            m_window->browser->shutdown();
+        m_window.reset();
+        m_http.terminate();
+        m_socks.terminate();
+        m_http.waitForFinished();
+        m_socks.waitForFinished();
+    }
+
+    void accountWithItsOwnSocksProxy()
+    {
+        settle();
+        const int http = viaHttp();
+        const int socks = viaSocks();
+        const qsizetype logged = readLog(QStringLiteral("tinyproxy.log")).size();
+        showAndLoad(3);
+        QTRY_VERIFY(viaSocks() > socks);
+        QVERIFY2(viaHttp() == http, qPrintable(readLog(QStringLiteral("tinyproxy.log")).mid(logged)));
+    }
+
+    void accountWithoutItsOwnProxyUsesTheGlobalOne()
+    {
+        settle();
+        const int http = viaHttp();
+        const int socks = viaSocks();
+        showAndLoad(2);
+        QTRY_VERIFY(viaHttp() > http);
+        QCOMPARE(viaSocks(), socks);
+    }
+
+    void noProxyKindGoesDirect()
+    {
+        SettingsManager::set(QStringLiteral("proxy/proxyType"), QStringLiteral("NoProxy"));
+        settle();
+        const int http = viaHttp();
+        const int socks = viaSocks();
+        const int before = served();
+        const qsizetype logged = readLog(QStringLiteral("tinyproxy.log")).size();
+        showAndLoad(1);
+        QVERIFY(served() > before);
+        QTest::qWait(300);
+        QVERIFY2(viaHttp() == http, qPrintable(readLog(QStringLiteral("tinyproxy.log")).mid(logged)));
+        QCOMPARE(viaSocks(), socks);
+    }
+};
+
+TAVELO_WEBENGINE_TEST_MAIN(TestProxyRouting)
+#include "TestProxyRouting.moc"
