@@ -3,6 +3,9 @@
 #include "app/CommandLine.h"
 #include "app/Console.h"
 #include "app/Constants.h"
+#include "app/SetupManager.h"
+#include "app/SingleApplication.h"
+#include "app/TranslationManager.h"
 #include "controllers/Browser.h"
 #include "controllers/MainWindow.h"
 #include "resources/TrayIcon.h"
@@ -62,9 +65,13 @@ int Startup::run(int argc, char **argv)
         SettingsManager::_get_settings()->sync();
     }
 
+    SetupManager::apply(arguments);
+    TranslationManager::apply();
+
     // The web engine shares OpenGL contexts with the widgets it lives in.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    // A second start hands its link over and ends inside the constructor.
+    SingleApplication app(APP_ID, argc, argv);
     QApplication::setApplicationName(APP_NAME);
     QApplication::setApplicationVersion(APP_VERSION);
     QApplication::setDesktopFileName(APP_DESKTOP_ID);
@@ -72,10 +79,19 @@ int Startup::run(int argc, char **argv)
     QApplication::setWindowIcon(TrayIcon::getIcon());
     // The window lives in the tray when closed; only the quit commands end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    SetupManager::apply_qt_scale_factor_rounding_policy();
+
+    // Whichever window is top-level when a link arrives opens it.
+    QObject::connect(&app, &SingleApplication::messageReceived, &app, [](const QString &link) {
+        if (MainWindow *window = MainWindow::topLevelWindow())
+            window->xdgOpenChat(link);
+    });
 
     ThemeManager::start();
 
     MainWindow window;
+    app.setWindow(&window);
+    app.setActivationWindow(&window);
     window.load_settings();
     ProxyManager::apply();
 

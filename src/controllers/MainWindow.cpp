@@ -1,6 +1,8 @@
 #include "controllers/MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "app/Console.h"
+#include "app/SingleApplication.h"
 #include "controllers/AlertManager.h"
 #include "controllers/Browser.h"
 #include "controllers/Settings.h"
@@ -9,6 +11,7 @@
 #include "services/SysTrayManager.h"
 #include "services/ThemeManager.h"
 #include "webengine/PageController.h"
+#include "webengine/WebClient.h"
 #include "webengine/WebView.h"
 
 #include <QActionGroup>
@@ -19,6 +22,7 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTimer>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -49,6 +53,10 @@ MainWindow::~MainWindow()
 
 MainWindow *MainWindow::topLevelWindow()
 {
+    if (SingleApplication *app = SingleApplication::instance()) {
+        if (auto *window = qobject_cast<MainWindow *>(app->getWindow()))
+            return window;
+    }
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *window = qobject_cast<MainWindow *>(widget))
             return window;
@@ -201,6 +209,14 @@ void MainWindow::refresh_theme_menu()
 
 void MainWindow::xdgOpenChat(const QString &link)
 {
+    // Whatever reaches the channel is outside input: only the service's own
+    // chat links go to the page.
+    if (!WebClient::isServiceLink(link)) {
+        QString shown = link.left(200);
+        shown.replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")), QStringLiteral("?"));
+        Console::printLine(QStringLiteral("Ignoring a link that is not a WhatsApp chat link: %1").arg(shown));
+        return;
+    }
     if (WebView *view = activeAccountView())
         view->whatsapp_page->xdg_open_chat(link);
 }

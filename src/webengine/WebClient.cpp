@@ -39,3 +39,17 @@ bool WebClient::isAllowedHost(const QString &host)
 {
     return allowedHosts().contains(host.toLower());
 }
+
+bool WebClient::isServiceLink(const QString &link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"whatsapp")
+        return true;
+    if (scheme != u"https")
+        return false;
+    const QString host = url.host().toLower();
+    return isAllowedHost(host) || host == QUrl(CLICK_TO_CHAT_URL).host();
+}

@@ -21,4 +21,7 @@ public:
     static QUrl url();
     static QStringList allowedHosts();
     static bool isAllowedHost(const QString &host);
+    // A chat link of the service, as handed over by a second start: its own
+    // scheme, or https on one of its hosts or the click-to-chat host.
+    static bool isServiceLink(const QString &link);
 };

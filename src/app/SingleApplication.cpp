@@ -1,0 +1,202 @@
+#include "app/SingleApplication.h"
+
+#include "app/Console.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QWidget>
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_LINUX
+// The socket's folder already keeps other users out; this also refuses a peer
+// of another user should the folder be a shared one.
+bool peerIsThisUser(const QLocalSocket *socket)
+{
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == getuid();
+}
+#else
+bool peerIsThisUser(const QLocalSocket *)
+{
+    return true;
+}
+#endif
+
+} // namespace
+
+QString SingleApplication::serverName(const QString &appid)
+{
+#ifdef Q_OS_WIN
+    // Pipe names are shared by every session of the machine.
+    return QStringLiteral("%1-%2").arg(appid, qEnvironmentVariable("USERNAME"));
+#else
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return QDir(runtime).filePath(appid);
+    // The temporary folder is shared by every user: the name carries the user.
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("%1-%2").arg(appid).arg(getuid()));
+#endif
+}
+
+SingleApplication::SingleApplication(const QString &appid, int &argc, char **argv)
+    : QApplication(argc, argv)
+    , _appid(appid)
+{
+    const QString name = serverName(appid);
+    _outSocket = new QLocalSocket(this);
+    _outSocket->connectToServer(name);
+    _isRunning = _outSocket->waitForConnected();
+
+    if (_isRunning) {
+        const QStringList arguments = QCoreApplication::arguments();
+        for (const QString &argument : arguments) {
+            if (argument.contains(QStringLiteral("whatsapp"))) {
+                sendMessage(argument);
+                break;
+            }
+        }
+        // Nothing of this process is needed any more, and tearing the
+        // half-started program down properly would only risk a report.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(0);
+    }
+
+    if (_outSocket->error() == QLocalSocket::ConnectionRefusedError) {
+        // A server file left by an instance that ended without cleaning up.
+        close();
+        QLocalServer::removeServer(name);
+    }
+    delete _outSocket;
+    _outSocket = nullptr;
+
+    _server = new QLocalServer(this);
+    _server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(_server, &QLocalServer::newConnection, this, &SingleApplication::onNewConnection);
+    // Without the channel the program still works; only links are not handed over.
+    _server->listen(name);
+}
+
+SingleApplication::~SingleApplication()
+{
+    close();
+}
+
+SingleApplication *SingleApplication::instance()
+{
+    return qobject_cast<SingleApplication *>(QCoreApplication::instance());
+}
+
+void SingleApplication::setActivationWindow(QWidget *window, bool activateOnMessage)
+{
+    _activationWindow = window;
+    _activateOnMessage = activateOnMessage;
+}
+
+void SingleApplication::activateWindow()
+{
+    if (!_activationWindow)
+        return;
+    _activationWindow->setWindowState(_activationWindow->windowState() & ~Qt::WindowMinimized);
+    _activationWindow->show();
+    _activationWindow->raise();
+    _activationWindow->activateWindow();
+}
+
+bool SingleApplication::sendMessage(const QString &message)
+{
+    if (!_outSocket || _outSocket->state() != QLocalSocket::ConnectedState)
+        return false;
+    _outSocket->write(message.toUtf8() + '\n');
+    _outSocket->flush();
+    return _outSocket->waitForBytesWritten();
+}
+
+void SingleApplication::close()
+{
+    if (_inSocket)
+        _inSocket->disconnectFromServer();
+    if (_outSocket)
+        _outSocket->disconnectFromServer();
+    if (_server)
+        _server->close();
+}
+
+void SingleApplication::dropIncoming()
+{
+    if (!_inSocket)
+        return;
+    disconnect(_inSocket, &QLocalSocket::readyRead, this, &SingleApplication::onReadyRead);
+    _inSocket->abort();
+    _inSocket->deleteLater();
+    _inSocket = nullptr;
+    _inBuffer.clear();
+}
+
+void SingleApplication::onNewConnection()
+{
+    // Only the latest connection is read; one that stalls blocks nothing.
+    dropIncoming();
+    QLocalSocket *socket = _server->nextPendingConnection();
+    if (!socket)
+        return;
+    if (!peerIsThisUser(socket)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    _inSocket = socket;
+    connect(socket, &QLocalSocket::readyRead, this, &SingleApplication::onReadyRead);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (_activateOnMessage)
+        activateWindow();
+    if (socket->bytesAvailable() > 0)
+        onReadyRead();
+}
+
+void SingleApplication::onReadyRead()
+{
+    if (!_inSocket)
+        return;
+    _inBuffer += _inSocket->readAll();
+    for (;;) {
+        const qsizetype end = _inBuffer.indexOf('\n');
+        if (end < 0) {
+            if (_inBuffer.size() > MAX_MESSAGE_BYTES) {
+                Console::printLine(
+                    QStringLiteral("Single instance: a message longer than %1 bytes was dropped.")
+                        .arg(MAX_MESSAGE_BYTES));
+                dropIncoming();
+            }
+            return;
+        }
+        QByteArray line = _inBuffer.left(end);
+        _inBuffer.remove(0, end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() > MAX_MESSAGE_BYTES) {
+            Console::printLine(QStringLiteral("Single instance: a message longer than %1 bytes was dropped.")
+                                   .arg(MAX_MESSAGE_BYTES));
+            dropIncoming();
+            return;
+        }
+        if (line.isEmpty())
+            return;
+        emit messageReceived(QString::fromUtf8(line));
+        if (!_inSocket)
+            return;
+    }
+}

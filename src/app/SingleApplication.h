@@ -1,0 +1,66 @@
+#pragma once
+
+// The program's application object. On construction it asks, over a local
+// socket of this user, whether an instance already runs; if so it hands over
+// the chat link of its command line and ends the process. The first instance
+// listens, raises its window on every connection and reports each received
+// line through messageReceived. It also keeps the top-level window for the
+// rest of the program.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+class SingleApplication final : public QApplication
+{
+    Q_OBJECT
+
+public:
+    // A received line longer than this is dropped with its connection.
+    static constexpr qsizetype MAX_MESSAGE_BYTES = 8 * 1024;
+
+    SingleApplication(const QString &appid, int &argc, char **argv);
+    ~SingleApplication() override;
+
+    // The running SingleApplication, or nothing (tests run on a plain application).
+    static SingleApplication *instance();
+    // Where the channel lives: in this user's runtime folder, so that every
+    // user has an instance of their own and nobody else can reach it.
+    static QString serverName(const QString &appid);
+
+    bool isRunning() const { return _isRunning; }
+    QString appid() const { return _appid; }
+
+    void setActivationWindow(QWidget *window, bool activateOnMessage = true);
+    QWidget *activationWindow() const { return _activationWindow; }
+    void activateWindow();
+
+    bool sendMessage(const QString &message);
+
+    void setWindow(QWidget *window) { this->window = window; }
+    QWidget *getWindow() const { return window; }
+
+    void close();
+
+signals:
+    void messageReceived(const QString &message);
+
+private:
+    void onNewConnection();
+    void onReadyRead();
+    void dropIncoming();
+
+    QString _appid;
+    bool _isRunning = false;
+    QLocalSocket *_outSocket = nullptr;
+    QLocalServer *_server = nullptr;
+    QPointer<QLocalSocket> _inSocket;
+    QByteArray _inBuffer;
+    QPointer<QWidget> _activationWindow;
+    bool _activateOnMessage = false;
+    QPointer<QWidget> window;
+};
