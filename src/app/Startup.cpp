@@ -39,6 +39,15 @@ void openProjectPageOnFirstRun()
 
 } // namespace
 
+void Startup::connectChatLinks(SingleApplication &app)
+{
+    // Whichever window is top-level when a link arrives opens it.
+    QObject::connect(&app, &SingleApplication::messageReceived, &app, [](const QString &link) {
+        if (MainWindow *window = MainWindow::topLevelWindow())
+            window->xdgOpenChat(link);
+    });
+}
+
 int Startup::run(int argc, char **argv)
 {
     const QStringList arguments = argumentList(argc, argv);
@@ -81,11 +90,7 @@ int Startup::run(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     SetupManager::apply_qt_scale_factor_rounding_policy();
 
-    // Whichever window is top-level when a link arrives opens it.
-    QObject::connect(&app, &SingleApplication::messageReceived, &app, [](const QString &link) {
-        if (MainWindow *window = MainWindow::topLevelWindow())
-            window->xdgOpenChat(link);
-    });
+    connectChatLinks(app);
 
     ThemeManager::start();
 

@@ -4,10 +4,14 @@
 // services depend on: settings from the command line, the engine's
 // environment, the application object, the windows, then the event loop.
 
+class SingleApplication;
+
 class Startup final
 {
 public:
     Startup() = delete;
 
     static int run(int argc, char **argv);
+    // Links handed over by a second start go to the top-level window.
+    static void connectChatLinks(SingleApplication &app);
 };

@@ -1,0 +1,253 @@
+#include "StdoutCapture.h"
+#include "WebEngineTest.h"
+
+#include "app/Constants.h"
+#include "app/SingleApplication.h"
+#include "app/Startup.h"
+#include "controllers/Browser.h"
+#include "controllers/MainWindow.h"
+#include "models/User.h"
+#include "webengine/WebView.h"
+
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <memory>
+
+using namespace WebEngineTest;
+
+// This test process is the first instance, with a window on the fake client;
+// second starts are the real program, started with chat links.
+class TestSingleApplication : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+    WebView *m_view = nullptr;
+
+    static SingleApplication *app() { return SingleApplication::instance(); }
+
+    QString openChat() const
+    {
+        return js(m_view->page(), QStringLiteral("window.__fixture.chat")).toString();
+    }
+
+    // Starts the real program and waits for it to end.
+    static int secondStart(const QStringList &arguments, QProcessEnvironment environment = {})
+    {
+        QProcess process;
+        if (!environment.isEmpty())
+            process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(TAVELO_EXECUTABLE), arguments);
+        if (!process.waitForStarted())
+            return -1;
+        // The first instance answers from its event loop.
+        QElapsedTimer timer;
+        timer.start();
+        while (process.state() != QProcess::NotRunning && timer.elapsed() < 60000)
+            QTest::qWait(50);
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+            return -2;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
+    }
+
+    // Writes raw bytes to the channel as some local client would.
+    static std::unique_ptr<QLocalSocket> rawClient(const QByteArray &bytes)
+    {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(SingleApplication::serverName(APP_ID));
+        if (!socket->waitForConnected(5000))
+            return nullptr;
+        socket->write(bytes);
+        socket->flush();
+        return socket;
+    }
+
+    void resetChat() { js(m_view->page(), QStringLiteral("window.__fixture.chat = null; true")); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(app());
+        QVERIFY(!app()->isRunning());
+        QCOMPARE(app()->appid(), APP_ID);
+        const QString name = SingleApplication::serverName(APP_ID);
+        QCOMPARE(name, qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/tavelo-application"));
+        QVERIFY(QFileInfo::exists(name));
+        // Only this user may connect.
+        QCOMPARE(QFileInfo(name).permissions()
+                     & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+                 QFileDevice::Permissions());
+
+        startFakeClient(this);
+        QVERIFY(User::create_new_user());
+        m_window = std::make_unique<MainWindow>();
+        app()->setWindow(m_window.get());
+        app()->setActivationWindow(m_window.get());
+        Startup::connectChatLinks(*app());
+        m_window->show();
+        QTRY_VERIFY(!m_window->browser->webViews().isEmpty());
+        m_view = m_window->browser->webViews().first();
+        QVERIFY(m_view);
+        QVERIFY(waitForClient(m_view->page()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_window)
+            m_window->browser->shutdown();
+        m_window.reset();
+    }
+
+    void init() { resetChat(); }
+
+    void secondStartHandsItsLinkOver()
+    {
+        m_window->showMinimized();
+        QVERIFY(m_window->windowState() & Qt::WindowMinimized);
+        QSignalSpy received(app(), &SingleApplication::messageReceived);
+
+        QCOMPARE(secondStart({QStringLiteral("whatsapp://send?phone=5511999999999")}), 0);
+
+        QTRY_COMPARE(received.count(), 1);
+        QVERIFY(!(m_window->windowState() & Qt::WindowMinimized));
+        QVERIFY(m_window->isVisible());
+        QTRY_COMPARE(openChat(), QStringLiteral("5511999999999"));
+    }
+
+    void onlyTheFirstLinkIsSent()
+    {
+        QSignalSpy received(app(), &SingleApplication::messageReceived);
+        QCOMPARE(secondStart({QStringLiteral("--hideStart"), QStringLiteral("whatsapp://send?phone=111"),
+                              QStringLiteral("https://api.whatsapp.com/send?phone=222")}),
+                 0);
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toString(), QStringLiteral("whatsapp://send?phone=111"));
+        QTRY_COMPARE(openChat(), QStringLiteral("111"));
+        QTest::qWait(300);
+        QCOMPARE(received.count(), 1);
+    }
+
+    void startWithoutLinkStillRaises()
+    {
+        m_window->hide();
+        QSignalSpy received(app(), &SingleApplication::messageReceived);
+        QCOMPARE(secondStart({}), 0);
+        QTRY_VERIFY(m_window->isVisible());
+        QCOMPARE(received.count(), 0);
+    }
+
+    void linksOfOthersAreIgnored_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("script") << QStringLiteral("javascript:document.title='whatsapp'");
+        QTest::newRow("local file") << QStringLiteral("file:///etc/passwd?whatsapp");
+        QTest::newRow("another host") << QStringLiteral("https://whatsapp.example/send?phone=1");
+        QTest::newRow("plain http") << QStringLiteral("http://api.whatsapp.com/send?phone=1");
+        QTest::newRow("text") << QStringLiteral("hello whatsapp");
+    }
+
+    void linksOfOthersAreIgnored()
+    {
+        QFETCH(QString, link);
+        QSignalSpy received(app(), &SingleApplication::messageReceived);
+        StdoutCapture out;
+        const auto client = rawClient(link.toUtf8() + '\n');
+        QVERIFY(client);
+        QTRY_COMPARE(received.count(), 1);
+        QVERIFY(out.text().contains(QStringLiteral("Ignoring a link that is not a WhatsApp chat link")));
+        QTest::qWait(200);
+        QCOMPARE(openChat(), QString());
+        QCOMPARE(js(m_view->page(), QStringLiteral("document.title")).toString().contains(u"whatsapp"),
+                 false);
+    }
+
+    void overlongAndStalledClientsChangeNothing()
+    {
+        QSignalSpy received(app(), &SingleApplication::messageReceived);
+        // Longer than a message may be, with and without its line end.
+        const QByteArray overlong
+            = "whatsapp://send?phone=" + QByteArray(SingleApplication::MAX_MESSAGE_BYTES, '7');
+        const auto endless = rawClient(overlong);
+        QVERIFY(endless);
+        QTRY_COMPARE(endless->state(), QLocalSocket::UnconnectedState);
+        const auto longLine = rawClient(overlong + '\n');
+        QVERIFY(longLine);
+        QTRY_COMPARE(longLine->state(), QLocalSocket::UnconnectedState);
+        // A client that never ends its line and stays connected.
+        const auto stalled = rawClient("whatsapp://send?phone=999");
+        QVERIFY(stalled);
+        QTest::qWait(200);
+        QCOMPARE(received.count(), 0);
+
+        // The program keeps answering.
+        QCOMPARE(secondStart({QStringLiteral("whatsapp://send?phone=333")}), 0);
+        QTRY_COMPARE(openChat(), QStringLiteral("333"));
+        QCOMPARE(received.count(), 1);
+    }
+
+    void staleServerIsReplaced()
+    {
+        // A separate user session: its own runtime folder and home.
+        QTemporaryDir session;
+        for (const char *folder : {"runtime", "home", "config", "data", "cache"})
+            QVERIFY(QDir(session.path()).mkpath(QLatin1String(folder)));
+        QFile::setPermissions(session.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), session.filePath(QStringLiteral("runtime")));
+        environment.insert(QStringLiteral("HOME"), session.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), session.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), session.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), session.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("TAVELO_WEB_CLIENT_URL"), QStringLiteral("http://127.0.0.1:9/"));
+        const QString server = session.filePath(QStringLiteral("runtime/tavelo-application"));
+        const auto answers = [&server] {
+            QLocalSocket probe;
+            probe.connectToServer(server);
+            return probe.waitForConnected(1000);
+        };
+
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(QStringLiteral(TAVELO_EXECUTABLE), {QStringLiteral("--hideStart")});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(answers(), 60000);
+        first.kill();
+        QVERIFY(first.waitForFinished());
+        QVERIFY(QFileInfo::exists(server));
+        QVERIFY(!answers());
+
+        QProcess next;
+        next.setProcessEnvironment(environment);
+        next.start(QStringLiteral(TAVELO_EXECUTABLE), {QStringLiteral("--hideStart")});
+        QVERIFY(next.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(answers(), 60000);
+        QCOMPARE(next.state(), QProcess::Running);
+        // And it is the first instance: a further start hands over and ends.
+        QCOMPARE(secondStart({QStringLiteral("whatsapp://send?phone=1")}, environment), 0);
+        QCOMPARE(next.state(), QProcess::Running);
+        next.terminate();
+        QVERIFY(next.waitForFinished(30000));
+        // This process's own instance was never involved.
+        QVERIFY(QFileInfo::exists(SingleApplication::serverName(APP_ID)));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestSupport::requireSandbox();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    SingleApplication app(APP_ID, argc, argv);
+    QApplication::setApplicationName(APP_NAME);
+    TestSingleApplication test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestSingleApplication.moc"
