@@ -19,12 +19,25 @@ namespace {
 
 const char *const kTarget = "taveloTarget";
 const char *const kOpenWhenDone = "taveloOpenWhenDone";
+const char *const kDiscarded = "taveloDiscarded";
+
+// The engine may still finish writing a discarded download after it was
+// cancelled; whatever it leaves in the staging folder goes with it.
+void removeStaging(QWebEngineDownloadRequest *download)
+{
+    const QString staging = download->downloadDirectory();
+    if (staging.startsWith(DownloadManager::stagingFolder()))
+        QDir(staging).removeRecursively();
+}
 
 void finish(QWebEngineDownloadRequest *download)
 {
     const QString target = download->property(kTarget).toString();
-    if (target.isEmpty())
+    if (target.isEmpty()) {
+        if (download->property(kDiscarded).toBool())
+            removeStaging(download);
         return;
+    }
     const QString staged = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
     const QString path
         = DownloadManager::freePath(QFileInfo(target).absolutePath(), QFileInfo(target).fileName());
@@ -107,6 +120,8 @@ void DownloadManager::on_downloadRequested(QWebEngineDownloadRequest *download, 
                      [download](QWebEngineDownloadRequest::DownloadState state) {
                          if (state == QWebEngineDownloadRequest::DownloadCompleted)
                              finish(download);
+                         else if (download->property(kDiscarded).toBool())
+                             removeStaging(download);
                      });
     download->accept();
     download->pause();
@@ -131,10 +146,9 @@ void DownloadManager::deliver(QWebEngineDownloadRequest *download, const QString
 void DownloadManager::discard(QWebEngineDownloadRequest *download)
 {
     download->setProperty(kTarget, QString());
-    const QString staging = download->downloadDirectory();
+    download->setProperty(kDiscarded, true);
     download->cancel();
-    if (staging.startsWith(stagingFolder()))
-        QDir(staging).removeRecursively();
+    removeStaging(download);
 }
 
 QString DownloadManager::open_folder_dialog(QWidget *parent)
