@@ -4,6 +4,7 @@
 #include "app/Constants.h"
 #include "controllers/Browser.h"
 #include "controllers/MainWindow.h"
+#include "notifications/NotificationService.h"
 #include "services/DictionariesManager.h"
 #include "services/DownloadManager.h"
 #include "services/SettingsManager.h"
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineNotification>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -93,6 +95,7 @@ WebView::WebView(const UserPtr &user_, int page_index_, QWidget *parent)
     , user(user_)
     , page_index(page_index_)
 {
+    notification_service = new NotificationService(this);
     _reload_timer.setSingleShot(true);
     _reload_timer.setInterval(5000);
     connect(&_reload_timer, &QTimer::timeout, this, &WebView::load_page);
@@ -159,6 +162,10 @@ void WebView::createProfile()
                 }
                 DownloadManager::on_downloadRequested(download, this);
             });
+
+    profile->setNotificationPresenter([this](std::unique_ptr<QWebEngineNotification> notification) {
+        notification_service->notify(this, std::move(notification));
+    });
 
     QWebEngineSettings *settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled,

@@ -21,6 +21,8 @@ class PageController;
 class QWebEngineProfile;
 class TaveloBridge;
 
+class NotificationService;
+
 class WebView final : public QWebEngineView
 {
     Q_OBJECT
@@ -38,6 +40,8 @@ public:
     int page_index;
     QPointer<QWebEngineProfile> profile;
     QPointer<PageController> whatsapp_page;
+    // Receives the page's web notifications.
+    NotificationService *notification_service = nullptr;
     // The container's last picture of this page, for the grid of accounts.
     QPixmap cached_screenshot;
 

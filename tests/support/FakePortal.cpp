@@ -1,15 +1,21 @@
-// A stand-in for the desktop portal's settings service, run on a test's
-// private session bus. It answers Read for the colour scheme and emits
-// SettingChanged when told to through its control object.
+// A stand-in for the desktop portal, run on a test's private session bus:
+// its Settings service (Read for the colour scheme, SettingChanged when told
+// to), Background (records RequestBackground) and Notification (records
+// AddNotification, refuses the fields it is told to refuse, emits
+// ActionInvoked when told to), all driven through its control object.
 //   tavelo_fake_portal <initial value>   (a number, or "none" for no answer)
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
 
 class Settings final : public QDBusAbstractAdaptor
@@ -75,15 +81,73 @@ public slots:
     }
 };
 
+// Records AddNotification; refuses a notification that carries any of the
+// `refused` fields ("*" refuses every notification).
+class Notification final : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Notification")
+
+public:
+    explicit Notification(QObject *portal)
+        : QDBusAbstractAdaptor(portal)
+    {
+        setAutoRelaySignals(true);
+    }
+    QStringList refused;
+    QJsonArray calls;
+
+public slots:
+    void AddNotification(const QString &id, const QVariantMap &fields, const QDBusMessage &message)
+    {
+        QJsonObject call {{QStringLiteral("id"), id}};
+        QStringList keys = fields.keys();
+        keys.sort();
+        call.insert(QStringLiteral("keys"), QJsonArray::fromStringList(keys));
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+            if (it.key() == u"icon") {
+                const QDBusArgument argument = it.value().value<QDBusArgument>();
+                QString kind;
+                QDBusVariant bytes;
+                argument.beginStructure();
+                argument >> kind >> bytes;
+                argument.endStructure();
+                call.insert(QStringLiteral("icon-kind"), kind);
+                call.insert(QStringLiteral("icon-png"),
+                            QString::fromLatin1(bytes.variant().toByteArray().toBase64()));
+            } else if (it.value().typeId() == QMetaType::QStringList) {
+                call.insert(it.key(), QJsonArray::fromStringList(it.value().toStringList()));
+            } else {
+                call.insert(it.key(), it.value().toString());
+            }
+        }
+        bool refuse = refused.contains(QStringLiteral("*"));
+        for (const QString &key : std::as_const(keys))
+            refuse = refuse || refused.contains(key);
+        call.insert(QStringLiteral("refused"), refuse);
+        calls.append(call);
+        if (refuse) {
+            message.setDelayedReply(true);
+            QDBusConnection::sessionBus().send(
+                message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.InvalidArgument"),
+                                         QStringLiteral("refused by the test")));
+        }
+    }
+
+signals:
+    void ActionInvoked(const QString &id, const QString &action, const QVariantList &parameter);
+};
+
 class Control final : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.github.tavelo.FakePortal")
 
 public:
-    Control(Settings *settings, Background *background)
+    Control(Settings *settings, Background *background, Notification *notification)
         : m_settings(settings)
         , m_background(background)
+        , m_notification(notification)
     {
     }
 
@@ -105,10 +169,22 @@ public slots:
     int Reads() { return m_settings->reads; }
     // Every RequestBackground so far, its arguments as sorted "key=value;..." texts.
     QStringList BackgroundRequests() { return m_background->requests; }
+    // Fields whose presence makes AddNotification fail ("*": every call).
+    void RefuseFields(const QStringList &fields) { m_notification->refused = fields; }
+    // Every AddNotification so far, as a JSON array of objects.
+    QString Notifications()
+    {
+        return QString::fromUtf8(QJsonDocument(m_notification->calls).toJson(QJsonDocument::Compact));
+    }
+    void InvokeNotification(const QString &id, const QString &action)
+    {
+        emit m_notification->ActionInvoked(id, action, QVariantList());
+    }
 
 private:
     Settings *m_settings;
     Background *m_background;
+    Notification *m_notification;
 };
 
 int main(int argc, char **argv)
@@ -121,7 +197,8 @@ int main(int argc, char **argv)
     const QString initial = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("0");
     settings.answer = initial != u"none";
     settings.value = initial.toUInt();
-    Control control(&settings, background);
+    auto *notification = new Notification(&portal);
+    Control control(&settings, background, notification);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
                             QDBusConnection::ExportAdaptors)

@@ -1,0 +1,56 @@
+#pragma once
+
+// The link to the freedesktop notification service on the session bus:
+// sends notifications, closes them, and routes the service's clicks and
+// closings to the notifications they belong to.
+
+#include "notifications/DBusNotification.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QDBusInterface;
+
+class DBusConnection final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString SERVICE = QStringLiteral("org.freedesktop.Notifications");
+    static inline const QString PATH = QStringLiteral("/org/freedesktop/Notifications");
+    static inline const QString IFACE = QStringLiteral("org.freedesktop.Notifications");
+
+    explicit DBusConnection(const QString &app_name, QObject *parent = nullptr);
+    ~DBusConnection() override;
+
+    QString app_name;
+    QDBusInterface *interface = nullptr;
+    bool available = false;
+    // Whether the service renders markup in bodies (asked once per connection).
+    bool body_markup = false;
+    // Sent and not yet reported closed, by the service's id.
+    QMap<uint, std::shared_ptr<DBusNotification>> _notifications;
+
+    void connect_();
+    // Sends the notification; false when the service cannot be reached. The
+    // service's answer arrives later: the id is stored then, and older
+    // notifications of the same conversation are closed.
+    bool notify(const std::shared_ptr<DBusNotification> &notification);
+    void close_notification(const DBusNotification &notification);
+
+    // The three characters markup gives a meaning to, as entities.
+    static QString escape_markup(const QString &text);
+
+signals:
+    // A Notify answer was handled (tests wait for it).
+    void sent(uint id);
+
+private slots:
+    void _on_action_invoked(uint id, const QString &key);
+    void _on_notification_closed(uint id, uint reason);
+
+private:
+    void markUnavailable();
+};

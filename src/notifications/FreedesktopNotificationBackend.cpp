@@ -1,0 +1,51 @@
+#include "notifications/FreedesktopNotificationBackend.h"
+
+#include "app/Constants.h"
+#include "notifications/IconRenderer.h"
+#include "notifications/NotificationService.h"
+#include "services/SettingsManager.h"
+#include "webengine/WebView.h"
+
+#include <QPointer>
+#include <QWebEngineNotification>
+
+FreedesktopNotificationBackend::FreedesktopNotificationBackend()
+    : connection(APP_NAME)
+{
+}
+
+void FreedesktopNotificationBackend::notify(WebView *page,
+                                            std::shared_ptr<QWebEngineNotification> notification,
+                                            const QString &title, const QString &message)
+{
+    // A service that went away (a restarted daemon) is looked for again
+    // rather than silencing the rest of the run.
+    if (!connection.available)
+        connection.connect_();
+    if (!connection.available)
+        return;
+
+    QString icon;
+    if (SettingsManager::get(QStringLiteral("notification/show_photo"), true).toBool())
+        icon = IconRenderer::from_notification_icon(notification->icon(), title);
+    if (icon.isEmpty())
+        icon = IconRenderer::default_icon();
+
+    auto sent = std::make_shared<DBusNotification>(title, message, icon, 3000, notification);
+    sent->set_urgency(DBusNotification::Urgency::NORMAL);
+    sent->set_category(QStringLiteral("im.received"));
+    sent->setIconPath(icon);
+    const QPointer<WebView> view(page);
+    const std::weak_ptr<QWebEngineNotification> clicked(notification);
+    sent->add_action(QStringLiteral("default"), QString(), [view, clicked] {
+        const std::shared_ptr<QWebEngineNotification> web = clicked.lock();
+        NotificationService::focus_account(view, web.get());
+    });
+    // The page withdrew it (read elsewhere, or replaced).
+    const std::weak_ptr<DBusNotification> withdrawn(sent);
+    QObject::connect(notification.get(), &QWebEngineNotification::closed, &connection, [this, withdrawn] {
+        if (const std::shared_ptr<DBusNotification> bus = withdrawn.lock())
+            connection.close_notification(*bus);
+    });
+    connection.notify(sent);
+}

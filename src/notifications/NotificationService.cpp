@@ -1,0 +1,109 @@
+#include "notifications/NotificationService.h"
+
+#include "app/Constants.h"
+#include "app/Platform.h"
+#include "controllers/Browser.h"
+#include "controllers/MainWindow.h"
+#include "notifications/FreedesktopNotificationBackend.h"
+#include "notifications/PortalNotificationBackend.h"
+#include "notifications/WindowsNotificationBackend.h"
+#include "services/SettingsManager.h"
+#include "webengine/WebView.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QWebEngineNotification>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcNotifications, "tavelo.notifications")
+
+namespace {
+
+std::shared_ptr<NotificationBackend> &slot()
+{
+    static std::shared_ptr<NotificationBackend> backend;
+    return backend;
+}
+
+} // namespace
+
+NotificationService::NotificationService(QObject *parent)
+    : QObject(parent)
+{
+    static const bool releasedWithTheApplication = [] {
+        // Bus objects must not outlive the application object.
+        qAddPostRoutine([] { slot().reset(); });
+        return true;
+    }();
+    Q_UNUSED(releasedWithTheApplication)
+    if (!slot())
+        slot() = choose_backend(IS_WINDOWS);
+    backend = slot();
+}
+
+std::shared_ptr<NotificationBackend> NotificationService::choose_backend(bool windows,
+                                                                         const QString &flatpakInfo)
+{
+    if (windows)
+        return std::make_shared<WindowsNotificationBackend>();
+    if (QFileInfo::exists(flatpakInfo))
+        return std::make_shared<PortalNotificationBackend>();
+    auto freedesktop = std::make_shared<FreedesktopNotificationBackend>();
+    if (freedesktop->available())
+        return freedesktop;
+    return nullptr;
+}
+
+std::shared_ptr<NotificationBackend> NotificationService::process_backend()
+{
+    return slot();
+}
+
+void NotificationService::set_process_backend(std::shared_ptr<NotificationBackend> backend)
+{
+    slot() = std::move(backend);
+}
+
+void NotificationService::notify(WebView *page, std::unique_ptr<QWebEngineNotification> notification)
+{
+    if (!page || !notification)
+        return;
+    if (!SettingsManager::get(QStringLiteral("notification/app"), true).toBool())
+        return;
+    if (!SettingsManager::get(page->user->id() + QStringLiteral("/notification"), true).toBool())
+        return;
+    if (!backend)
+        return;
+    const QString title = SettingsManager::get(QStringLiteral("notification/show_name"), true).toBool()
+        ? notification->title()
+        : APP_NAME;
+    const QString message = SettingsManager::get(QStringLiteral("notification/show_msg"), true).toBool()
+        ? notification->message()
+        : tr("New message...");
+    try {
+        backend->notify(page, std::shared_ptr<QWebEngineNotification>(std::move(notification)), title,
+                        message);
+    } catch (const std::exception &failure) {
+        qCWarning(lcNotifications).noquote()
+            << QStringLiteral("Notification backend failed; dropping notification:") << failure.what();
+    } catch (...) {
+        qCWarning(lcNotifications).noquote()
+            << QStringLiteral("Notification backend failed; dropping notification");
+    }
+}
+
+void NotificationService::focus_account(WebView *page, QWebEngineNotification *notification)
+{
+    MainWindow *window = MainWindow::topLevelWindow();
+    if (!window)
+        return;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (page && window->browser)
+        window->browser->switch_to_page(page, window->browser->page_buttons.value(page->page_index));
+    if (notification)
+        notification->click();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The single front for an account's web notifications: applies the user's
+// switches and options and hands the rest to the one backend of the process.
+// A click on a delivered notification brings the window up on the account.
+
+#include "notifications/NotificationBackend.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QWebEngineNotification;
+class WebView;
+
+class NotificationService final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NotificationService(QObject *parent = nullptr);
+
+    // The backend chosen for the process, or nothing.
+    std::shared_ptr<NotificationBackend> backend;
+
+    void notify(WebView *page, std::unique_ptr<QWebEngineNotification> notification);
+
+    // Chooses the backend: Windows, then Flatpak (when `flatpakInfo` exists),
+    // then the freedesktop service when it can be reached; nothing otherwise.
+    static std::shared_ptr<NotificationBackend>
+    choose_backend(bool windows, const QString &flatpakInfo = QStringLiteral("/.flatpak-info"));
+    // The process-wide backend, or nothing while none was found.
+    static std::shared_ptr<NotificationBackend> process_backend();
+    // Tests force a backend (or none) for every service created afterwards.
+    static void set_process_backend(std::shared_ptr<NotificationBackend> backend);
+
+    // What every backend does on a click: the window shown, raised and
+    // activated on the sender's account, and the web notification clicked.
+    static void focus_account(WebView *page, QWebEngineNotification *notification);
+};

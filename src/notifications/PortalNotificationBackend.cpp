@@ -1,0 +1,155 @@
+#include "notifications/PortalNotificationBackend.h"
+
+#include "app/Console.h"
+#include "notifications/IconRenderer.h"
+#include "notifications/NotificationService.h"
+#include "services/SettingsManager.h"
+#include "webengine/WebView.h"
+
+#include <QDBusArgument>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QFile>
+#include <QUuid>
+#include <QWebEngineNotification>
+#include <exception>
+
+namespace {
+
+// The portal's serialized icon for image bytes: ("bytes", <ay>).
+QVariant iconField(const QByteArray &png)
+{
+    QDBusArgument argument;
+    argument.beginStructure();
+    argument << QStringLiteral("bytes") << QDBusVariant(png);
+    argument.endStructure();
+    return QVariant::fromValue(argument);
+}
+
+} // namespace
+
+PortalNotificationBackend::PortalNotificationBackend()
+    : bus(QDBusConnection::sessionBus())
+{
+    interface = new QDBusInterface(SERVICE, PATH, IFACE, bus);
+    bus.connect(SERVICE, PATH, IFACE, QStringLiteral("ActionInvoked"), this,
+                SLOT(_on_action_invoked(QString, QString, QVariantList)));
+}
+
+PortalNotificationBackend::~PortalNotificationBackend()
+{
+    delete interface;
+}
+
+QString PortalNotificationBackend::notification_id(int page_index)
+{
+    return QStringLiteral("tavelo-page-%1-%2")
+        .arg(page_index)
+        .arg(QUuid::createUuid().toString(QUuid::Id128));
+}
+
+QByteArray PortalNotificationBackend::_get_icon_data(const QWebEngineNotification &notification,
+                                                     const QString &title)
+{
+    try {
+        QString path = IconRenderer::default_icon();
+        if (SettingsManager::get(QStringLiteral("notification/show_photo"), true).toBool())
+            path = IconRenderer::from_notification_icon(notification.icon(), title);
+        if (path.isEmpty())
+            return QByteArray();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        return file.readAll();
+    } catch (const std::exception &failure) {
+        Console::printLine(QStringLiteral("[Portal] Failed to create notification icon: %1")
+                               .arg(QString::fromUtf8(failure.what())));
+        return QByteArray();
+    }
+}
+
+void PortalNotificationBackend::notify(WebView *page, std::shared_ptr<QWebEngineNotification> notification,
+                                       const QString &title, const QString &message)
+{
+    const QString id = notification_id(page ? page->page_index : 0);
+    _notifications.insert(id, notification);
+    _pages.insert(id, page);
+
+    const QVariantMap base {
+        {QStringLiteral("title"), title},
+        {QStringLiteral("body"), message},
+        {QStringLiteral("priority"), QStringLiteral("normal")},
+        {QStringLiteral("default-action"), ACTION_FOCUS},
+    };
+    QVariantMap icon;
+    if (_supports_icon_field) {
+        const QByteArray bytes = _get_icon_data(*notification, title);
+        if (!bytes.isEmpty())
+            icon.insert(QStringLiteral("icon"), iconField(bytes));
+    }
+    QVariantMap extra;
+    if (_supports_extra_fields) {
+        extra.insert(QStringLiteral("display-hint"), QStringList {QStringLiteral("show-as-new")});
+        extra.insert(QStringLiteral("category"), QStringLiteral("im.received"));
+    }
+
+    struct Attempt
+    {
+        bool withIcon;
+        bool withExtra;
+        QString failure;
+    };
+    QList<Attempt> attempts;
+    if (!icon.isEmpty() && !extra.isEmpty())
+        attempts.append(
+            {true, true,
+             QStringLiteral("[Portal] Notification payload extended with icon field and extra fields "
+                            "failed.")});
+    if (!icon.isEmpty())
+        attempts.append(
+            {true, false, QStringLiteral("[Portal] Notification payload extended with icon field failed.")});
+    if (!extra.isEmpty())
+        attempts.append({false, true,
+                         QStringLiteral("[Portal] Notification payload extended with extra fields failed.")});
+    attempts.append({false, false, QString()});
+
+    const Attempt *last = nullptr;
+    for (const Attempt &attempt : std::as_const(attempts)) {
+        last = &attempt;
+        QVariantMap fields = base;
+        if (attempt.withIcon)
+            fields.insert(icon);
+        if (attempt.withExtra)
+            fields.insert(extra);
+        const QDBusMessage reply = interface->call(QStringLiteral("AddNotification"), id, fields);
+        if (reply.type() != QDBusMessage::ErrorMessage) {
+            notification->show();
+            break;
+        }
+        Console::printLine(attempt.failure.isEmpty()
+                               ? QStringLiteral("[Portal] Notification failed: %1").arg(reply.errorMessage())
+                               : attempt.failure);
+    }
+    // What the last attempt carried is what this portal takes; a group
+    // refused once is not offered again. A notification that had no icon
+    // (a sender without a photo) teaches nothing about icons.
+    if (!icon.isEmpty())
+        _supports_icon_field = last->withIcon;
+    if (!extra.isEmpty())
+        _supports_extra_fields = last->withExtra;
+}
+
+void PortalNotificationBackend::_on_action_invoked(const QString &id, const QString &action,
+                                                   const QVariantList &)
+{
+    if (action != ACTION_FOCUS)
+        return;
+    try {
+        const QPointer<WebView> page = _pages.value(id);
+        const std::shared_ptr<QWebEngineNotification> notification = _notifications.value(id);
+        NotificationService::focus_account(page, notification.get());
+    } catch (const std::exception &failure) {
+        Console::printLine(
+            QStringLiteral("Portal ActionInvoked error: %1").arg(QString::fromUtf8(failure.what())));
+    }
+}

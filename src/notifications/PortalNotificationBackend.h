@@ -1,0 +1,49 @@
+#pragma once
+
+// Web notifications through the desktop portal inside a Flatpak sandbox. The
+// portal may refuse optional fields; the backend falls back to plainer forms
+// and remembers what was refused for the rest of the run.
+
+#include "notifications/NotificationBackend.h"
+
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <memory>
+
+class QDBusInterface;
+
+class PortalNotificationBackend final : public QObject, public NotificationBackend
+{
+    Q_OBJECT
+
+public:
+    static inline const QString ACTION_FOCUS = QStringLiteral("focus");
+    static inline const QString SERVICE = QStringLiteral("org.freedesktop.portal.Desktop");
+    static inline const QString PATH = QStringLiteral("/org/freedesktop/portal/desktop");
+    static inline const QString IFACE = QStringLiteral("org.freedesktop.portal.Notification");
+
+    PortalNotificationBackend();
+    ~PortalNotificationBackend() override;
+
+    QDBusConnection bus;
+    QDBusInterface *interface = nullptr;
+    QHash<QString, std::shared_ptr<QWebEngineNotification>> _notifications;
+    QHash<QString, QPointer<WebView>> _pages;
+    bool _supports_icon_field = true;
+    bool _supports_extra_fields = true;
+
+    void notify(WebView *page, std::shared_ptr<QWebEngineNotification> notification, const QString &title,
+                const QString &message) override;
+
+    static QString notification_id(int page_index);
+    // The PNG bytes to send as icon, or nothing.
+    static QByteArray _get_icon_data(const QWebEngineNotification &notification, const QString &title);
+
+private slots:
+    void _on_action_invoked(const QString &id, const QString &action, const QVariantList &parameters);
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+// Web notifications as balloons of the tray icon, the way Windows shows
+// them. Only the latest balloon is tied to its account: a click always
+// focuses the account of the last notification.
+
+#include "notifications/NotificationBackend.h"
+
+class WindowsNotificationBackend final : public NotificationBackend
+{
+public:
+    bool available() const override { return true; }
+    void notify(WebView *page, std::shared_ptr<QWebEngineNotification> notification, const QString &title,
+                const QString &message) override;
+};

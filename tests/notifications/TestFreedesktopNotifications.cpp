@@ -1,0 +1,342 @@
+#include "NotificationTestSupport.h"
+#include "WebEngineTest.h"
+
+#include "app/Constants.h"
+#include "controllers/Browser.h"
+#include "controllers/MainWindow.h"
+#include "models/User.h"
+#include "notifications/FreedesktopNotificationBackend.h"
+#include "notifications/IconRenderer.h"
+#include "notifications/NotificationService.h"
+#include "services/SettingsManager.h"
+#include "webengine/WebView.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <memory>
+
+using namespace WebEngineTest;
+using namespace NotificationTestSupport;
+
+// Web notifications of the fake client through the freedesktop notification
+// service: a fake one on the private session bus records every call.
+class TestFreedesktopNotifications : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_service;
+    std::unique_ptr<MainWindow> m_window;
+    QList<WebView *> m_views;
+
+    static QDBusInterface control()
+    {
+        return QDBusInterface(QStringLiteral("org.freedesktop.Notifications"),
+                              QStringLiteral("/io/github/tavelo/FakeNotifications"),
+                              QStringLiteral("io.github.tavelo.FakeNotifications"));
+    }
+    static QJsonArray sent()
+    {
+        return jsonCall(QStringLiteral("org.freedesktop.Notifications"),
+                        QStringLiteral("/io/github/tavelo/FakeNotifications"),
+                        QStringLiteral("io.github.tavelo.FakeNotifications"), QStringLiteral("Sent"));
+    }
+    static QJsonArray closed()
+    {
+        return jsonCall(QStringLiteral("org.freedesktop.Notifications"),
+                        QStringLiteral("/io/github/tavelo/FakeNotifications"),
+                        QStringLiteral("io.github.tavelo.FakeNotifications"), QStringLiteral("Closed"));
+    }
+
+    // The page of account `index` (from 1) raises a web notification.
+    void raise(int index, const QString &title, const QString &body, const QString &tag,
+               const QString &icon = QStringLiteral("/avatar.png"))
+    {
+        js(m_views.at(index - 1)->page(),
+           QStringLiteral("window.fixtureNotify(%1, %2, %3, %4); true")
+               .arg(jsonText(title), jsonText(body), jsonText(tag), jsonText(icon)));
+    }
+    static QString jsonText(const QString &text)
+    {
+        return QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact))
+            .mid(1)
+            .chopped(1);
+    }
+
+    // Raises one notification and returns what reached the service.
+    QJsonObject deliver(int index, const QString &title, const QString &body, const QString &tag)
+    {
+        const qsizetype before = sent().size();
+        raise(index, title, body, tag);
+        if (!QTest::qWaitFor([&] { return sent().size() == before + 1; }, 10000)) {
+            QTest::qFail("the notification did not reach the service", __FILE__, __LINE__);
+            return QJsonObject();
+        }
+        return sent().last().toObject();
+    }
+
+    QStringList pageEvents(int index, const QString &type)
+    {
+        const QVariant events
+            = js(m_views.at(index - 1)->page(),
+                 QStringLiteral("JSON.stringify(window.__fixture.events.filter(function (e) "
+                                "{ return e.type === %1; }))")
+                     .arg(jsonText(type)));
+        QStringList titles;
+        for (const QJsonValue &event : QJsonDocument::fromJson(events.toString().toUtf8()).array())
+            titles << event.toObject().value(QStringLiteral("title")).toString();
+        return titles;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startFake(m_service, QStringLiteral(TAVELO_FAKE_NOTIFICATIONS), {},
+                          QStringLiteral("org.freedesktop.Notifications")));
+        startFakeClient(this);
+        QVERIFY(User::create_new_user());
+        QVERIFY(User::create_new_user());
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        m_views = m_window->browser->webViews();
+        QCOMPARE(m_views.size(), 2);
+        for (WebView *view : std::as_const(m_views))
+            QVERIFY(waitForClient(view->page()));
+        QVERIFY(dynamic_cast<FreedesktopNotificationBackend *>(NotificationService::process_backend().get()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_window)
+            m_window->browser->shutdown();
+        m_window.reset();
+        m_service.terminate();
+        m_service.waitForFinished();
+    }
+
+    void init()
+    {
+        for (const char *key : {"notification/app", "notification/show_name", "notification/show_msg",
+                                "notification/show_photo"})
+            SettingsManager::remove(QLatin1String(key));
+        for (WebView *view : std::as_const(m_views))
+            SettingsManager::remove(view->user->id() + QStringLiteral("/notification"));
+    }
+
+    void notifyCarriesTheTable()
+    {
+        const QJsonObject call = deliver(1, QStringLiteral("Ana"), QStringLiteral("See you tomorrow!"),
+                                         QStringLiteral("chat-ana"));
+        QCOMPARE(call.value(QStringLiteral("app_name")).toString(), QStringLiteral("Tavelo"));
+        QCOMPARE(call.value(QStringLiteral("replaces_id")).toInt(), 0);
+        QCOMPARE(call.value(QStringLiteral("summary")).toString(), QStringLiteral("Ana"));
+        QCOMPARE(call.value(QStringLiteral("body")).toString(), QStringLiteral("See you tomorrow!"));
+        QCOMPARE(call.value(QStringLiteral("actions")).toArray(),
+                 (QJsonArray {QStringLiteral("default"), QString()}));
+        QCOMPARE(call.value(QStringLiteral("expire_timeout")).toInt(), 3000);
+        const QJsonObject hints = call.value(QStringLiteral("hints")).toObject();
+        QCOMPARE(hints.value(QStringLiteral("urgency")).toInt(), 1);
+        QCOMPARE(hints.value(QStringLiteral("urgency@type")).toString(), QStringLiteral("uchar"));
+        QCOMPARE(hints.value(QStringLiteral("category")).toString(), QStringLiteral("im.received"));
+
+        // The sender's photo, drawn round, in the program's temporary folder.
+        const QString icon = call.value(QStringLiteral("app_icon")).toString();
+        QCOMPARE(hints.value(QStringLiteral("image-path")).toString(), icon);
+        QCOMPARE(QFileInfo(icon).absolutePath(), IconRenderer::temp_dir());
+        QCOMPARE(QFileInfo(icon).fileName(), QStringLiteral("Ana.png"));
+        const QImage photo(icon);
+        QCOMPARE(photo.size(), QSize(64, 64));
+        QCOMPARE(photo.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(photo.pixelColor(photo.width() / 2, photo.height() / 2).alpha(), 255);
+        // This backend leaves showing to the service: the page is not told.
+        QVERIFY(pageEvents(1, QStringLiteral("notification-displayed")).isEmpty());
+    }
+
+    void sameConversationReplacesTheOlder()
+    {
+        const int first
+            = deliver(1, QStringLiteral("Family"), QStringLiteral("Photo"), QStringLiteral("chat-family"))
+                  .value(QStringLiteral("id"))
+                  .toInt();
+        const int second = deliver(1, QStringLiteral("Family"), QStringLiteral("Another photo"),
+                                   QStringLiteral("chat-family"))
+                               .value(QStringLiteral("id"))
+                               .toInt();
+        QTRY_VERIFY(closed().contains(first));
+        QVERIFY(!closed().contains(second));
+        // Another conversation closes nothing.
+        const qsizetype closings = closed().size();
+        deliver(1, QStringLiteral("João"), QStringLiteral("Ok"), QStringLiteral("chat-joao"));
+        QTest::qWait(200);
+        QCOMPARE(closed().size(), closings);
+    }
+
+    void pageWithdrawalClosesIt()
+    {
+        const int id = deliver(2, QStringLiteral("Work team"), QStringLiteral("Meeting moved"),
+                               QStringLiteral("chat-work"))
+                           .value(QStringLiteral("id"))
+                           .toInt();
+        js(m_views.at(1)->page(), QStringLiteral("window.fixtureCloseNotification('chat-work'); true"));
+        QTRY_VERIFY(closed().contains(id));
+    }
+
+    void clickBringsTheSenderForward()
+    {
+        m_window->browser->switch_to_page(m_views.at(0), m_window->browser->page_buttons.value(1));
+        m_window->hide();
+        const int id
+            = deliver(2, QStringLiteral("Bia"), QStringLiteral("Are you there?"), QStringLiteral("chat-bia"))
+                  .value(QStringLiteral("id"))
+                  .toInt();
+        QVERIFY(!m_window->isVisible());
+
+        control().call(QStringLiteral("Invoke"), uint(id), QStringLiteral("default"));
+
+        QTRY_VERIFY(m_window->isVisible());
+        QCOMPARE(m_window->browser->current_webview(), m_views.at(1));
+        QTRY_COMPARE(pageEvents(2, QStringLiteral("notification-clicked")),
+                     QStringList {QStringLiteral("Bia")});
+        QTRY_COMPARE(js(m_views.at(1)->page(), QStringLiteral("window.__fixture.chat")).toString(),
+                     QStringLiteral("chat-bia"));
+        QVERIFY(pageEvents(1, QStringLiteral("notification-clicked")).isEmpty());
+    }
+
+    void closedNotificationsAreForgotten()
+    {
+        const int id = deliver(1, QStringLiteral("Caio"), QStringLiteral("Hi"), QStringLiteral("chat-caio"))
+                           .value(QStringLiteral("id"))
+                           .toInt();
+        control().call(QStringLiteral("Close"), uint(id), uint(1));
+        QTest::qWait(200);
+        control().call(QStringLiteral("Invoke"), uint(id), QStringLiteral("default"));
+        QTest::qWait(300);
+        QVERIFY(pageEvents(1, QStringLiteral("notification-clicked")).isEmpty());
+    }
+
+    void options_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("all shown") << QStringList() << "Ana"
+                                   << "Secret plans";
+        QTest::newRow("name and text hidden")
+            << QStringList {QStringLiteral("notification/show_name"), QStringLiteral("notification/show_msg")}
+            << "Tavelo"
+            << "New message...";
+        QTest::newRow("text hidden") << QStringList {QStringLiteral("notification/show_msg")} << "Ana"
+                                     << "New message...";
+    }
+
+    void options()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        for (const QString &key : settings)
+            SettingsManager::set(key, false);
+        const QJsonObject call = deliver(1, QStringLiteral("Ana"), QStringLiteral("Secret plans"),
+                                         QStringLiteral("chat-options"));
+        QCOMPARE(call.value(QStringLiteral("summary")).toString(), title);
+        QCOMPARE(call.value(QStringLiteral("body")).toString(), body);
+    }
+
+    void photoOffGivesTheDefaultIcon()
+    {
+        SettingsManager::set(QStringLiteral("notification/show_photo"), false);
+        const QJsonObject call
+            = deliver(1, QStringLiteral("Ana"), QStringLiteral("Hi"), QStringLiteral("chat-nophoto"));
+        const QString icon = call.value(QStringLiteral("app_icon")).toString();
+        QCOMPARE(QFileInfo(icon).fileName(), APP_DESKTOP_ID + QStringLiteral(".png"));
+        QCOMPARE(QImage(icon).size(), QSize(128, 128));
+    }
+
+    void switchesSilence()
+    {
+        // "Do not disturb" on account 2 silences it alone.
+        SettingsManager::set(m_views.at(1)->user->id() + QStringLiteral("/notification"), false);
+        const qsizetype before = sent().size();
+        raise(2, QStringLiteral("Quiet"), QStringLiteral("x"), QStringLiteral("chat-quiet"));
+        const QJsonObject call
+            = deliver(1, QStringLiteral("Loud"), QStringLiteral("y"), QStringLiteral("chat-loud"));
+        QCOMPARE(sent().size(), before + 1);
+        QCOMPARE(call.value(QStringLiteral("summary")).toString(), QStringLiteral("Loud"));
+
+        // The global switch silences every account.
+        SettingsManager::set(QStringLiteral("notification/app"), false);
+        raise(1, QStringLiteral("Muted"), QStringLiteral("z"), QStringLiteral("chat-muted"));
+        QTest::qWait(500);
+        QCOMPARE(sent().size(), before + 1);
+    }
+
+    void senderNamesStayInTheFolder_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("parent folders") << QStringLiteral("../../.bashrc");
+        QTest::newRow("absolute") << QStringLiteral("/etc/passwd");
+        QTest::newRow("dots") << QStringLiteral("..");
+        QTest::newRow("backslashes and a new line") << QStringLiteral("a\\b\nc");
+    }
+
+    void senderNamesStayInTheFolder()
+    {
+        QFETCH(QString, title);
+        const QJsonObject call = deliver(1, title, QStringLiteral("Hi"), QStringLiteral("chat-names"));
+        const QString icon = call.value(QStringLiteral("app_icon")).toString();
+        QCOMPARE(QFileInfo(icon).absolutePath(), IconRenderer::temp_dir());
+        QVERIFY(QFileInfo(icon).isFile());
+        QVERIFY(!QFileInfo(icon).fileName().startsWith(u'.'));
+    }
+
+    void bodyMarkupIsEscapedWhenTheServiceRendersIt_data()
+    {
+        QTest::addColumn<bool>("markup");
+        QTest::addColumn<QString>("expected");
+        const QString hostile = QStringLiteral("<a href=\"file:///etc\">x</a> & <img src=y>");
+        QTest::newRow("plain-text service") << false << hostile;
+        QTest::newRow("markup service")
+            << true
+            << QStringLiteral("&lt;a href=\"file:///etc\"&gt;x&lt;/a&gt; &amp; &lt;img "
+                              "src=y&gt;");
+    }
+
+    void bodyMarkupIsEscapedWhenTheServiceRendersIt()
+    {
+        QFETCH(bool, markup);
+        QFETCH(QString, expected);
+        control().call(QStringLiteral("SetCapabilities"),
+                       markup ? QStringList {QStringLiteral("actions"), QStringLiteral("body"),
+                                             QStringLiteral("body-markup")}
+                              : QStringList {QStringLiteral("actions"), QStringLiteral("body")});
+        // Capabilities are asked once per connection.
+        auto *backend
+            = dynamic_cast<FreedesktopNotificationBackend *>(NotificationService::process_backend().get());
+        QVERIFY(backend);
+        backend->connection.connect_();
+        QCOMPARE(backend->connection.body_markup, markup);
+
+        const QJsonObject call = deliver(1, QStringLiteral("<b>Eve</b>"),
+                                         QStringLiteral("<a href=\"file:///etc\">x</a> & <img src=y>"),
+                                         QStringLiteral("chat-markup"));
+        QCOMPARE(call.value(QStringLiteral("body")).toString(), expected);
+        // The summary is plain text for every service.
+        QCOMPARE(call.value(QStringLiteral("summary")).toString(), QStringLiteral("<b>Eve</b>"));
+    }
+
+    void serviceRestartIsFoundAgain()
+    {
+        m_service.terminate();
+        QVERIFY(m_service.waitForFinished());
+        raise(1, QStringLiteral("Lost"), QStringLiteral("while away"), QStringLiteral("chat-lost"));
+        QTest::qWait(500);
+        QVERIFY(startFake(m_service, QStringLiteral(TAVELO_FAKE_NOTIFICATIONS), {},
+                          QStringLiteral("org.freedesktop.Notifications")));
+        const QJsonObject call
+            = deliver(1, QStringLiteral("Back"), QStringLiteral("again"), QStringLiteral("chat-back"));
+        QCOMPARE(call.value(QStringLiteral("summary")).toString(), QStringLiteral("Back"));
+    }
+};
+
+TAVELO_WEBENGINE_TEST_MAIN(TestFreedesktopNotifications)
+#include "TestFreedesktopNotifications.moc"

@@ -1,0 +1,130 @@
+// A stand-in for the desktop's notification service (the freedesktop
+// Desktop Notifications interface), run on a test's private session bus. It
+// records Notify and CloseNotification, answers GetCapabilities, and emits
+// ActionInvoked and NotificationClosed when told to through its control
+// object (/io/github/tavelo/FakeNotifications).
+//   tavelo_fake_notifications [capability...]
+
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+class Notifications final : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    explicit Notifications(QObject *service)
+        : QDBusAbstractAdaptor(service)
+    {
+        setAutoRelaySignals(true);
+    }
+
+    QStringList capabilities {QStringLiteral("actions"), QStringLiteral("body")};
+    QJsonArray sent;
+    QJsonArray closed;
+    uint lastId = 0;
+
+public slots:
+    uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints, int expire_timeout)
+    {
+        QJsonObject hintsRecord;
+        for (auto it = hints.cbegin(); it != hints.cend(); ++it) {
+            // JSON has no byte: bytes are recorded as numbers.
+            hintsRecord.insert(it.key(),
+                               it.value().typeId() == QMetaType::UChar
+                                   ? QJsonValue(int(it.value().value<uchar>()))
+                                   : QJsonValue::fromVariant(it.value()));
+            hintsRecord.insert(it.key() + QStringLiteral("@type"),
+                               QString::fromLatin1(it.value().typeName()));
+        }
+        const uint id = ++lastId;
+        sent.append(QJsonObject {
+            {QStringLiteral("id"), int(id)},
+            {QStringLiteral("app_name"), app_name},
+            {QStringLiteral("replaces_id"), int(replaces_id)},
+            {QStringLiteral("app_icon"), app_icon},
+            {QStringLiteral("summary"), summary},
+            {QStringLiteral("body"), body},
+            {QStringLiteral("actions"), QJsonArray::fromStringList(actions)},
+            {QStringLiteral("hints"), hintsRecord},
+            {QStringLiteral("expire_timeout"), expire_timeout},
+        });
+        return id;
+    }
+    void CloseNotification(uint id) { closed.append(int(id)); }
+    QStringList GetCapabilities() { return capabilities; }
+    QString GetServerInformation(QString &vendor, QString &version, QString &spec_version)
+    {
+        vendor = QStringLiteral("Tavelo tests");
+        version = QStringLiteral("1");
+        spec_version = QStringLiteral("1.2");
+        return QStringLiteral("fake-notifications");
+    }
+
+signals:
+    void ActionInvoked(uint id, const QString &action_key);
+    void NotificationClosed(uint id, uint reason);
+};
+
+class Control final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "io.github.tavelo.FakeNotifications")
+
+public:
+    explicit Control(Notifications *notifications)
+        : m_notifications(notifications)
+    {
+    }
+
+public slots:
+    // Every Notify so far, as a JSON array of objects.
+    QString Sent()
+    {
+        return QString::fromUtf8(QJsonDocument(m_notifications->sent).toJson(QJsonDocument::Compact));
+    }
+    // The ids of every CloseNotification so far, as a JSON array.
+    QString Closed()
+    {
+        return QString::fromUtf8(QJsonDocument(m_notifications->closed).toJson(QJsonDocument::Compact));
+    }
+    void SetCapabilities(const QStringList &capabilities) { m_notifications->capabilities = capabilities; }
+    void Invoke(uint id, const QString &key) { emit m_notifications->ActionInvoked(id, key); }
+    void Close(uint id, uint reason) { emit m_notifications->NotificationClosed(id, reason); }
+
+private:
+    Notifications *m_notifications;
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QObject service;
+    auto *notifications = new Notifications(&service);
+    if (argc > 1) {
+        notifications->capabilities.clear();
+        for (int i = 1; i < argc; ++i)
+            notifications->capabilities << QString::fromLocal8Bit(argv[i]);
+    }
+    Control control(notifications);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+                            QDBusConnection::ExportAdaptors)
+        || !bus.registerObject(QStringLiteral("/io/github/tavelo/FakeNotifications"), &control,
+                               QDBusConnection::ExportAllSlots)
+        || !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
+        std::fprintf(stderr, "fake notifications: %s\n", qPrintable(bus.lastError().message()));
+        return 1;
+    }
+    return app.exec();
+}
+
+#include "FakeNotifications.moc"
