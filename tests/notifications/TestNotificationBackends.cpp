@@ -1,0 +1,309 @@
+#include "NotificationTestSupport.h"
+#include "StdoutCapture.h"
+#include "WebEngineTest.h"
+
+#include "controllers/Browser.h"
+#include "controllers/MainWindow.h"
+#include "models/User.h"
+#include "notifications/IconRenderer.h"
+#include "notifications/NotificationService.h"
+#include "notifications/PortalNotificationBackend.h"
+#include "notifications/WindowsNotificationBackend.h"
+#include "services/SettingsManager.h"
+#include "services/SysTrayManager.h"
+#include "webengine/WebView.h"
+
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <memory>
+
+using namespace WebEngineTest;
+using namespace NotificationTestSupport;
+
+// The two backends that do not need the freedesktop service: the desktop
+// portal of Flatpak (a fake one on the private bus) and the tray's balloons
+// of Windows, forced here because they are portable code.
+class TestNotificationBackends : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_portal;
+    std::unique_ptr<MainWindow> m_window;
+    QList<WebView *> m_views;
+
+    static QDBusInterface control()
+    {
+        return QDBusInterface(QStringLiteral("org.freedesktop.portal.Desktop"),
+                              QStringLiteral("/io/github/tavelo/FakePortal"),
+                              QStringLiteral("io.github.tavelo.FakePortal"));
+    }
+    static QJsonArray calls()
+    {
+        return jsonCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                        QStringLiteral("/io/github/tavelo/FakePortal"),
+                        QStringLiteral("io.github.tavelo.FakePortal"), QStringLiteral("Notifications"));
+    }
+    static QStringList keys(const QJsonValue &call)
+    {
+        QStringList list;
+        for (const QJsonValue &key : call.toObject().value(QStringLiteral("keys")).toArray())
+            list << key.toString();
+        return list;
+    }
+    static QStringList baseKeys(const QStringList &more = {})
+    {
+        QStringList list {QStringLiteral("body"), QStringLiteral("default-action"),
+                          QStringLiteral("priority"), QStringLiteral("title")};
+        list += more;
+        list.sort();
+        return list;
+    }
+
+    // Every account's service uses `backend` from now on.
+    template<typename Backend> std::shared_ptr<Backend> use()
+    {
+        auto backend = std::make_shared<Backend>();
+        NotificationService::set_process_backend(backend);
+        for (WebView *view : std::as_const(m_views))
+            view->notification_service->backend = backend;
+        return backend;
+    }
+
+    void raise(int index, const QString &title, const QString &tag)
+    {
+        js(m_views.at(index - 1)->page(),
+           QStringLiteral("window.fixtureNotify('%1', 'Hello', '%2', '/avatar.png'); true").arg(title, tag));
+    }
+
+    QStringList pageEvents(int index, const QString &type)
+    {
+        const QVariant events
+            = js(m_views.at(index - 1)->page(),
+                 QStringLiteral("JSON.stringify(window.__fixture.events.filter(function (e) "
+                                "{ return e.type === '%1'; }))")
+                     .arg(type));
+        QStringList tags;
+        for (const QJsonValue &event : QJsonDocument::fromJson(events.toString().toUtf8()).array())
+            tags << event.toObject().value(QStringLiteral("tag")).toString();
+        return tags;
+    }
+
+    // Raises a notification and waits for `attempts` AddNotification calls.
+    QJsonArray deliver(int index, const QString &title, const QString &tag, int attempts)
+    {
+        const qsizetype before = calls().size();
+        raise(index, title, tag);
+        if (!QTest::qWaitFor([&] { return calls().size() >= before + attempts; }, 10000)) {
+            QTest::qFail("the portal did not get the expected calls", __FILE__, __LINE__);
+            return QJsonArray();
+        }
+        QTest::qWait(100);
+        const QJsonArray all = calls();
+        QJsonArray made;
+        for (qsizetype i = before; i < all.size(); ++i)
+            made.append(all.at(i));
+        return made;
+    }
+
+    void showFirstAccountAndHide()
+    {
+        m_window->browser->switch_to_page(m_views.at(0), m_window->browser->page_buttons.value(1));
+        m_window->hide();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startFake(m_portal, QStringLiteral(TAVELO_FAKE_PORTAL), {QStringLiteral("0")},
+                          QStringLiteral("org.freedesktop.portal.Desktop")));
+        startFakeClient(this);
+        QVERIFY(User::create_new_user());
+        QVERIFY(User::create_new_user());
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        m_views = m_window->browser->webViews();
+        for (WebView *view : std::as_const(m_views))
+            QVERIFY(waitForClient(view->page()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_window)
+            m_window->browser->shutdown();
+        m_window.reset();
+        m_portal.terminate();
+        m_portal.waitForFinished();
+    }
+
+    void init()
+    {
+        SettingsManager::remove(QStringLiteral("notification/show_photo"));
+        control().call(QStringLiteral("RefuseFields"), QStringList());
+    }
+
+    void portalTakingEverythingGetsOneCall()
+    {
+        use<PortalNotificationBackend>();
+        const QJsonArray made = deliver(1, QStringLiteral("Ana"), QStringLiteral("chat-ana"), 1);
+        QCOMPARE(made.size(), 1);
+        const QJsonObject call = made.first().toObject();
+        QCOMPARE(
+            keys(call),
+            baseKeys({QStringLiteral("icon"), QStringLiteral("display-hint"), QStringLiteral("category")}));
+        QCOMPARE(call.value(QStringLiteral("title")).toString(), QStringLiteral("Ana"));
+        QCOMPARE(call.value(QStringLiteral("body")).toString(), QStringLiteral("Hello"));
+        QCOMPARE(call.value(QStringLiteral("priority")).toString(), QStringLiteral("normal"));
+        QCOMPARE(call.value(QStringLiteral("default-action")).toString(), QStringLiteral("focus"));
+        QCOMPARE(call.value(QStringLiteral("category")).toString(), QStringLiteral("im.received"));
+        QCOMPARE(call.value(QStringLiteral("display-hint")).toArray(),
+                 QJsonArray {QStringLiteral("show-as-new")});
+        QCOMPARE(call.value(QStringLiteral("icon-kind")).toString(), QStringLiteral("bytes"));
+        const QImage icon = QImage::fromData(
+            QByteArray::fromBase64(call.value(QStringLiteral("icon-png")).toString().toLatin1()), "PNG");
+        QCOMPARE(icon.size(), QSize(64, 64));
+        QVERIFY(QRegularExpression(QStringLiteral("^tavelo-page-1-[0-9a-f]{32}$"))
+                    .match(call.value(QStringLiteral("id")).toString())
+                    .hasMatch());
+        // The portal shows it; the page is told.
+        QTRY_COMPARE(
+            pageEvents(1, QStringLiteral("notification-displayed")).count(QStringLiteral("chat-ana")), 1);
+    }
+
+    void portalRefusingTheHintLearnsIt()
+    {
+        auto portal = use<PortalNotificationBackend>();
+        control().call(QStringLiteral("RefuseFields"), QStringList {QStringLiteral("display-hint")});
+        StdoutCapture out;
+        const QJsonArray first = deliver(1, QStringLiteral("Bia"), QStringLiteral("chat-bia"), 2);
+        QCOMPARE(first.size(), 2);
+        QVERIFY(first.at(0).toObject().value(QStringLiteral("refused")).toBool());
+        QCOMPARE(keys(first.at(1)), baseKeys({QStringLiteral("icon")}));
+        QVERIFY(!first.at(1).toObject().value(QStringLiteral("refused")).toBool());
+        QCOMPARE(out.text(),
+                 QStringLiteral(
+                     "[Portal] Notification payload extended with icon field and extra fields failed.\n"));
+        QVERIFY(portal->_supports_icon_field);
+        QVERIFY(!portal->_supports_extra_fields);
+
+        const QJsonArray second = deliver(1, QStringLiteral("Bia"), QStringLiteral("chat-bia-2"), 1);
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(keys(second.at(0)), baseKeys({QStringLiteral("icon")}));
+    }
+
+    void portalRefusingEverythingFallsBackToBase()
+    {
+        auto portal = use<PortalNotificationBackend>();
+        control().call(QStringLiteral("RefuseFields"), QStringList {QStringLiteral("*")});
+        StdoutCapture out;
+        const QJsonArray first = deliver(1, QStringLiteral("Caio"), QStringLiteral("chat-caio"), 4);
+        QCOMPARE(first.size(), 4);
+        QCOMPARE(
+            keys(first.at(0)),
+            baseKeys({QStringLiteral("icon"), QStringLiteral("display-hint"), QStringLiteral("category")}));
+        QCOMPARE(keys(first.at(1)), baseKeys({QStringLiteral("icon")}));
+        QCOMPARE(keys(first.at(2)), baseKeys({QStringLiteral("display-hint"), QStringLiteral("category")}));
+        QCOMPARE(keys(first.at(3)), baseKeys());
+        QCOMPARE(
+            out.text(),
+            QStringLiteral("[Portal] Notification payload extended with icon field and extra fields failed.\n"
+                           "[Portal] Notification payload extended with icon field failed.\n"
+                           "[Portal] Notification payload extended with extra fields failed.\n"
+                           "[Portal] Notification failed: refused by the test\n"));
+        QVERIFY(!portal->_supports_icon_field);
+        QVERIFY(!portal->_supports_extra_fields);
+        QVERIFY(
+            !pageEvents(1, QStringLiteral("notification-displayed")).contains(QStringLiteral("chat-caio")));
+
+        // Both groups stay off, even once the portal would take them.
+        control().call(QStringLiteral("RefuseFields"), QStringList());
+        const QJsonArray next = deliver(1, QStringLiteral("Caio"), QStringLiteral("chat-caio-2"), 1);
+        QCOMPARE(next.size(), 1);
+        QCOMPARE(keys(next.at(0)), baseKeys());
+    }
+
+    void idsOfOnePageDiffer()
+    {
+        use<PortalNotificationBackend>();
+        const QString first = deliver(2, QStringLiteral("Dani"), QStringLiteral("chat-dani"), 1)
+                                  .at(0)
+                                  .toObject()
+                                  .value(u"id")
+                                  .toString();
+        const QString second = deliver(2, QStringLiteral("Dani"), QStringLiteral("chat-dani"), 1)
+                                   .at(0)
+                                   .toObject()
+                                   .value(u"id")
+                                   .toString();
+        QVERIFY(first.startsWith(QStringLiteral("tavelo-page-2-")));
+        QVERIFY(second.startsWith(QStringLiteral("tavelo-page-2-")));
+        QVERIFY(first != second);
+    }
+
+    void photoOffSendsTheDefaultIcon()
+    {
+        use<PortalNotificationBackend>();
+        SettingsManager::set(QStringLiteral("notification/show_photo"), false);
+        const QJsonObject call
+            = deliver(1, QStringLiteral("Eva"), QStringLiteral("chat-eva"), 1).at(0).toObject();
+        QFile defaultIcon(IconRenderer::default_icon());
+        QVERIFY(defaultIcon.open(QIODevice::ReadOnly));
+        QCOMPARE(QByteArray::fromBase64(call.value(QStringLiteral("icon-png")).toString().toLatin1()),
+                 defaultIcon.readAll());
+    }
+
+    void portalFocusSwitchesToTheSender()
+    {
+        use<PortalNotificationBackend>();
+        showFirstAccountAndHide();
+        const QString id = deliver(2, QStringLiteral("Fabi"), QStringLiteral("chat-fabi"), 1)
+                               .at(0)
+                               .toObject()
+                               .value(u"id")
+                               .toString();
+
+        // Other actions do nothing.
+        control().call(QStringLiteral("InvokeNotification"), id, QStringLiteral("something-else"));
+        QTest::qWait(300);
+        QVERIFY(!m_window->isVisible());
+
+        control().call(QStringLiteral("InvokeNotification"), id, QStringLiteral("focus"));
+        QTRY_VERIFY(m_window->isVisible());
+        QCOMPARE(m_window->browser->current_webview(), m_views.at(1));
+        QTRY_VERIFY(
+            pageEvents(2, QStringLiteral("notification-clicked")).contains(QStringLiteral("chat-fabi")));
+        QTRY_COMPARE(js(m_views.at(1)->page(), QStringLiteral("window.__fixture.chat")).toString(),
+                     QStringLiteral("chat-fabi"));
+
+        // An id the backend never sent still brings the window up, on the same account.
+        showFirstAccountAndHide();
+        control().call(QStringLiteral("InvokeNotification"), QStringLiteral("tavelo-page-9-unknown"),
+                       QStringLiteral("focus"));
+        QTRY_VERIFY(m_window->isVisible());
+        QCOMPARE(m_window->browser->current_webview(), m_views.at(0));
+    }
+
+    void trayBalloonFocusesTheLastSender()
+    {
+        use<WindowsNotificationBackend>();
+        showFirstAccountAndHide();
+        raise(1, QStringLiteral("Gil"), QStringLiteral("chat-gil"));
+        QTRY_VERIFY(
+            pageEvents(1, QStringLiteral("notification-displayed")).contains(QStringLiteral("chat-gil")));
+        raise(2, QStringLiteral("Hugo"), QStringLiteral("chat-hugo"));
+        QTRY_VERIFY(
+            pageEvents(2, QStringLiteral("notification-displayed")).contains(QStringLiteral("chat-hugo")));
+
+        emit SysTrayManager::instance()->_tray.messageClicked();
+
+        QTRY_VERIFY(m_window->isVisible());
+        QCOMPARE(m_window->browser->current_webview(), m_views.at(1));
+        QTRY_VERIFY(
+            pageEvents(2, QStringLiteral("notification-clicked")).contains(QStringLiteral("chat-hugo")));
+        QVERIFY(!pageEvents(1, QStringLiteral("notification-clicked")).contains(QStringLiteral("chat-gil")));
+    }
+};
+
+TAVELO_WEBENGINE_TEST_MAIN(TestNotificationBackends)
+#include "TestNotificationBackends.moc"
