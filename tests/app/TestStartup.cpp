@@ -1,6 +1,7 @@
 #include "TestMain.h"
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -58,6 +59,14 @@ private:
         QVERIFY(program.process.waitForStarted());
     }
 
+    static bool instanceAnswers()
+    {
+        QLocalSocket probe;
+        probe.connectToServer(qEnvironmentVariable("XDG_RUNTIME_DIR")
+                              + QStringLiteral("/tavelo-application"));
+        return probe.waitForConnected(1000);
+    }
+
     static void quitWithCtrlQ(Program &program, const QString &window)
     {
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
@@ -77,7 +86,13 @@ private slots:
         QVERIFY(!qEnvironmentVariable("DISPLAY").isEmpty());
     }
 
-    void init() { QFile::remove(settingsFile()); }
+    void init()
+    {
+        QFile::remove(settingsFile());
+        // One program per user: a start while an earlier one still runs
+        // would only hand over to it.
+        QTRY_VERIFY_WITH_TIMEOUT(!instanceAnswers(), 30000);
+    }
 
     void aFirstStartShowsTheWindowAndQuitsCleanly()
     {
@@ -113,9 +128,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(profile), 30000);
         QTest::qWait(1500);
         QVERIFY(visibleMainWindow().isEmpty());
-        QCOMPARE(program.process.state(), QProcess::Running);
+        QVERIFY2(program.process.state() == QProcess::Running, program.output.constData());
         program.process.terminate();
-        program.process.waitForFinished(10000);
+        if (!program.process.waitForFinished(30000)) {
+            program.process.kill();
+            program.process.waitForFinished();
+        }
     }
 };
 

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "NotificationTestSupport.h"
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
@@ -17,9 +18,26 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <memory>
+#include <stdexcept>
 
 using namespace WebEngineTest;
 using namespace NotificationTestSupport;
+
+namespace {
+
+// A backend that fails on every notification.
+class FailingBackend final : public NotificationBackend
+{
+public:
+    int calls = 0;
+    void notify(WebView *, std::shared_ptr<QWebEngineNotification>, const QString &, const QString &) override
+    {
+        ++calls;
+        throw std::runtime_error("the desktop said no");
+    }
+};
+
+} // namespace
 
 // The two backends that do not need the freedesktop service: the desktop
 // portal of Flatpak (a fake one on the private bus) and the tray's balloons
@@ -282,6 +300,18 @@ private slots:
                        QStringLiteral("focus"));
         QTRY_VERIFY(m_window->isVisible());
         QCOMPARE(m_window->browser->current_webview(), m_views.at(0));
+    }
+
+    void failingBackendDropsOnlyThatNotification()
+    {
+        auto failing = use<FailingBackend>();
+        LogCapture log;
+        raise(1, QStringLiteral("Ivo"), QStringLiteral("chat-ivo"));
+        QTRY_COMPARE(failing->calls, 1);
+        QVERIFY(log.text().contains(QStringLiteral("Notification backend failed; dropping notification")));
+        QVERIFY(log.text().contains(QStringLiteral("the desktop said no")));
+        raise(2, QStringLiteral("Ivo"), QStringLiteral("chat-ivo-2"));
+        QTRY_COMPARE(failing->calls, 2);
     }
 
     void trayBalloonFocusesTheLastSender()
