@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -72,7 +73,7 @@ SingleApplication::SingleApplication(const QString &appid, int &argc, char **arg
         // half-started program down properly would only risk a report.
         std::fflush(stdout);
         std::fflush(stderr);
-        ::_exit(0);
+        std::_Exit(0);
     }
 
     if (_outSocket->error() == QLocalSocket::ConnectionRefusedError) {
