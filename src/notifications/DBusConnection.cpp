@@ -44,6 +44,8 @@ void DBusConnection::connect_()
         return;
 
     auto *bound = new QDBusInterface(SERVICE, PATH, IFACE, bus);
+    // A daemon that hangs must not hold the window for the bus's default 25 s.
+    bound->setTimeout(CALL_TIMEOUT_MS);
     if (!bound->isValid()) {
         delete bound;
         return;

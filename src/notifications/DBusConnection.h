@@ -21,6 +21,7 @@ public:
     static inline const QString SERVICE = QStringLiteral("org.freedesktop.Notifications");
     static inline const QString PATH = QStringLiteral("/org/freedesktop/Notifications");
     static inline const QString IFACE = QStringLiteral("org.freedesktop.Notifications");
+    static constexpr int CALL_TIMEOUT_MS = 5000;
 
     explicit DBusConnection(const QString &app_name, QObject *parent = nullptr);
     ~DBusConnection() override;

@@ -32,6 +32,9 @@ PortalNotificationBackend::PortalNotificationBackend()
     : bus(QDBusConnection::sessionBus())
 {
     interface = new QDBusInterface(SERVICE, PATH, IFACE, bus);
+    // Each refused form is tried in turn; a portal that hangs must not hold
+    // the window for the bus's default 25 s each time.
+    interface->setTimeout(5000);
     bus.connect(SERVICE, PATH, IFACE, QStringLiteral("ActionInvoked"), this,
                 SLOT(_on_action_invoked(QString, QString, QVariantList)));
 }

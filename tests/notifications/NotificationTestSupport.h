@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <QWebEnginePage>
+
+#include "WebEngineTest.h"
 
 namespace NotificationTestSupport {
 
@@ -40,6 +43,19 @@ inline QJsonArray jsonCall(const QString &service, const QString &path, const QS
     QDBusInterface control(service, path, interface);
     const QDBusReply<QString> reply = control.call(method);
     return QJsonDocument::fromJson(reply.value().toUtf8()).array();
+}
+
+// `field` of every event of this type the fake client recorded.
+inline QStringList pageEvents(QWebEnginePage *page, const QString &type, const QString &field)
+{
+    const QVariant events = WebEngineTest::js(page,
+                                              QStringLiteral("JSON.stringify(window.__fixture.events.filter("
+                                                             "function (e) { return e.type === '%1'; }))")
+                                                  .arg(type));
+    QStringList values;
+    for (const QJsonValue &event : QJsonDocument::fromJson(events.toString().toUtf8()).array())
+        values << event.toObject().value(field).toString();
+    return values;
 }
 
 } // namespace NotificationTestSupport

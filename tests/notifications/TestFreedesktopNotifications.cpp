@@ -77,15 +77,8 @@ private:
 
     QStringList pageEvents(int index, const QString &type)
     {
-        const QVariant events
-            = js(m_views.at(index - 1)->page(),
-                 QStringLiteral("JSON.stringify(window.__fixture.events.filter(function (e) "
-                                "{ return e.type === %1; }))")
-                     .arg(jsonText(type)));
-        QStringList titles;
-        for (const QJsonValue &event : QJsonDocument::fromJson(events.toString().toUtf8()).array())
-            titles << event.toObject().value(QStringLiteral("title")).toString();
-        return titles;
+        return NotificationTestSupport::pageEvents(m_views.at(index - 1)->page(), type,
+                                                   QStringLiteral("title"));
     }
 
 private slots:

@@ -97,15 +97,8 @@ private:
 
     QStringList pageEvents(int index, const QString &type)
     {
-        const QVariant events
-            = js(m_views.at(index - 1)->page(),
-                 QStringLiteral("JSON.stringify(window.__fixture.events.filter(function (e) "
-                                "{ return e.type === '%1'; }))")
-                     .arg(type));
-        QStringList tags;
-        for (const QJsonValue &event : QJsonDocument::fromJson(events.toString().toUtf8()).array())
-            tags << event.toObject().value(QStringLiteral("tag")).toString();
-        return tags;
+        return NotificationTestSupport::pageEvents(m_views.at(index - 1)->page(), type,
+                                                   QStringLiteral("tag"));
     }
 
     // Raises a notification and waits for `attempts` AddNotification calls.
