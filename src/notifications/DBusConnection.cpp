@@ -110,9 +110,14 @@ bool DBusConnection::notify(const std::shared_ptr<DBusNotification> &notificatio
     return true;
 }
 
-void DBusConnection::close_notification(const DBusNotification &notification)
+void DBusConnection::close_notification(DBusNotification &notification)
 {
-    if (notification.id == 0 || !interface)
+    if (notification.id == 0) {
+        // The page withdrew it while the service was still answering.
+        notification.close_when_sent = true;
+        return;
+    }
+    if (!interface)
         return;
     const QDBusPendingCall call = interface->asyncCall(QStringLiteral("CloseNotification"), notification.id);
     auto *watcher = new QDBusPendingCallWatcher(call, this);

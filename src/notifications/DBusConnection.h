@@ -39,7 +39,8 @@ public:
     // service's answer arrives later: the id is stored then, and older
     // notifications of the same conversation are closed.
     bool notify(const std::shared_ptr<DBusNotification> &notification);
-    void close_notification(const DBusNotification &notification);
+    // A notification whose id has not come back yet is closed as soon as it does.
+    void close_notification(DBusNotification &notification);
 
     // The three characters markup gives a meaning to, as entities.
     static QString escape_markup(const QString &text);

@@ -27,6 +27,8 @@ public:
     int timeout = -1;
     std::shared_ptr<QWebEngineNotification> web_notification;
     QVariantMap hints;
+    // Withdrawn before the service had given it an id.
+    bool close_when_sent = false;
 
     void set_urgency(Urgency urgency);
     void set_category(const QString &category);
