@@ -105,6 +105,8 @@ bool DBusConnection::notify(const std::shared_ptr<DBusNotification> &notificatio
                 }
                 notification->id = reply.value();
                 _notifications.insert(notification->id, notification);
+                if (notification->close_when_sent)
+                    close_notification(*notification);
                 emit sent(notification->id);
             });
     return true;
