@@ -62,7 +62,8 @@ SingleApplication::SingleApplication(const QString &appid, int &argc, char **arg
     _isRunning = _outSocket->waitForConnected();
 
     if (_isRunning) {
-        const QStringList arguments = QCoreApplication::arguments();
+        // The program's own path is not an argument, whatever folder it is in.
+        const QStringList arguments = QCoreApplication::arguments().mid(1);
         for (const QString &argument : arguments) {
             if (argument.contains(QStringLiteral("whatsapp"))) {
                 sendMessage(argument);
