@@ -14,7 +14,7 @@ DBusNotification::DBusNotification(const QString &title_, const QString &body_, 
 
 void DBusNotification::set_urgency(Urgency urgency)
 {
-    // The specification wants a byte, not an integer.
+    // Notification daemons read the urgency as a byte; an integer is ignored by some.
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(urgency)));
 }
 

@@ -1,5 +1,5 @@
-// A stand-in for the desktop's notification service (the freedesktop
-// Desktop Notifications interface), run on a test's private session bus. It
+// A stand-in for the desktop's notification service
+// (org.freedesktop.Notifications), run on a test's private session bus. It
 // records Notify and CloseNotification, answers GetCapabilities, and emits
 // ActionInvoked and NotificationClosed when told to through its control
 // object (/io/github/tavelo/FakeNotifications).
