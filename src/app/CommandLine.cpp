@@ -1,20 +1,5 @@
 #include "app/CommandLine.h"
 
-namespace {
-
-// An argument that looks like an option cannot be a value of --setSettings,
-// as with the usual argument parsers; negative numbers still can.
-bool looksLikeOption(const QString &argument)
-{
-    if (!argument.startsWith(u'-') || argument.size() < 2)
-        return false;
-    bool isNumber = false;
-    argument.toDouble(&isNumber);
-    return !isNumber;
-}
-
-} // namespace
-
 CommandLine CommandLine::parse(const QStringList &arguments)
 {
     CommandLine result;
@@ -27,8 +12,9 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         } else if (argument == u"--hideStart") {
             result.hideStart = true;
         } else if (argument == u"--setSettings") {
-            if (i + 2 >= arguments.size() || looksLikeOption(arguments.at(i + 1))
-                || looksLikeOption(arguments.at(i + 2))) {
+            // Key and value are taken as they are, even when they look like
+            // options: engine flags ("--disable-gpu") are stored this way.
+            if (i + 2 >= arguments.size()) {
                 result.error = QStringLiteral("argument --setSettings: expected 2 arguments");
                 return result;
             }

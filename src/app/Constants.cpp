@@ -32,14 +32,7 @@ QString executableDir()
 
 QString findAppPath()
 {
-    const QString exeDir = executableDir();
-    // A build tree keeps "data" beside the executable; test executables live
-    // one level further down. An installed program finds its share folder.
-    const QStringList candidates = {
-        exeDir + QStringLiteral("/data"),
-        exeDir + QStringLiteral("/../data"),
-        exeDir + QStringLiteral("/../") + QStringLiteral(TAVELO_DATA_INSTALL_DIR),
-    };
+    const QStringList candidates = APP_PATH_CANDIDATES();
     for (const QString &candidate : candidates) {
         if (QFileInfo(candidate + QStringLiteral("/webengine")).isDir())
             return QDir(candidate).canonicalPath();
@@ -48,6 +41,18 @@ QString findAppPath()
 }
 
 } // namespace
+
+QStringList APP_PATH_CANDIDATES()
+{
+    const QString exeDir = executableDir();
+    // A build tree keeps "data" beside the executable; test executables live
+    // one level further down. An installed program finds its share folder.
+    return {
+        QDir::cleanPath(exeDir + QStringLiteral("/data")),
+        QDir::cleanPath(exeDir + QStringLiteral("/../data")),
+        QDir::cleanPath(exeDir + QStringLiteral("/../") + QStringLiteral(TAVELO_DATA_INSTALL_DIR)),
+    };
+}
 
 QString APP_PATH()
 {

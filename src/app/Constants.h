@@ -38,3 +38,5 @@ inline constexpr int LIMITE_USERS = 5;
 // webengine). Found at run time: the data folder copied beside a build, or
 // the installed share folder.
 QString APP_PATH();
+// The folders looked at for it, in order.
+QStringList APP_PATH_CANDIDATES();

@@ -12,6 +12,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #endif
@@ -36,6 +37,21 @@ bool peerIsThisUser(const QLocalSocket *)
 }
 #endif
 
+#ifdef Q_OS_UNIX
+// In a folder that every user can write to, a name may have been taken by
+// someone else: handing a link to their socket would give it away, and
+// ending as if an instance ran would keep this user from starting at all.
+bool isFreeOrOurs(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return true;
+    return S_ISSOCK(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+#endif
+
 } // namespace
 
 QString SingleApplication::serverName(const QString &appid)
@@ -47,8 +63,17 @@ QString SingleApplication::serverName(const QString &appid)
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
         return QDir(runtime).filePath(appid);
-    // The temporary folder is shared by every user: the name carries the user.
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("%1-%2").arg(appid).arg(getuid()));
+    // The temporary folder is shared by every user: the name carries the user,
+    // and a name held by someone else is passed over for the next one, so
+    // every start of this user settles on the same name.
+    const QString base = QDir(QDir::tempPath()).filePath(appid + u'-' + QString::number(::getuid()));
+    QString name = base;
+    for (int attempt = 1; attempt <= 32 && !isFreeOrOurs(name); ++attempt) {
+        Console::printLine(
+            QStringLiteral("Single instance: %1 does not belong to this user alone; ignoring it.").arg(name));
+        name = base + u'-' + QString::number(attempt);
+    }
+    return name;
 #endif
 }
 
@@ -59,22 +84,36 @@ SingleApplication::SingleApplication(const QString &appid, int &argc, char **arg
     const QString name = serverName(appid);
     _outSocket = new QLocalSocket(this);
     _outSocket->connectToServer(name);
-    _isRunning = _outSocket->waitForConnected();
+    _isRunning = _outSocket->waitForConnected(WAIT_MS);
 
+    // Nothing of this process is needed any more, and tearing the half-started
+    // program down properly would only risk a report.
+    const auto end = [](int status) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    };
     if (_isRunning) {
         // The program's own path is not an argument, whatever folder it is in.
         const QStringList arguments = QCoreApplication::arguments().mid(1);
         for (const QString &argument : arguments) {
             if (argument.contains(QStringLiteral("whatsapp"))) {
-                sendMessage(argument);
+                if (!sendMessage(argument)) {
+                    Console::printLine(QStringLiteral("Tavelo is already running but did not take the link; "
+                                                      "try again once it answers."));
+                    end(1);
+                }
                 break;
             }
         }
-        // Nothing of this process is needed any more, and tearing the
-        // half-started program down properly would only risk a report.
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(0);
+        end(0);
+    }
+    if (_outSocket->state() == QLocalSocket::ConnectingState) {
+        // Someone listens but takes no connection: a running instance that
+        // hangs. A second full instance beside it would fight over the profiles.
+        Console::printLine(QStringLiteral("Tavelo is already running but does not answer; "
+                                          "not starting a second instance."));
+        end(1);
     }
 
     if (_outSocket->error() == QLocalSocket::ConnectionRefusedError) {
@@ -124,7 +163,7 @@ bool SingleApplication::sendMessage(const QString &message)
         return false;
     _outSocket->write(message.toUtf8() + '\n');
     _outSocket->flush();
-    return _outSocket->waitForBytesWritten();
+    return _outSocket->bytesToWrite() == 0 || _outSocket->waitForBytesWritten(WAIT_MS);
 }
 
 void SingleApplication::close()
@@ -139,13 +178,14 @@ void SingleApplication::close()
 
 void SingleApplication::dropIncoming()
 {
+    // What a client left before it went is never the start of the next line.
+    _inBuffer.clear();
     if (!_inSocket)
         return;
     disconnect(_inSocket, &QLocalSocket::readyRead, this, &SingleApplication::onReadyRead);
     _inSocket->abort();
     _inSocket->deleteLater();
     _inSocket = nullptr;
-    _inBuffer.clear();
 }
 
 void SingleApplication::onNewConnection()
@@ -162,6 +202,13 @@ void SingleApplication::onNewConnection()
     }
     _inSocket = socket;
     connect(socket, &QLocalSocket::readyRead, this, &SingleApplication::onReadyRead);
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        if (_inSocket != socket)
+            return;
+        // Whole lines that came with the end still count; half a line does not.
+        onReadyRead();
+        _inBuffer.clear();
+    });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     if (_activateOnMessage)
         activateWindow();

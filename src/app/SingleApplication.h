@@ -22,6 +22,9 @@ class SingleApplication final : public QApplication
 public:
     // A received line longer than this is dropped with its connection.
     static constexpr qsizetype MAX_MESSAGE_BYTES = 8 * 1024;
+    // How long a second start waits for the running instance to take its
+    // connection and its link.
+    static constexpr int WAIT_MS = 5000;
 
     SingleApplication(const QString &appid, int &argc, char **argv);
     ~SingleApplication() override;

@@ -5,6 +5,7 @@
 #include "app/Constants.h"
 #include "app/SetupManager.h"
 #include "app/SingleApplication.h"
+#include "app/TerminationSignals.h"
 #include "app/TranslationManager.h"
 #include "controllers/Browser.h"
 #include "controllers/MainWindow.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -39,6 +41,20 @@ void openProjectPageOnFirstRun()
 
 } // namespace
 
+QStringList Startup::missingDataFiles()
+{
+    static const QStringList required = {
+        QStringLiteral("webengine/theme_controller.js"),
+        QStringLiteral("webengine/webrtc_shield.js"),
+    };
+    QStringList missing;
+    for (const QString &file : required) {
+        if (!QFileInfo(QDir(APP_PATH()).filePath(file)).isFile())
+            missing << file;
+    }
+    return missing;
+}
+
 void Startup::connectChatLinks(SingleApplication &app)
 {
     // Whichever window is top-level when a link arrives opens it.
@@ -50,6 +66,8 @@ void Startup::connectChatLinks(SingleApplication &app)
 
 int Startup::run(int argc, char **argv)
 {
+    // A logout may come at any moment; from now on it waits for the event loop.
+    TerminationSignals::install();
     const QStringList arguments = argumentList(argc, argv);
     const QString program
         = arguments.isEmpty() ? QStringLiteral("tavelo") : QFileInfo(arguments.first()).fileName();
@@ -81,6 +99,15 @@ int Startup::run(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // A second start hands its link over and ends inside the constructor.
     SingleApplication app(APP_ID, argc, argv);
+    // Every account page needs these; without them a window would come up
+    // broken. Say what is missing and where it was looked for, and stop.
+    if (const QStringList missing = missingDataFiles(); !missing.isEmpty()) {
+        Console::printError(QStringLiteral("Tavelo cannot start: data files are missing: %1")
+                                .arg(missing.join(QStringLiteral(", "))));
+        Console::printError(QStringLiteral("Looked for the data folder in: %1")
+                                .arg(APP_PATH_CANDIDATES().join(QStringLiteral(", "))));
+        return 1;
+    }
     QApplication::setApplicationName(APP_NAME);
     QApplication::setApplicationVersion(APP_VERSION);
     QApplication::setDesktopFileName(APP_DESKTOP_ID);
@@ -99,6 +126,14 @@ int Startup::run(int argc, char **argv)
     app.setActivationWindow(&window);
     window.load_settings();
     ProxyManager::apply();
+
+    // A session that ends (logout, shutdown, a terminal's Ctrl+C) quits as the
+    // Quit command does, never asking, so nothing of the state is lost.
+    QObject::connect(TerminationSignals::instance(), &TerminationSignals::received, &window, [&window](int) {
+        window.save_window_state();
+        QApplication::quit();
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, &MainWindow::save_window_state);
 
     openProjectPageOnFirstRun();
 

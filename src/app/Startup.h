@@ -4,6 +4,8 @@
 // services depend on: settings from the command line, the engine's
 // environment, the application object, the windows, then the event loop.
 
+#include <QStringList>
+
 class SingleApplication;
 
 class Startup final
@@ -14,4 +16,6 @@ public:
     static int run(int argc, char **argv);
     // Links handed over by a second start go to the top-level window.
     static void connectChatLinks(SingleApplication &app);
+    // Data files every account page needs that are not in the data folder.
+    static QStringList missingDataFiles();
 };

@@ -6,6 +6,7 @@
 #include "controllers/ClickableLabel.h"
 #include "controllers/MainWindow.h"
 #include "controllers/PageButton.h"
+#include "resources/PlainText.h"
 #include "resources/SystemIcon.h"
 #include "resources/UserIcon.h"
 #include "services/ProxyManager.h"
@@ -42,6 +43,10 @@ Browser::Browser(MainWindow *parent_)
     , parent(parent_)
 {
     ui->setupUi(this);
+    // Icon-only buttons: a screen reader speaks what the tooltip says.
+    for (QPushButton *button :
+         {ui->btn_new_account, ui->btn_new_chat_number, ui->btn_new_chat, ui->btn_open_settings})
+        button->setAccessibleName(button->toolTip());
     _sidebar_expanded_width = qMax(50, ui->browser_sidebar->maximumWidth());
 
     connect(ui->btn_new_account, &QPushButton::clicked, this, [this] { add_new_user(); });
@@ -86,6 +91,7 @@ QPushButton *Browser::makeActionButton(const QString &toolTip)
     button->setText(QString());
     button->setIconSize(ui->btn_open_settings->iconSize());
     button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
     return button;
 }
 
@@ -310,7 +316,7 @@ void Browser::_update_user_menu()
         const QString title = user->name().isEmpty()
             ? tr("Account {}").replace(QStringLiteral("{}"), QString::number(position))
             : user->name();
-        auto *action = new QAction(title, this);
+        auto *action = new QAction(PlainText::forMnemonicWidget(title), this);
         action->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(position)));
         QPointer<PageButton> target(button);
         connect(action, &QAction::triggered, this, [target] {

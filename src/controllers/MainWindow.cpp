@@ -14,6 +14,8 @@
 #include "webengine/WebClient.h"
 #include "webengine/WebView.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QBuffer>
@@ -38,6 +40,11 @@ MainWindow::MainWindow(QWidget *parent)
     theme_action_group->setExclusive(true);
     for (QAction *action : {ui->actionTheme_auto, ui->actionTheme_light, ui->actionTheme_dark})
         theme_action_group->addAction(action);
+
+    _clipboard_timer = new QTimer(this);
+    _clipboard_timer->setSingleShot(true);
+    _clipboard_timer->setInterval(50);
+    connect(_clipboard_timer, &QTimer::timeout, this, &MainWindow::sanitizeClipboardImage);
 
     connectActions();
     settings_menubar();
@@ -116,10 +123,15 @@ void MainWindow::show_window()
     }
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
+void MainWindow::save_window_state()
 {
     SettingsManager::set(QStringLiteral("main/geometry"), saveGeometry());
     SettingsManager::set(QStringLiteral("main/windowState"), saveState());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    save_window_state();
 
     if (SettingsManager::get(QStringLiteral("system/confirm_on_close"), false).toBool()) {
         QMessageBox box(QMessageBox::Question, tr("Close Tavelo"), tr("Are you sure you want to close?"),
@@ -158,6 +170,11 @@ void MainWindow::_prepare_for_background(QCloseEvent *event)
 
 void MainWindow::open_settings()
 {
+    // One panel at a time: opening it again shows the one already open.
+    if (app_settings) {
+        ui->stackedWidget->setCurrentWidget(app_settings);
+        return;
+    }
     app_settings = new Settings(this);
     ui->stackedWidget->addWidget(app_settings);
     ui->stackedWidget->setCurrentWidget(app_settings);
@@ -201,9 +218,19 @@ void MainWindow::refresh_theme_menu()
     const QList<QPair<QAction *, QString>> actions = {{ui->actionTheme_auto, QStringLiteral("auto")},
                                                       {ui->actionTheme_light, QStringLiteral("light")},
                                                       {ui->actionTheme_dark, QStringLiteral("dark")}};
+    // No signal blocker: the action group has to see the change to know
+    // which action is checked, or choosing that theme again would untick it.
+    // Checking an action does not trigger it, so nothing is applied twice.
+    bool known = false;
     for (const auto &[action, value] : actions) {
-        const QSignalBlocker blocker(action);
-        action->setChecked(theme == value);
+        if (theme == value) {
+            action->setChecked(true);
+            known = true;
+        }
+    }
+    if (!known) {
+        for (const auto &[action, value] : actions)
+            action->setChecked(false);
     }
 }
 
@@ -264,19 +291,36 @@ void MainWindow::toggle_fullscreen()
         showNormal();
 }
 
+namespace {
+
+// Text, HTML, addresses or anything else beside the image is what the user
+// copied as well (spreadsheet cells, a web page's image with its markup):
+// only a lone image may be replaced.
+bool holdsOnlyAnImage(const QMimeData *data)
+{
+    if (!data || !data->hasImage())
+        return false;
+    const QStringList formats = data->formats();
+    return std::all_of(formats.cbegin(), formats.cend(), [](const QString &format) {
+        return format.startsWith(QStringLiteral("image/")) || format == u"application/x-qt-image";
+    });
+}
+
+} // namespace
+
 bool MainWindow::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate) {
-        const QMimeData *data = QApplication::clipboard()->mimeData();
-        if (data && data->hasImage())
-            QTimer::singleShot(50, this, &MainWindow::sanitizeClipboardImage);
-    }
+    if (event->type() == QEvent::WindowActivate && holdsOnlyAnImage(QApplication::clipboard()->mimeData()))
+        _clipboard_timer->start();
     return QMainWindow::event(event);
 }
 
 void MainWindow::sanitizeClipboardImage()
 {
     QClipboard *clipboard = QApplication::clipboard();
+    // The clipboard may have changed during the delay.
+    if (!holdsOnlyAnImage(clipboard->mimeData()))
+        return;
     const QImage image = clipboard->image();
     if (image.isNull() || image.cacheKey() == _last_sanitized_key)
         return;
@@ -293,10 +337,7 @@ void MainWindow::sanitizeClipboardImage()
     const QImage clean = QImage::fromData(png, "PNG");
     if (clean.isNull())
         return;
-    QTimer::singleShot(0, this, [this, clean] {
-        QImage copy = clean.copy();
-        // Remember the replacement, so placing it does not start another round.
-        _last_sanitized_key = copy.cacheKey();
-        QApplication::clipboard()->setImage(copy);
-    });
+    // Remember the replacement, so placing it does not start another round.
+    _last_sanitized_key = clean.cacheKey();
+    clipboard->setImage(clean);
 }

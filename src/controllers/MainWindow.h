@@ -14,6 +14,7 @@ class MainWindow;
 }
 class Browser;
 class QActionGroup;
+class QTimer;
 class Settings;
 class WebView;
 
@@ -34,9 +35,13 @@ public:
     bool is_fullscreen = false;
     QPointer<Settings> app_settings;
     std::optional<qint64> _last_sanitized_key;
+    // Activations in quick succession clean the clipboard once.
+    QTimer *_clipboard_timer = nullptr;
     QActionGroup *theme_action_group = nullptr;
 
     void load_settings();
+    // Stores geometry and window state for the next start.
+    void save_window_state();
     void show_window();
     // Without an event this is a quit command.
     void closeEvent(QCloseEvent *event) override;

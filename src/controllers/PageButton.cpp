@@ -1,5 +1,6 @@
 #include "controllers/PageButton.h"
 
+#include "resources/PlainText.h"
 #include "resources/UserIcon.h"
 #include "services/SettingsManager.h"
 
@@ -61,7 +62,20 @@ void PageButton::update_user_icon()
             "PageButton", "Account disabled - click to activate or right-click to manage");
         tip = tip.isEmpty() ? disabled : tip + u'\n' + disabled;
     }
-    setToolTip(tip);
+    setToolTip(PlainText::forRichTextWidget(tip));
+
+    // What a screen reader says for the icon: whose account, and how much waits.
+    QString spoken = _user->name().isEmpty() ? QCoreApplication::translate("PageButton", "Account {}")
+                                                   .replace(QStringLiteral("{}"), QString::number(page_index))
+                                             : _user->name();
+    if (number_notifications > 0)
+        spoken = QCoreApplication::translate("PageButton", "{name}, {count} unread")
+                     .replace(QStringLiteral("{count}"), QString::number(number_notifications))
+                     .replace(QStringLiteral("{name}"), spoken);
+    if (!_user->enable())
+        spoken = QCoreApplication::translate("PageButton", "{name}, disabled")
+                     .replace(QStringLiteral("{name}"), spoken);
+    setAccessibleName(spoken);
 }
 
 void PageButton::selected()

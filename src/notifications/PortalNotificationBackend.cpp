@@ -47,8 +47,7 @@ PortalNotificationBackend::~PortalNotificationBackend()
 QString PortalNotificationBackend::notification_id(int page_index)
 {
     return QStringLiteral("tavelo-page-%1-%2")
-        .arg(page_index)
-        .arg(QUuid::createUuid().toString(QUuid::Id128));
+        .arg(QString::number(page_index), QUuid::createUuid().toString(QUuid::Id128));
 }
 
 QByteArray PortalNotificationBackend::_get_icon_data(const QWebEngineNotification &notification,

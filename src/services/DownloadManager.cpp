@@ -90,7 +90,8 @@ QString DownloadManager::freePath(const QString &folder, const QString &name)
     const QString suffix = info.completeSuffix().isEmpty() ? QString() : u'.' + info.completeSuffix();
     const QString base = suffix.isEmpty() ? name : name.left(name.size() - suffix.size());
     for (int i = 2;; ++i) {
-        const QString candidate = dir.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(i).arg(suffix));
+        const QString candidate
+            = dir.filePath(QStringLiteral("%1 (%2)%3").arg(base, QString::number(i), suffix));
         if (!QFileInfo::exists(candidate))
             return candidate;
     }

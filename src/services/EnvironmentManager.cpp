@@ -25,17 +25,17 @@ QString EnvironmentManager::text(Packaging packaging)
 
 QString EnvironmentManager::programPath()
 {
-    QString first;
-    if (QCoreApplication::instance() && !QCoreApplication::arguments().isEmpty()) {
-        first = QCoreApplication::arguments().first();
-    } else {
-        // Before the application object exists: the first argument as the
-        // kernel recorded it.
-        QFile cmdline(QStringLiteral("/proc/self/cmdline"));
-        if (cmdline.open(QIODevice::ReadOnly))
-            first = QString::fromLocal8Bit(cmdline.readAll().split('\0').value(0));
+    // The executable itself, never the first argument: started from a menu
+    // that is a bare "tavelo", which would resolve against whatever folder
+    // the program was started in.
+    if (IS_LINUX) {
+        const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+        if (!exe.isEmpty())
+            return exe;
     }
-    return first.isEmpty() ? QString() : QFileInfo(first).absoluteFilePath();
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QString();
 }
 
 EnvironmentManager::Packaging EnvironmentManager::identify_packaging(const QString &program,

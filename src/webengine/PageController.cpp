@@ -210,8 +210,7 @@ void PageController::on_apply_theme_result(bool result, const QString &message)
     while (text.endsWith(u'.'))
         text.chop(1);
     Console::printLine(QStringLiteral("[Tavelo WAWeb Theme Controller] Controller #%1 failed. %2.")
-                           .arg(pageIndex())
-                           .arg(text));
+                           .arg(QString::number(pageIndex()), text));
 }
 
 void PageController::fall_back_to_force_dark_mode()
@@ -302,8 +301,7 @@ void PageController::show_toast(const QString &message, int duration)
     document.body.appendChild(toast);
     setTimeout(function () { toast.remove(); }, duration);
 })(%1, %2);)js")
-                      .arg(jsString(message))
-                      .arg(duration));
+                      .arg(jsString(message), QString::number(duration)));
 }
 
 void PageController::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,

@@ -215,7 +215,14 @@ void WebView::createPage()
                 onRenderProcessTerminated(int(status), exitCode);
             });
     load_page();
-    insertThemeController();
+    // A data file gone while running must not take the program down; the
+    // page then works without the theme controller.
+    try {
+        insertThemeController();
+    } catch (const std::exception &error) {
+        Console::printLine(QStringLiteral("Error injecting web theme controller: %1")
+                               .arg(QString::fromStdString(error.what())));
+    }
 }
 
 void WebView::insertThemeController()
@@ -433,8 +440,7 @@ void WebView::onRenderProcessTerminated(int terminationStatus, int exitCode)
     if (_shutting_down || !user || !user->enable() || !whatsapp_page)
         return;
     Console::printLine(QStringLiteral("Tab renderer crashed (status=%1, code=%2). Reloading...")
-                           .arg(terminationStatus)
-                           .arg(exitCode));
+                           .arg(QString::number(terminationStatus), QString::number(exitCode)));
     _render_crash_reload_timer.start();
 }
 

@@ -5,9 +5,12 @@
 #include "models/User.h"
 #include "services/SettingsManager.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 
 using Pairs = QList<QPair<QString, QString>>;
 
@@ -71,10 +74,20 @@ private slots:
         QTest::newRow("one value") << QStringList {QStringLiteral("--setSettings"),
                                                    QStringLiteral("users/size")}
                                    << Pairs() << false << false << QStringList() << true;
-        QTest::newRow("option as value")
-            << QStringList {QStringLiteral("--setSettings"), QStringLiteral("users/size"),
+        QTest::newRow("engine flags as value")
+            << QStringList {QStringLiteral("--setSettings"), QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                            QStringLiteral("--disable-gpu --enable-logging"), QStringLiteral("--hideStart")}
+            << Pairs {{QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                       QStringLiteral("--disable-gpu --enable-logging")}}
+            << false << true << QStringList() << false;
+        QTest::newRow("option as value is a value")
+            << QStringList {QStringLiteral("--setSettings"), QStringLiteral("x/y"),
                             QStringLiteral("--wayland")}
-            << Pairs() << false << false << QStringList() << true;
+            << Pairs {{QStringLiteral("x/y"), QStringLiteral("--wayland")}} << false << false << QStringList()
+            << false;
+        QTest::newRow("option as key, no value")
+            << QStringList {QStringLiteral("--setSettings"), QStringLiteral("--wayland")} << Pairs() << false
+            << false << QStringList() << true;
     }
 
     void parsing()
@@ -108,11 +121,13 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("size=3"));
 
-        // It keeps running after storing the value.
-        QVERIFY(!tavelo.waitForFinished(1500));
+        // It goes on to a full start: its event loop reports the failed page load.
+        QTRY_VERIFY_WITH_TIMEOUT(tavelo.peek(1 << 20).contains("You are not connected to the Internet."),
+                                 30000);
         QCOMPARE(tavelo.state(), QProcess::Running);
-        tavelo.kill();
-        tavelo.waitForFinished();
+        tavelo.terminate();
+        QVERIFY(tavelo.waitForFinished(30000));
+        QCOMPARE(tavelo.exitCode(), 0);
 
         // The account limit is now 3 (the program made the first account).
         while (User::count_users() < 3)
@@ -152,15 +167,43 @@ private slots:
         QVERIFY(!QFile::exists(settingsFile()));
     }
 
-    void theProjectPageIsOpenedOnlyOnTheFirstStart()
+    void missingDataFilesEndTheStartWithAClearMessage_data()
     {
+        QTest::addColumn<bool>("partial");
+        QTest::newRow("one script missing") << true;
+        QTest::newRow("no data folder") << false;
+    }
+
+    void missingDataFilesEndTheStartWithAClearMessage()
+    {
+        QFETCH(bool, partial);
+        notFirstRun();
+        // A copy of the program in a folder of its own, with what data it has.
+        QTemporaryDir install;
+        const QString program = install.filePath(QStringLiteral("bin/tavelo"));
+        QVERIFY(QDir().mkpath(install.filePath(QStringLiteral("bin"))));
+        QVERIFY(QFile::copy(QStringLiteral(TAVELO_EXECUTABLE), program));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (partial) {
+            QVERIFY(QDir().mkpath(install.filePath(QStringLiteral("bin/data/webengine"))));
+            QVERIFY(QFile::copy(QFileInfo(QStringLiteral(TAVELO_EXECUTABLE))
+                                    .dir()
+                                    .filePath(QStringLiteral("data/webengine/webrtc_shield.js")),
+                                install.filePath(QStringLiteral("bin/data/webengine/webrtc_shield.js"))));
+        }
         QProcess tavelo;
-        tavelo.start(QStringLiteral(TAVELO_EXECUTABLE), QStringList());
-        QVERIFY(tavelo.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(storedValue(QStringLiteral("website/open_page")),
-                                  QVariant(QStringLiteral("false")), 20000);
-        tavelo.kill();
-        tavelo.waitForFinished();
+        tavelo.start(program, QStringList());
+        QVERIFY(tavelo.waitForFinished(60000));
+        QCOMPARE(tavelo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tavelo.exitCode(), 1);
+        const QString errors = QString::fromUtf8(tavelo.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("data files are missing: webengine/theme_controller.js")),
+                 qPrintable(errors));
+        QCOMPARE(errors.contains(QStringLiteral("webrtc_shield.js")), !partial);
+        QVERIFY2(errors.contains(QStringLiteral("Looked for the data folder in: ")
+                                 + install.filePath(QStringLiteral("bin/data"))),
+                 qPrintable(errors));
+        QVERIFY(!errors.contains(QStringLiteral("terminate")));
     }
 };
 

@@ -14,8 +14,46 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <memory>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace WebEngineTest;
+
+namespace {
+
+// A listening Unix socket that never takes a connection by itself, as a hung
+// instance or another user's program would hold one.
+struct RawServer
+{
+    int fd = -1;
+    ~RawServer()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool listen(const QString &path, int backlog)
+    {
+        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray encoded = QFile::encodeName(path);
+        if (fd < 0 || size_t(encoded.size()) >= sizeof address.sun_path)
+            return false;
+        std::copy(encoded.begin(), encoded.end(), address.sun_path);
+        return ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            && ::listen(fd, backlog) == 0;
+    }
+    bool hasPendingConnection() const
+    {
+        pollfd entry {fd, POLLIN, 0};
+        return ::poll(&entry, 1, 0) > 0;
+    }
+};
+
+} // namespace
 
 // This test process is the first instance, with a window on the fake client;
 // second starts are the real program, started with chat links.
@@ -67,6 +105,31 @@ private:
         socket->write(bytes);
         socket->flush();
         return socket;
+    }
+
+    // A separate user session: its own runtime folder and home.
+    static QProcessEnvironment sessionEnvironment(const QTemporaryDir &session)
+    {
+        for (const char *folder : {"runtime", "home", "config", "data", "cache"})
+            QDir(session.path()).mkpath(QLatin1String(folder));
+        QFile::setPermissions(session.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), session.filePath(QStringLiteral("runtime")));
+        environment.insert(QStringLiteral("HOME"), session.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("TMPDIR"), session.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), session.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), session.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), session.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("TAVELO_WEB_CLIENT_URL"), QStringLiteral("http://127.0.0.1:9/"));
+        return environment;
+    }
+
+    static bool answers(const QString &server)
+    {
+        QLocalSocket probe;
+        probe.connectToServer(server);
+        return probe.waitForConnected(1000);
     }
 
     void resetChat() { js(m_view->page(), QStringLiteral("window.__fixture.chat = null; true")); }
@@ -130,8 +193,22 @@ private slots:
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received.first().first().toString(), QStringLiteral("whatsapp://send?phone=111"));
         QTRY_COMPARE(openChat(), QStringLiteral("111"));
-        QTest::qWait(300);
-        QCOMPARE(received.count(), 1);
+        // A later start is the barrier: its link is the very next message.
+        QCOMPARE(secondStart({QStringLiteral("whatsapp://send?phone=444")}), 0);
+        QTRY_COMPARE(received.count(), 2);
+        QCOMPARE(received.at(1).first().toString(), QStringLiteral("whatsapp://send?phone=444"));
+    }
+
+    void halfALineOfAGoneClientIsNeverSpliced()
+    {
+        QSignalSpy received(app(), &SingleApplication::messageReceived);
+        auto gone = rawClient("whatsapp://send?phone=111");
+        QVERIFY(gone);
+        gone.reset();
+        QCOMPARE(secondStart({QStringLiteral("whatsapp://send?phone=5511999999999")}), 0);
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toString(), QStringLiteral("whatsapp://send?phone=5511999999999"));
+        QTRY_COMPARE(openChat(), QStringLiteral("5511999999999"));
     }
 
     void startWithoutLinkStillRaises()
@@ -158,12 +235,12 @@ private slots:
         QFETCH(QString, link);
         QSignalSpy received(app(), &SingleApplication::messageReceived);
         StdoutCapture out;
-        const auto client = rawClient(link.toUtf8() + '\n');
+        // A good link after it on the same connection is the barrier.
+        const auto client = rawClient(link.toUtf8() + "\nwhatsapp://send?phone=808\n");
         QVERIFY(client);
-        QTRY_COMPARE(received.count(), 1);
+        QTRY_COMPARE(received.count(), 2);
         QVERIFY(out.text().contains(QStringLiteral("Ignoring a link that is not a WhatsApp chat link")));
-        QTest::qWait(200);
-        QCOMPARE(openChat(), QString());
+        QTRY_COMPARE(openChat(), QStringLiteral("808"));
         QCOMPARE(js(m_view->page(), QStringLiteral("document.title")).toString().contains(u"whatsapp"),
                  false);
     }
@@ -183,52 +260,103 @@ private slots:
         // A client that never ends its line and stays connected.
         const auto stalled = rawClient("whatsapp://send?phone=999");
         QVERIFY(stalled);
-        QTest::qWait(200);
-        QCOMPARE(received.count(), 0);
 
-        // The program keeps answering.
+        // The program keeps answering, and only with the later start's link.
         QCOMPARE(secondStart({QStringLiteral("whatsapp://send?phone=333")}), 0);
         QTRY_COMPARE(openChat(), QStringLiteral("333"));
         QCOMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toString(), QStringLiteral("whatsapp://send?phone=333"));
+    }
+
+    // An instance that hangs: it holds the name but takes no connection.
+    void aHungInstanceEndsTheSecondStartWithAnError()
+    {
+        QTemporaryDir session;
+        const QProcessEnvironment environment = sessionEnvironment(session);
+        RawServer hung;
+        QVERIFY(hung.listen(session.filePath(QStringLiteral("runtime/tavelo-application")), 0));
+        // One connection fills its queue; the next has to wait.
+        QLocalSocket filler;
+        filler.connectToServer(session.filePath(QStringLiteral("runtime/tavelo-application")));
+        QVERIFY(filler.waitForConnected(5000));
+
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QStringLiteral(TAVELO_EXECUTABLE), {QStringLiteral("whatsapp://send?phone=1")});
+        QVERIFY(second.waitForStarted());
+        QVERIFY(second.waitForFinished(60000));
+        const QByteArray output = second.readAll();
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(output.contains("Tavelo is already running but does not answer"), output.constData());
+        // It never became an instance of its own.
+        QVERIFY(!QFileInfo::exists(session.filePath(QStringLiteral("data/Tavelo/db"))));
+    }
+
+    // Without a runtime folder the name lies in the shared temporary folder,
+    // where another user may have taken it first.
+    void aNameHeldByOthersIsPassedOver_data()
+    {
+        QTest::addColumn<bool>("otherOwner");
+        QTest::newRow("another user's socket") << true;
+        QTest::newRow("writable by everybody") << false;
+    }
+
+    void aNameHeldByOthersIsPassedOver()
+    {
+        QFETCH(bool, otherOwner);
+        if (otherOwner && ::getuid() != 0)
+            QSKIP("giving a socket to another user needs root");
+        QTemporaryDir session;
+        QProcessEnvironment environment = sessionEnvironment(session);
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        const QString taken = session.filePath(QStringLiteral("home/tavelo-application-%1").arg(::getuid()));
+        RawServer foreign;
+        QVERIFY(foreign.listen(taken, 8));
+        if (otherOwner)
+            QCOMPARE(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
+        else
+            QCOMPARE(::chmod(QFile::encodeName(taken).constData(), 0777), 0);
+
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(QStringLiteral(TAVELO_EXECUTABLE), {QStringLiteral("--hideStart")});
+        QVERIFY(first.waitForStarted());
+        const QString fresh = taken + QStringLiteral("-1");
+        QTRY_VERIFY_WITH_TIMEOUT(answers(fresh), 60000);
+        QVERIFY(first.readAll().contains("does not belong to this user alone; ignoring it."));
+        // A further start of this user finds the same fresh name and hands over.
+        QCOMPARE(secondStart({QStringLiteral("whatsapp://send?phone=1")}, environment), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        QVERIFY(!foreign.hasPendingConnection());
+        first.terminate();
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(first.exitCode(), 0);
     }
 
     void staleServerIsReplaced()
     {
-        // A separate user session: its own runtime folder and home.
         QTemporaryDir session;
-        for (const char *folder : {"runtime", "home", "config", "data", "cache"})
-            QVERIFY(QDir(session.path()).mkpath(QLatin1String(folder)));
-        QFile::setPermissions(session.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), session.filePath(QStringLiteral("runtime")));
-        environment.insert(QStringLiteral("HOME"), session.filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), session.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), session.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), session.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("TAVELO_WEB_CLIENT_URL"), QStringLiteral("http://127.0.0.1:9/"));
+        const QProcessEnvironment environment = sessionEnvironment(session);
         const QString server = session.filePath(QStringLiteral("runtime/tavelo-application"));
-        const auto answers = [&server] {
-            QLocalSocket probe;
-            probe.connectToServer(server);
-            return probe.waitForConnected(1000);
-        };
 
         QProcess first;
         first.setProcessEnvironment(environment);
         first.start(QStringLiteral(TAVELO_EXECUTABLE), {QStringLiteral("--hideStart")});
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(answers(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(answers(server), 60000);
         first.kill();
         QVERIFY(first.waitForFinished());
         QVERIFY(QFileInfo::exists(server));
-        QVERIFY(!answers());
+        QVERIFY(!answers(server));
 
         QProcess next;
         next.setProcessEnvironment(environment);
         next.start(QStringLiteral(TAVELO_EXECUTABLE), {QStringLiteral("--hideStart")});
         QVERIFY(next.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(answers(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(answers(server), 60000);
         QCOMPARE(next.state(), QProcess::Running);
         // And it is the first instance: a further start hands over and ends.
         QCOMPARE(secondStart({QStringLiteral("whatsapp://send?phone=1")}, environment), 0);

@@ -1,10 +1,15 @@
 #include "TestMain.h"
 
+#include "app/Constants.h"
+#include "models/User.h"
+
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <csignal>
 
 // Starts the real program on a virtual X server and looks at it from outside,
 // as the desktop would: which windows are mapped, and what a quit does.
@@ -50,8 +55,10 @@ private:
         QByteArray output;
     };
 
-    static void start(Program &program, const QStringList &arguments)
+    static void start(Program &program, const QStringList &arguments,
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
+        program.process.setProcessEnvironment(environment);
         program.process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&program.process, &QProcess::readyRead, &program.process,
                          [&program] { program.output += program.process.readAll(); });
@@ -106,6 +113,42 @@ private slots:
         QVERIFY(!stored(QStringLiteral("main/geometry")).toByteArray().isEmpty());
     }
 
+    void theProjectPageIsOpenedOnlyOnTheFirstStart()
+    {
+        // A browser that only writes down what it was asked to open.
+        QTemporaryDir folder;
+        const QString browser = folder.filePath(QStringLiteral("browser"));
+        QFile script(browser);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.log\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BROWSER"), browser);
+        const auto openedPages = [&browser] {
+            QFile log(browser + QStringLiteral(".log"));
+            return log.open(QIODevice::ReadOnly)
+                ? QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                : QStringList();
+        };
+
+        for (int run = 1; run <= 2; ++run) {
+            Program program;
+            start(program, {QStringLiteral("--hideStart")}, environment);
+            // The event loop runs: start-up, and the project page's turn in it, is over.
+            QTRY_VERIFY_WITH_TIMEOUT(program.output.contains("You are not connected to the Internet."),
+                                     30000);
+            if (run == 1)
+                QTRY_COMPARE_WITH_TIMEOUT(openedPages(), QStringList {PROJECT_PAGE_URL}, 20000);
+            program.process.terminate();
+            QVERIFY(program.process.waitForFinished(30000));
+            QCOMPARE(program.process.exitCode(), 0);
+            QCOMPARE(stored(QStringLiteral("website/open_page")), QVariant(QStringLiteral("false")));
+        }
+        // The second start opened nothing.
+        QCOMPARE(openedPages(), QStringList {PROJECT_PAGE_URL});
+    }
+
     void startingInTheBackground_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -126,14 +169,49 @@ private slots:
         const QString profile
             = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/QtWebEngine/storage-whats");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(profile), 30000);
-        QTest::qWait(1500);
+        // The failed page load is reported from the event loop, after the
+        // window was shown or left hidden.
+        QTRY_VERIFY_WITH_TIMEOUT(program.output.contains("You are not connected to the Internet."), 30000);
         QVERIFY(visibleMainWindow().isEmpty());
         QVERIFY2(program.process.state() == QProcess::Running, program.output.constData());
         program.process.terminate();
-        if (!program.process.waitForFinished(30000)) {
-            program.process.kill();
-            program.process.waitForFinished();
-        }
+        QVERIFY(program.process.waitForFinished(30000));
+        QCOMPARE(program.process.exitCode(), 0);
+    }
+
+    void aSessionSignalQuitsThroughTheEventLoop_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    // What a logout does to a program that lives in the tray all day.
+    void aSessionSignalQuitsThroughTheEventLoop()
+    {
+        QFETCH(int, signalNumber);
+        setStored(QStringLiteral("website/open_page"), false);
+        QFile::remove(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/db/tavelo.db"));
+        Program program;
+        start(program, {});
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
+        const QString window = visibleMainWindow().split(u'\n').first();
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+KP_Add"), QStringLiteral("ctrl+KP_Add"),
+                 QStringLiteral("ctrl+w")});
+        // Hidden to the tray: the keys before Ctrl+W have been handled.
+        QTRY_VERIFY_WITH_TIMEOUT(visibleMainWindow().isEmpty(), 15000);
+        QCOMPARE(::kill(pid_t(program.process.processId()), signalNumber), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(program.process.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        QVERIFY2(!program.output.contains("still not deleted"), program.output.constData());
+        QVERIFY(!stored(QStringLiteral("main/geometry")).toByteArray().isEmpty());
+        QVERIFY(!stored(QStringLiteral("main/windowState")).toByteArray().isEmpty());
+        const QList<UserPtr> users = User::select();
+        QCOMPARE(users.size(), 1);
+        QCOMPARE(qRound(users.first()->zoomFactor() * 10), 12);
     }
 };
 

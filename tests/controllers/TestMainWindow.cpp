@@ -20,11 +20,13 @@
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 
+#include <QAccessible>
 #include <QActionGroup>
 #include <QClipboard>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QParallelAnimationGroup>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -161,6 +163,23 @@ private slots:
                                QStringLiteral("btn_open_settings")}));
         for (QPushButton *button : browser->ui->settings_buttons_layout->findChildren<QPushButton *>())
             QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
+
+        // What a screen reader says for each sidebar button.
+        const QList<QPair<QString, QString>> spoken = {
+            {QStringLiteral("page_button_1"), QStringLiteral("Account 1")},
+            {QStringLiteral("btn_new_account"), QStringLiteral("New account")},
+            {QStringLiteral("btn_new_chat_number"), QStringLiteral("New conversation by the phone number")},
+            {QStringLiteral("btn_new_chat"), QStringLiteral("New conversation")},
+            {QStringLiteral("btn_grid_view"), QStringLiteral("Grid view")},
+            {QStringLiteral("btn_open_settings"), QStringLiteral("Tavelo Settings")},
+        };
+        for (const auto &[name, text] : spoken) {
+            auto *button = browser->findChild<QPushButton *>(name);
+            QVERIFY2(button, qPrintable(name));
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(accessible);
+            QCOMPARE(accessible->text(QAccessible::Name), text);
+        }
         closeWindow(window);
     }
 
@@ -324,6 +343,11 @@ private slots:
         QVERIFY(window);
         window->open_settings();
         QVERIFY(window->app_settings);
+        // Opening it again shows the same panel instead of a second one.
+        QPointer<Settings> first = window->app_settings;
+        window->open_settings();
+        QCOMPARE(window->app_settings, first);
+        QCOMPARE(window->ui->stackedWidget->count(), 2);
         window->close();
         QVERIFY(window->isHidden());
         QCOMPARE(window->ui->stackedWidget->currentWidget(), window->browser);
@@ -541,6 +565,10 @@ private slots:
         window->refresh_theme_menu();
         QVERIFY(window->ui->actionTheme_light->isChecked());
         QVERIFY(!window->ui->actionTheme_dark->isChecked());
+        // Choosing the theme in force again keeps its tick.
+        window->ui->actionTheme_light->trigger();
+        QVERIFY(window->ui->actionTheme_light->isChecked());
+        QCOMPARE(window->theme_action_group->checkedAction(), window->ui->actionTheme_light);
         closeWindow(window);
     }
 
@@ -598,10 +626,59 @@ private slots:
         QCOMPARE(cleaned.pixelColor(5, 5), QColor(Qt::blue));
         QVERIFY(cleaned.format() != QImage::Format_RGB16);
 
-        const qint64 after = cleaned.cacheKey();
+        // Activating again changes nothing; a new image cleaned afterwards is
+        // the barrier (the clipboard changes once for it and once for its cleaning).
+        QSignalSpy changes(QApplication::clipboard(), &QClipboard::dataChanged);
         activate();
-        QTest::qWait(300);
-        QCOMPARE(QApplication::clipboard()->image().cacheKey(), after);
+        QImage next(10, 10, QImage::Format_RGB16);
+        next.fill(Qt::red);
+        QApplication::clipboard()->setImage(next);
+        activate();
+        QTRY_COMPARE(QApplication::clipboard()->image().pixelColor(1, 1), QColor(Qt::red));
+        QTRY_VERIFY(QApplication::clipboard()->image().format() != QImage::Format_RGB16);
+        QCOMPARE(changes.size(), 2);
+        closeWindow(window);
+    }
+
+    void clipboardWithMoreThanAnImageIsKept_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("spreadsheet cells") << QStringLiteral("text/plain") << QByteArray("1\t2\n3\t4");
+        QTest::newRow("copied web image")
+            << QStringLiteral("text/html") << QByteArray("<img src=\"https://example.test/a.png\">");
+    }
+
+    void clipboardWithMoreThanAnImageIsKept()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, content);
+        // Nothing left from earlier tests for the window's own activation to clean.
+        QApplication::clipboard()->clear();
+        auto window = openWindow(false);
+        QVERIFY(window);
+        const auto activate = [&] {
+            QEvent event(QEvent::WindowActivate);
+            QApplication::sendEvent(window.get(), &event);
+        };
+        QSignalSpy changes(QApplication::clipboard(), &QClipboard::dataChanged);
+        auto *mixed = new QMimeData;
+        QImage image(20, 20, QImage::Format_RGB16);
+        image.fill(Qt::green);
+        mixed->setImageData(image);
+        mixed->setData(format, content);
+        QApplication::clipboard()->setMimeData(mixed);
+        activate();
+        QCOMPARE(QApplication::clipboard()->mimeData()->data(format), content);
+
+        // Barrier: an image alone, copied next, is cleaned.
+        QImage alone(10, 10, QImage::Format_RGB16);
+        alone.fill(Qt::red);
+        QApplication::clipboard()->setImage(alone);
+        activate();
+        QTRY_VERIFY(QApplication::clipboard()->image().format() != QImage::Format_RGB16);
+        // Set twice and cleaned once: the mixed content was never replaced.
+        QCOMPARE(changes.size(), 3);
         closeWindow(window);
     }
 };

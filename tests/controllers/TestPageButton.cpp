@@ -4,7 +4,9 @@
 #include "resources/UserIcon.h"
 #include "services/SettingsManager.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
+#include <QTextDocument>
 
 class TestPageButton : public QObject
 {
@@ -14,6 +16,16 @@ private:
     static QImage picture(const QIcon &icon)
     {
         return icon.pixmap(128, 128).toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+
+    // The text a tooltip shows: rich text when it looks like markup.
+    static QString shownTooltip(const QString &tip)
+    {
+        if (!Qt::mightBeRichText(tip))
+            return tip;
+        QTextDocument document;
+        document.setHtml(tip);
+        return document.toPlainText();
     }
 
 private slots:
@@ -27,21 +39,29 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("iconType");
         QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<QString>("spoken");
         const QString disabledLine
             = QStringLiteral("Account disabled - click to activate or right-click to manage");
         QTest::newRow("plain") << true << false << QStringLiteral("Ana") << 0 << int(UserIcon::Type::Default)
-                               << QStringLiteral("Ana");
+                               << QStringLiteral("Ana") << QStringLiteral("Ana");
         QTest::newRow("unread") << true << false << QStringLiteral("Ana") << 3 << int(UserIcon::Type::Default)
-                                << QStringLiteral("Ana (3)");
-        QTest::newRow("fifteen hundred") << true << false << QStringLiteral("Ana") << 1500
-                                         << int(UserIcon::Type::Default) << QStringLiteral("Ana (1500)");
+                                << QStringLiteral("Ana (3)") << QStringLiteral("Ana, 3 unread");
+        QTest::newRow("fifteen hundred")
+            << true << false << QStringLiteral("Ana") << 1500 << int(UserIcon::Type::Default)
+            << QStringLiteral("Ana (1500)") << QStringLiteral("Ana, 1500 unread");
         QTest::newRow("silenced") << true << true << QStringLiteral("Bo") << 4 << int(UserIcon::Type::Silence)
-                                  << QStringLiteral("Bo (4)");
-        QTest::newRow("disabled, no name")
-            << false << false << QString() << 0 << int(UserIcon::Type::Disable) << disabledLine;
+                                  << QStringLiteral("Bo (4)") << QStringLiteral("Bo, 4 unread");
+        QTest::newRow("disabled, no name") << false << false << QString() << 0 << int(UserIcon::Type::Disable)
+                                           << disabledLine << QStringLiteral("Account 7, disabled");
         QTest::newRow("disabled with unread")
             << false << true << QStringLiteral("Ana") << 3 << int(UserIcon::Type::Disable)
-            << QStringLiteral("Ana (3)\n") + disabledLine;
+            << QStringLiteral("Ana (3)\n") + disabledLine << QStringLiteral("Ana, 3 unread, disabled");
+        QTest::newRow("markup in the name")
+            << true << false << QStringLiteral("<b>Bold</b>") << 2 << int(UserIcon::Type::Default)
+            << QStringLiteral("<b>Bold</b> (2)") << QStringLiteral("<b>Bold</b>, 2 unread");
+        QTest::newRow("markup, disabled")
+            << false << false << QStringLiteral("<i>x</i> & y") << 0 << int(UserIcon::Type::Disable)
+            << QStringLiteral("<i>x</i> & y\n") + disabledLine << QStringLiteral("<i>x</i> & y, disabled");
     }
 
     void iconAndTooltip()
@@ -52,13 +72,15 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, iconType);
         QFETCH(QString, tooltip);
+        QFETCH(QString, spoken);
         const QString svg = UserIcon::get_new_icon_svg();
         auto user = std::make_shared<User>(3, name, svg, enabled);
         if (silenced)
             SettingsManager::set(QStringLiteral("3/notification"), false);
         PageButton button(user, 7);
         button.update_notifications(count);
-        QCOMPARE(button.toolTip(), tooltip);
+        QCOMPARE(shownTooltip(button.toolTip()), tooltip);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&button)->text(QAccessible::Name), spoken);
         QCOMPARE(button.number_notifications, count);
         QCOMPARE(picture(button.icon()), picture(UserIcon::get_icon(svg, UserIcon::Type(iconType), count)));
         QCOMPARE(button.size(), QSize(40, 40));

@@ -9,7 +9,9 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
 
 using Packaging = EnvironmentManager::Packaging;
 Q_DECLARE_METATYPE(EnvironmentManager::Packaging)
@@ -62,6 +64,30 @@ private slots:
     {
         QCOMPARE(EnvironmentManager::identify_packaging(), Packaging::UNOFFICIAL);
         QVERIFY(EnvironmentManager::programPath().endsWith(QStringLiteral("/TestPackaging")));
+        if (qEnvironmentVariableIsSet("TAVELO_PRINT_PROGRAM_PATH"))
+            std::printf("program path: %s\n", qPrintable(EnvironmentManager::programPath()));
+    }
+
+    // As from a menu: the first argument is a bare name and the current
+    // folder is anything at all.
+    void aBareProgramNameDoesNotDependOnTheFolder()
+    {
+        QTemporaryDir elsewhere;
+        QProcess child;
+        child.setWorkingDirectory(elsewhere.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVELO_PRINT_PROGRAM_PATH"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral("bash"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("exec -a TestPackaging \"$0\" thisTestIsAnUnofficialBuild"),
+                     QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(30000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(output.contains(
+                     QStringLiteral("program path: %1\n").arg(QCoreApplication::applicationFilePath())),
+                 qPrintable(output));
     }
 
     void defaultFolders()

@@ -8,6 +8,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
+#include <optional>
 
 namespace WebEngineTest {
 
@@ -22,7 +23,9 @@ LoopbackServer *startFakeClient(QObject *parent)
     return server;
 }
 
-QVariant js(QWebEnginePage *page, const QString &script, int timeoutMs)
+namespace {
+
+std::optional<QVariant> tryJs(QWebEnginePage *page, const QString &script, int timeoutMs)
 {
     auto result = std::make_shared<std::optional<QVariant>>();
     page->runJavaScript(script, [result](const QVariant &value) { *result = value; });
@@ -30,7 +33,22 @@ QVariant js(QWebEnginePage *page, const QString &script, int timeoutMs)
     clock.start();
     while (!result->has_value() && clock.elapsed() < timeoutMs)
         QTest::qWait(10);
-    return result->value_or(QVariant());
+    return *result;
+}
+
+} // namespace
+
+QVariant js(QWebEnginePage *page, const QString &script, int timeoutMs)
+{
+    const std::optional<QVariant> result = tryJs(page, script, timeoutMs);
+    if (!result) {
+        // A page that does not answer must not read as "nothing there".
+        QTest::qFail(qPrintable(QStringLiteral("the page did not answer within %1 ms: %2")
+                                    .arg(QString::number(timeoutMs), script.left(200))),
+                     __FILE__, __LINE__);
+        return QVariant();
+    }
+    return *result;
 }
 
 bool waitForClient(QWebEnginePage *page, int timeoutMs)
@@ -38,7 +56,8 @@ bool waitForClient(QWebEnginePage *page, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
-        if (js(page, QStringLiteral("!!(window.__fixture && document.readyState === 'complete')"), 2000)
+        if (tryJs(page, QStringLiteral("!!(window.__fixture && document.readyState === 'complete')"), 2000)
+                .value_or(QVariant())
                 .toBool())
             return true;
         QTest::qWait(50);
@@ -49,10 +68,12 @@ bool waitForClient(QWebEnginePage *page, int timeoutMs)
 bool clickElement(QWebEngineView *view, const QString &id)
 {
     const QVariantList rect
-        = js(view->page(),
-             QStringLiteral("(function(){var r=document.getElementById(%1).getBoundingClientRect();"
-                            "return [r.left + r.width / 2, r.top + r.height / 2];})()")
-                 .arg(QStringLiteral("\"%1\"").arg(id)))
+        = tryJs(view->page(),
+                QStringLiteral("(function(){var r=document.getElementById(%1).getBoundingClientRect();"
+                               "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                    .arg(QStringLiteral("\"%1\"").arg(id)),
+                10000)
+              .value_or(QVariant())
               .toList();
     if (rect.size() != 2)
         return false;

@@ -180,17 +180,34 @@ private slots:
         QVERIFY(m_opener.opened.isEmpty());
     }
 
+    void aTakenNameGetsAFreeOne_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("freeName");
+        QTest::newRow("plain") << QStringLiteral("/download/sample.txt") << QStringLiteral("sample.txt")
+                               << QStringLiteral("sample (2).txt");
+        // A served name with a placeholder of its own stays as served.
+        QTest::newRow("placeholder in the name")
+            << QStringLiteral("/download/sample.txt?name=report%251.txt") << QStringLiteral("report%1.txt")
+            << QStringLiteral("report%1 (2).txt");
+    }
+
     void aTakenNameGetsAFreeOne()
     {
-        QFile existing(m_folder->filePath(QStringLiteral("sample.txt")));
+        QFETCH(QString, address);
+        QFETCH(QString, name);
+        QFETCH(QString, freeName);
+        QFile existing(m_folder->filePath(name));
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.write("mine");
         existing.close();
-        DownloadDialog *dialog = startDownload(QStringLiteral("/download/sample.txt"));
+        DownloadDialog *dialog = startDownload(address);
         QVERIFY(dialog);
         dialog->btn_save->click();
         QTRY_COMPARE(filesIn(m_folder->path()).size(), 2);
-        QVERIFY(filesIn(m_folder->path()).contains(QStringLiteral("sample (2).txt")));
+        QVERIFY2(filesIn(m_folder->path()).contains(freeName),
+                 qPrintable(filesIn(m_folder->path()).join(u',')));
         QVERIFY(existing.open(QIODevice::ReadOnly));
         QCOMPARE(existing.readAll(), QByteArray("mine"));
     }

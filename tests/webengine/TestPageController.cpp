@@ -322,11 +322,18 @@ private slots:
         QVERIFY(js(view->page(), QStringLiteral("typeof window.__pwned")).toString() == u"undefined");
     }
 
+    void aToastShowsTheMessageUnchanged_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quotes and markup") << QStringLiteral("Ana's \"work\" </div> phone");
+        QTest::newRow("placeholders") << QStringLiteral("50%1 off %2");
+    }
+
     void aToastShowsTheMessageUnchanged()
     {
+        QFETCH(QString, name);
         auto view = openClient();
         QVERIFY(view);
-        const QString name = QStringLiteral("Ana's \"work\" </div> phone");
         view->whatsapp_page->show_toast(name, 800);
         QTRY_COMPARE(js(view->page(),
                         QStringLiteral("(document.querySelector('[data-tavelo-toast]') || {}).textContent"))
