@@ -120,6 +120,9 @@ int Startup::run(int argc, char **argv)
     connectChatLinks(app);
 
     ThemeManager::start();
+    // The credential store answers in its own time; ask it before any
+    // account is shown, never while one is being switched to.
+    ProxyManager::preload_passwords();
 
     MainWindow window;
     app.setWindow(&window);

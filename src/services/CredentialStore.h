@@ -4,10 +4,14 @@
 // Secret Service on Linux, the credential manager on Windows. The rest of the
 // program sees only this class, not the library behind it. Where no store can
 // be reached, a secret lives in memory for this run only; it is never written
-// to the settings file.
+// to the settings file. The store answers over the session bus and may take
+// its time (a locked keyring asks the user), so every operation answers
+// later, through a callback on the GUI thread; nothing here waits.
 
 #include <QHash>
+#include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class CredentialStore final
@@ -15,12 +19,17 @@ class CredentialStore final
 public:
     CredentialStore() = delete;
 
-    // Nothing when no secret is kept under the key.
-    static std::optional<QString> readPassword(const QString &key);
-    // False when no store could be reached and the secret is only remembered
-    // for this run.
-    static bool writePassword(const QString &key, const QString &password);
-    static void deletePassword(const QString &key);
+    // Nothing when no secret is kept under the key. The callback is dropped
+    // when `context` is gone by then.
+    using ReadCallback = std::function<void(const std::optional<QString> &password)>;
+    static void readPassword(const QString &key, const QObject *context, ReadCallback done);
+    // `stored` is false when no store could be reached and the secret is
+    // only remembered for this run.
+    using WriteCallback = std::function<void(bool stored)>;
+    static void writePassword(const QString &key, const QString &password, const QObject *context = nullptr,
+                              WriteCallback done = {});
+    static void deletePassword(const QString &key, const QObject *context = nullptr,
+                               std::function<void()> done = {});
     // Whether the last operation reached a credential store.
     static bool isAvailable();
 

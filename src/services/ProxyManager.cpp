@@ -47,12 +47,55 @@ QString ProxyManager::prefixFor(const QString &account_id)
     return account_id.isEmpty() ? QStringLiteral("proxy/") : account_id + QStringLiteral("/proxy/");
 }
 
+QHash<QString, QString> ProxyManager::s_passwords;
+QSet<QString> ProxyManager::s_requested;
+QString ProxyManager::s_appliedAccount;
+QString ProxyManager::s_appliedPrefix;
+
 QString ProxyManager::passwordFor(const QString &prefix)
 {
+    const auto known = s_passwords.constFind(prefix);
+    if (known != s_passwords.constEnd())
+        return known.value();
+    requestPassword(prefix);
+    return SettingsManager::get(prefix + QStringLiteral("password"), QString()).toString();
+}
+
+void ProxyManager::requestPassword(const QString &prefix)
+{
+    if (s_requested.contains(prefix) || !QCoreApplication::instance())
+        return;
+    s_requested.insert(prefix);
     const QString key = prefix + QStringLiteral("password");
-    if (const std::optional<QString> stored = CredentialStore::readPassword(key))
-        return *stored;
-    return SettingsManager::get(key, QString()).toString();
+    CredentialStore::readPassword(
+        key, QCoreApplication::instance(), [prefix, key](const std::optional<QString> &stored) {
+            // A change made meanwhile is newer than this answer.
+            if (s_passwords.contains(prefix))
+                return;
+            s_passwords.insert(prefix, stored ? *stored : SettingsManager::get(key, QString()).toString());
+            if (s_appliedPrefix == prefix)
+                apply(s_appliedAccount);
+        });
+}
+
+void ProxyManager::set_password(const QString &prefix, const QString &password)
+{
+    s_passwords.insert(prefix, password);
+    s_requested.insert(prefix);
+    const QString key = prefix + QStringLiteral("password");
+    if (password.isEmpty())
+        CredentialStore::deletePassword(key);
+    else
+        CredentialStore::writePassword(key, password);
+}
+
+void ProxyManager::preload_passwords()
+{
+    requestPassword(prefixFor(QString()));
+    for (const QString &key : SettingsManager::all_keys()) {
+        if (key.endsWith(QStringLiteral("/proxy/proxyEnable")) && key != u"proxy/proxyEnable")
+            requestPassword(key.left(key.size() - int(qstrlen("proxyEnable"))));
+    }
 }
 
 void ProxyManager::apply(const QString &account_id)
@@ -67,6 +110,9 @@ void ProxyManager::apply(const QString &account_id)
                       .toString();
         enabled = SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool();
     }
+
+    s_appliedAccount = account_id;
+    s_appliedPrefix = prefix;
 
     QNetworkProxy proxy;
     if (enabled && typeKey != u"NoProxy") {
@@ -86,13 +132,17 @@ void ProxyManager::apply(const QString &account_id)
         if (!password.isEmpty())
             proxy.setPassword(password);
     }
+    // An enabled configuration of the kind "NoProxy" (or of an unknown kind)
+    // means a direct connection, whatever the desktop says.
+    if (enabled && kindFor(typeKey).type == QNetworkProxy::NoProxy)
+        proxy = QNetworkProxy(QNetworkProxy::NoProxy);
     QNetworkProxy::setApplicationProxy(proxy);
     // The web engine follows the desktop's proxy while the toolkit is told to
-    // use the system configuration, and the application proxy only otherwise.
+    // use the system configuration, and the application proxy only otherwise:
+    // a disabled configuration, or the kind "DefaultProxy", follows the desktop.
     // (Setting the application proxy drops the system factory, so this comes after.)
-    const bool explicitProxy
-        = proxy.type() != QNetworkProxy::DefaultProxy && proxy.type() != QNetworkProxy::NoProxy;
-    QNetworkProxyFactory::setUseSystemConfiguration(!explicitProxy);
+    const bool followDesktop = !enabled || proxy.type() == QNetworkProxy::DefaultProxy;
+    QNetworkProxyFactory::setUseSystemConfiguration(followDesktop);
 
     if (account_id.isEmpty())
         qCInfo(lcProxy).noquote() << QStringLiteral("Global proxy applied: %1").arg(typeKey);

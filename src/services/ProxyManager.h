@@ -4,8 +4,10 @@
 // the shown account's own configuration when it is switched on, the global
 // one otherwise. Passwords come from the credential store.
 
+#include <QHash>
 #include <QList>
 #include <QNetworkProxy>
+#include <QSet>
 #include <QString>
 
 class ProxyManager final
@@ -26,7 +28,25 @@ public:
     static QString get_proxy_description(const QString &key);
     // "proxy/" or "<account id>/proxy/".
     static QString prefixFor(const QString &account_id);
-    // The password of a configuration: the credential store, or the value an
-    // older version left in the settings file.
+    // The password of a configuration as known now: what the credential
+    // store answered, or the value an older version left in the settings
+    // file. Never waits: the store is asked once per run in the background,
+    // and the proxy in force is applied again when its password arrives.
     static QString passwordFor(const QString &prefix);
+    // A password the user has just changed: kept for this run at once, and
+    // handed to the credential store.
+    static void set_password(const QString &prefix, const QString &password);
+    // Asks the store for every configured password, so that none is missing
+    // when its account is first shown.
+    static void preload_passwords();
+
+private:
+    static void requestPassword(const QString &prefix);
+
+    // Prefix -> password read from the store (or the settings file's value).
+    static QHash<QString, QString> s_passwords;
+    static QSet<QString> s_requested;
+    // The last apply: its account id and the prefix it used.
+    static QString s_appliedAccount;
+    static QString s_appliedPrefix;
 };

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineNotification>
@@ -369,8 +370,30 @@ void WebView::tearDown(bool clearCache)
     hide();
 }
 
+QPair<QString, QString> WebView::profilePaths(const QString &id)
+{
+    // Where the engine keeps a named profile (cache, then storage); also for
+    // an account whose profile was never made in this run.
+    const auto location = [&id](QStandardPaths::StandardLocation standard) -> QString {
+        QString base = QStandardPaths::writableLocation(standard);
+        if (base.isEmpty())
+            base = QDir::homePath() + QStringLiteral("/.") + QCoreApplication::applicationName();
+        return base + QStringLiteral("/QtWebEngine/") + id;
+    };
+    return {location(QStandardPaths::CacheLocation), location(QStandardPaths::AppDataLocation)};
+}
+
 void WebView::remove_files()
 {
+    // A disabled account has no profile in this run, and so no recorded
+    // paths: its sign-in and storage must go all the same.
+    if (user && !user->id().isEmpty()) {
+        const auto [cache, storage] = profilePaths(user->id());
+        if (_cache_path.isEmpty())
+            _cache_path = cache;
+        if (_storage_path.isEmpty())
+            _storage_path = storage;
+    }
     const QStringList paths = {_cache_path, _storage_path};
     const auto removeAll = [paths] {
         for (const QString &path : paths) {

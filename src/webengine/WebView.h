@@ -68,6 +68,8 @@ public:
     QWebEngineView *devtoolsView() const { return _devtools_view; }
 
     static QString userAgentFor(const QString &name);
+    // Cache and storage folders of the profile named by an account id.
+    static QPair<QString, QString> profilePaths(const QString &id);
 
 signals:
     void update_button_signal(int page_index, int count);

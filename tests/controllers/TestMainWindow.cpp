@@ -240,6 +240,37 @@ private slots:
         closeWindow(window);
     }
 
+    // Disabled in an earlier run: no profile was made in this one.
+    void deletingADisabledAccountRemovesItsProfile()
+    {
+        makeAccounts(2);
+        QString storage;
+        QString cache;
+        {
+            auto window = openWindow();
+            QVERIFY(window);
+            WebView *second = window->browser->webViews().at(1);
+            storage = second->storagePath();
+            cache = second->cachePath();
+            QCOMPARE(WebView::profilePaths(QStringLiteral("2")), qMakePair(cache, storage));
+            second->user->setEnable(false);
+            closeWindow(window);
+        }
+        QVERIFY(QDir(storage).exists());
+        auto window = openWindow();
+        QVERIFY(window);
+        const UserPtr user = User::select_by_id(QStringLiteral("2"));
+        QVERIFY(user && !user->enable());
+        QVERIFY(window->browser->viewFor(user)->storagePath().isEmpty());
+        window->browser->delete_page(user);
+        user->remove();
+        QTRY_VERIFY(!QDir(storage).exists());
+        QTRY_VERIFY(!QDir(cache).exists());
+        // The other account keeps its own.
+        QVERIFY(QDir(WebView::profilePaths(QStringLiteral("storage-whats")).second).exists());
+        closeWindow(window);
+    }
+
     void disabledAccounts()
     {
         makeAccounts(3, {2});

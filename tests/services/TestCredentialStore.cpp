@@ -11,12 +11,34 @@
 #include <QFile>
 #include <QNetworkProxy>
 #include <QProcess>
+#include <QTimer>
 
 // A real Secret Service (gnome-keyring, unlocked for the test) on the private
 // session bus.
 class TestCredentialStore : public QObject
 {
     Q_OBJECT
+
+private:
+    static bool write(const QString &key, const QString &password)
+    {
+        std::optional<bool> stored;
+        CredentialStore::writePassword(key, password, qApp, [&stored](bool ok) { stored = ok; });
+        return QTest::qWaitFor([&stored] { return stored.has_value(); }, 20000) && *stored;
+    }
+
+    static std::optional<QString> read(const QString &key)
+    {
+        bool answered = false;
+        std::optional<QString> password;
+        CredentialStore::readPassword(key, qApp, [&](const std::optional<QString> &value) {
+            password = value;
+            answered = true;
+        });
+        if (!QTest::qWaitFor([&answered] { return answered; }, 20000))
+            qFatal("the credential store did not answer");
+        return password;
+    }
 
 private slots:
     void initTestCase()
@@ -41,12 +63,18 @@ private slots:
         SettingsManager::set(QStringLiteral("3/proxy/proxyType"), QStringLiteral("Socks5Proxy"));
         SettingsManager::set(QStringLiteral("3/proxy/hostName"), QStringLiteral("socks.example"));
         LogCapture log;
-        QVERIFY(CredentialStore::writePassword(QStringLiteral("3/proxy/password"), canary));
+        QVERIFY(write(QStringLiteral("3/proxy/password"), canary));
         QVERIFY(CredentialStore::isAvailable());
-        QCOMPARE(CredentialStore::readPassword(QStringLiteral("3/proxy/password")),
-                 std::optional<QString>(canary));
+        QCOMPARE(read(QStringLiteral("3/proxy/password")), std::optional<QString>(canary));
+
+        // The switch itself runs no event loop: nothing queued before it runs inside it.
+        bool ranInside = false;
+        QTimer::singleShot(0, qApp, [&ranInside] { ranInside = true; });
         ProxyManager::apply(QStringLiteral("3"));
-        QCOMPARE(QNetworkProxy::applicationProxy().password(), canary);
+        QVERIFY(!ranInside);
+        QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("socks.example"));
+        // The password follows as soon as the store has answered.
+        QTRY_COMPARE(QNetworkProxy::applicationProxy().password(), canary);
         QVERIFY(!log.text().contains(canary));
         QVERIFY(!log.text().contains(QStringLiteral("kept in memory")));
 
@@ -61,13 +89,23 @@ private slots:
         SettingsManager::set(QStringLiteral("proxy/proxyEnable"), true);
         SettingsManager::set(QStringLiteral("proxy/proxyType"), QStringLiteral("HttpProxy"));
         SettingsManager::set(QStringLiteral("proxy/password"), QStringLiteral("old"));
+        QVERIFY(write(QStringLiteral("proxy/password"), QStringLiteral("stored")));
         ProxyManager::apply();
+        // Until the store answers, the old value serves.
         QCOMPARE(QNetworkProxy::applicationProxy().password(), QStringLiteral("old"));
-        QVERIFY(CredentialStore::writePassword(QStringLiteral("proxy/password"), QStringLiteral("new")));
+        QTRY_COMPARE(QNetworkProxy::applicationProxy().password(), QStringLiteral("stored"));
+
+        // A change by the user counts at once and reaches the store.
+        ProxyManager::set_password(QStringLiteral("proxy/"), QStringLiteral("new"));
         ProxyManager::apply();
         QCOMPARE(QNetworkProxy::applicationProxy().password(), QStringLiteral("new"));
-        CredentialStore::deletePassword(QStringLiteral("proxy/password"));
-        QVERIFY(!CredentialStore::readPassword(QStringLiteral("proxy/password")));
+        QTRY_COMPARE(read(QStringLiteral("proxy/password")), std::optional<QString>(QStringLiteral("new")));
+
+        bool deleted = false;
+        CredentialStore::deletePassword(QStringLiteral("proxy/password"), qApp,
+                                        [&deleted] { deleted = true; });
+        QTRY_VERIFY(deleted);
+        QVERIFY(!read(QStringLiteral("proxy/password")));
     }
 };
 

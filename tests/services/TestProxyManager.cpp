@@ -59,18 +59,26 @@ private slots:
                   QStringLiteral("3128"), QStringLiteral("ana"));
         LogCapture log;
         StdoutCapture out;
-        QVERIFY(!CredentialStore::writePassword(QStringLiteral("proxy/password"), canary));
+        std::optional<bool> stored;
+        CredentialStore::writePassword(QStringLiteral("proxy/password"), canary, qApp,
+                                       [&stored](bool ok) { stored = ok; });
+        QTRY_VERIFY(stored.has_value());
+        QVERIFY(!*stored);
         QVERIFY(!CredentialStore::isAvailable());
         CredentialStore::writePassword(QStringLiteral("3/proxy/password"), QStringLiteral("other"));
         ProxyManager::apply();
-        QCOMPARE(QNetworkProxy::applicationProxy().password(), canary);
+        QTRY_COMPARE(QNetworkProxy::applicationProxy().password(), canary);
         QCOMPARE(log.text().count(QStringLiteral("kept in memory for this run only")), 1);
         QVERIFY(!log.text().contains(canary));
         QVERIFY(!out.text().contains(canary));
         QVERIFY(!everythingWritten().contains(canary.toUtf8()));
         QVERIFY(!SettingsManager::contains(QStringLiteral("proxy/password")));
         CredentialStore::deletePassword(QStringLiteral("proxy/password"));
-        QVERIFY(!CredentialStore::readPassword(QStringLiteral("proxy/password")));
+        std::optional<std::optional<QString>> answer;
+        CredentialStore::readPassword(QStringLiteral("proxy/password"), qApp,
+                                      [&answer](const std::optional<QString> &value) { answer = value; });
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(!answer->has_value());
     }
 
     void anAccountWithoutItsOwnProxyUsesTheGlobalOne()
@@ -113,16 +121,21 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("expectedPort");
-        QTest::newRow("enabled, no proxy")
-            << true << QStringLiteral("NoProxy") << QStringLiteral("1") << int(QNetworkProxy::NoProxy) << 0;
+        // Whether the engine follows the desktop's proxy instead.
+        QTest::addColumn<bool>("followsDesktop");
+        QTest::newRow("enabled, no proxy: direct") << true << QStringLiteral("NoProxy") << QStringLiteral("1")
+                                                   << int(QNetworkProxy::NoProxy) << 0 << false;
         QTest::newRow("disabled") << false << QStringLiteral("HttpProxy") << QStringLiteral("1")
-                                  << int(QNetworkProxy::NoProxy) << 0;
+                                  << int(QNetworkProxy::NoProxy) << 0 << true;
+        QTest::newRow("enabled, system proxy")
+            << true << QStringLiteral("DefaultProxy") << QStringLiteral("1") << int(QNetworkProxy::NoProxy)
+            << 0 << true;
         QTest::newRow("port not a number") << true << QStringLiteral("Socks5Proxy") << QStringLiteral("80a")
-                                           << int(QNetworkProxy::Socks5Proxy) << 0;
-        QTest::newRow("unknown kind")
-            << true << QStringLiteral("Carrier") << QStringLiteral("8") << int(QNetworkProxy::NoProxy) << 0;
+                                           << int(QNetworkProxy::Socks5Proxy) << 0 << false;
+        QTest::newRow("unknown kind: direct") << true << QStringLiteral("Carrier") << QStringLiteral("8")
+                                              << int(QNetworkProxy::NoProxy) << 0 << false;
         QTest::newRow("caching") << true << QStringLiteral("HttpCachingProxy") << QStringLiteral("8080")
-                                 << int(QNetworkProxy::HttpCachingProxy) << 8080;
+                                 << int(QNetworkProxy::HttpCachingProxy) << 8080 << false;
     }
 
     void configurations()
@@ -132,15 +145,14 @@ private slots:
         QFETCH(QString, port);
         QFETCH(int, type);
         QFETCH(int, expectedPort);
+        QFETCH(bool, followsDesktop);
         configure(QStringLiteral("proxy/"), enabled, kind, QStringLiteral("h.example"), port);
         LogCapture log;
         ProxyManager::apply();
         QCOMPARE(int(QNetworkProxy::applicationProxy().type()), type);
         QCOMPARE(int(QNetworkProxy::applicationProxy().port()), expectedPort);
         // The engine takes the application proxy only while the system's is off.
-        const bool explicitProxy
-            = type != int(QNetworkProxy::NoProxy) && type != int(QNetworkProxy::DefaultProxy);
-        QCOMPARE(QNetworkProxyFactory::usesSystemConfiguration(), !explicitProxy);
+        QCOMPARE(QNetworkProxyFactory::usesSystemConfiguration(), followsDesktop);
         QVERIFY(log.lines().contains(QStringLiteral("tavelo.proxy: Global proxy applied: %1").arg(kind)));
         QVERIFY(
             log.lines().contains(QStringLiteral("tavelo.proxy: Proxy applied to application: %1 (enabled=%2)")
@@ -158,18 +170,18 @@ private slots:
 
     void aPasswordLeftInTheSettingsFileIsStillUsed()
     {
-        configure(QStringLiteral("proxy/"), true, QStringLiteral("Socks5Proxy"), QStringLiteral("h.example"),
-                  QStringLiteral("1080"), QStringLiteral("ana"));
-        SettingsManager::set(QStringLiteral("proxy/password"), QStringLiteral("from-an-older-version"));
-        ProxyManager::apply();
+        configure(QStringLiteral("5/proxy/"), true, QStringLiteral("Socks5Proxy"),
+                  QStringLiteral("h.example"), QStringLiteral("1080"), QStringLiteral("ana"));
+        SettingsManager::set(QStringLiteral("5/proxy/password"), QStringLiteral("from-an-older-version"));
+        ProxyManager::apply(QStringLiteral("5"));
         QCOMPARE(QNetworkProxy::applicationProxy().password(), QStringLiteral("from-an-older-version"));
     }
 
     void anEmptyPasswordIsNotSet()
     {
-        configure(QStringLiteral("proxy/"), true, QStringLiteral("HttpProxy"), QStringLiteral("h.example"),
+        configure(QStringLiteral("6/proxy/"), true, QStringLiteral("HttpProxy"), QStringLiteral("h.example"),
                   QStringLiteral("3128"));
-        ProxyManager::apply();
+        ProxyManager::apply(QStringLiteral("6"));
         QVERIFY(QNetworkProxy::applicationProxy().password().isEmpty());
         QVERIFY(QNetworkProxy::applicationProxy().user().isEmpty());
     }
