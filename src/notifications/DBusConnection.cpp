@@ -2,7 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
@@ -14,16 +14,20 @@ DBusConnection::DBusConnection(const QString &app_name_, QObject *parent)
     connect_();
 }
 
-DBusConnection::~DBusConnection()
-{
-    delete interface;
-}
+DBusConnection::~DBusConnection() = default;
 
 void DBusConnection::markUnavailable()
 {
     available = false;
-    delete interface;
-    interface = nullptr;
+    capabilities_known = false;
+    _waiting.clear();
+}
+
+QDBusPendingCall DBusConnection::call(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(SERVICE, PATH, IFACE, method);
+    message.setArguments(arguments);
+    return QDBusConnection::sessionBus().asyncCall(message, CALL_TIMEOUT_MS);
 }
 
 void DBusConnection::connect_()
@@ -32,8 +36,8 @@ void DBusConnection::connect_()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    // Only a running (or startable) service counts; binding to nothing would
-    // make every later call wait for a time-out.
+    // Only a running (or startable) service counts. (These two questions go
+    // to the bus itself, which answers at once, never to the service.)
     QDBusConnectionInterface *names = bus.interface();
     if (!names)
         return;
@@ -43,13 +47,6 @@ void DBusConnection::connect_()
         && !(activatable.isValid() && activatable.value().contains(SERVICE)))
         return;
 
-    auto *bound = new QDBusInterface(SERVICE, PATH, IFACE, bus);
-    // A daemon that hangs must not hold the window for the bus's default 25 s.
-    bound->setTimeout(CALL_TIMEOUT_MS);
-    if (!bound->isValid()) {
-        delete bound;
-        return;
-    }
     // Signals only from the service's owner reach these handlers.
     bus.disconnect(SERVICE, PATH, IFACE, QStringLiteral("ActionInvoked"), this,
                    SLOT(_on_action_invoked(uint, QString)));
@@ -58,14 +55,26 @@ void DBusConnection::connect_()
     if (!bus.connect(SERVICE, PATH, IFACE, QStringLiteral("ActionInvoked"), this,
                      SLOT(_on_action_invoked(uint, QString)))
         || !bus.connect(SERVICE, PATH, IFACE, QStringLiteral("NotificationClosed"), this,
-                        SLOT(_on_notification_closed(uint, uint)))) {
-        delete bound;
+                        SLOT(_on_notification_closed(uint, uint))))
         return;
-    }
-    interface = bound;
-    const QDBusReply<QStringList> capabilities = interface->call(QStringLiteral("GetCapabilities"));
-    body_markup = capabilities.isValid() && capabilities.value().contains(QStringLiteral("body-markup"));
     available = true;
+    auto *watcher = new QDBusPendingCallWatcher(call(QStringLiteral("GetCapabilities"), {}), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        if (!available || capabilities_known)
+            return;
+        const QDBusPendingReply<QStringList> reply = *w;
+        if (reply.isError()) {
+            // Silent or gone: what waited is dropped, the next one asks again.
+            markUnavailable();
+            return;
+        }
+        body_markup = reply.value().contains(QStringLiteral("body-markup"));
+        capabilities_known = true;
+        const QList<std::shared_ptr<DBusNotification>> waiting = std::exchange(_waiting, {});
+        for (const std::shared_ptr<DBusNotification> &notification : waiting)
+            send(notification);
+    });
 }
 
 QString DBusConnection::escape_markup(const QString &text)
@@ -79,18 +88,27 @@ QString DBusConnection::escape_markup(const QString &text)
 
 bool DBusConnection::notify(const std::shared_ptr<DBusNotification> &notification)
 {
-    if (!available || !interface)
+    if (!available)
         connect_();
-    if (!available || !interface)
+    if (!available)
         return false;
+    if (!capabilities_known)
+        _waiting.append(notification);
+    else
+        send(notification);
+    return true;
+}
 
+void DBusConnection::send(const std::shared_ptr<DBusNotification> &notification)
+{
     // The body is markup for a service that announces it: what the page
     // wrote must stay text.
     const QString body = body_markup ? escape_markup(notification->body) : notification->body;
-    const QDBusPendingCall call = interface->asyncCall(
-        QStringLiteral("Notify"), app_name, notification->id, notification->icon, notification->title, body,
-        notification->actions_list(), notification->hints, notification->timeout);
-    auto *watcher = new QDBusPendingCallWatcher(call, this);
+    auto *watcher = new QDBusPendingCallWatcher(
+        call(QStringLiteral("Notify"),
+             {app_name, notification->id, notification->icon, notification->title, body,
+              notification->actions_list(), notification->hints, notification->timeout}),
+        this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, notification](QDBusPendingCallWatcher *w) {
                 w->deleteLater();
@@ -109,7 +127,6 @@ bool DBusConnection::notify(const std::shared_ptr<DBusNotification> &notificatio
                     close_notification(*notification);
                 emit sent(notification->id);
             });
-    return true;
 }
 
 void DBusConnection::close_notification(DBusNotification &notification)
@@ -119,10 +136,10 @@ void DBusConnection::close_notification(DBusNotification &notification)
         notification.close_when_sent = true;
         return;
     }
-    if (!interface)
+    if (!available)
         return;
-    const QDBusPendingCall call = interface->asyncCall(QStringLiteral("CloseNotification"), notification.id);
-    auto *watcher = new QDBusPendingCallWatcher(call, this);
+    auto *watcher
+        = new QDBusPendingCallWatcher(call(QStringLiteral("CloseNotification"), {notification.id}), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         if (w->isError())

@@ -11,7 +11,7 @@
 #include <QString>
 #include <memory>
 
-class QDBusInterface;
+class QDBusPendingCall;
 
 class DBusConnection final : public QObject
 {
@@ -27,10 +27,12 @@ public:
     ~DBusConnection() override;
 
     QString app_name;
-    QDBusInterface *interface = nullptr;
     bool available = false;
     // Whether the service renders markup in bodies (asked once per connection).
     bool body_markup = false;
+    // Notifications wait for that answer: their bodies depend on it.
+    bool capabilities_known = false;
+    QList<std::shared_ptr<DBusNotification>> _waiting;
     // Sent and not yet reported closed, by the service's id.
     QMap<uint, std::shared_ptr<DBusNotification>> _notifications;
 
@@ -55,4 +57,8 @@ private slots:
 
 private:
     void markUnavailable();
+    // Every call is asynchronous and bounded: a service that hangs never
+    // holds the window.
+    QDBusPendingCall call(const QString &method, const QVariantList &arguments);
+    void send(const std::shared_ptr<DBusNotification> &notification);
 };

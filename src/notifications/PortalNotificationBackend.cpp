@@ -7,8 +7,8 @@
 #include "webengine/WebView.h"
 
 #include <QDBusArgument>
-#include <QDBusInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QUuid>
 #include <QWebEngineNotification>
@@ -31,18 +31,11 @@ QVariant iconField(const QByteArray &png)
 PortalNotificationBackend::PortalNotificationBackend()
     : bus(QDBusConnection::sessionBus())
 {
-    interface = new QDBusInterface(SERVICE, PATH, IFACE, bus);
-    // Each refused form is tried in turn; a portal that hangs must not hold
-    // the window for the bus's default 25 s each time.
-    interface->setTimeout(5000);
     bus.connect(SERVICE, PATH, IFACE, QStringLiteral("ActionInvoked"), this,
                 SLOT(_on_action_invoked(QString, QString, QVariantList)));
 }
 
-PortalNotificationBackend::~PortalNotificationBackend()
-{
-    delete interface;
-}
+PortalNotificationBackend::~PortalNotificationBackend() = default;
 
 QString PortalNotificationBackend::notification_id(int page_index)
 {
@@ -95,12 +88,6 @@ void PortalNotificationBackend::notify(WebView *page, std::shared_ptr<QWebEngine
         extra.insert(QStringLiteral("category"), QStringLiteral("im.received"));
     }
 
-    struct Attempt
-    {
-        bool withIcon;
-        bool withExtra;
-        QString failure;
-    };
     QList<Attempt> attempts;
     if (!icon.isEmpty() && !extra.isEmpty())
         attempts.append(
@@ -114,31 +101,49 @@ void PortalNotificationBackend::notify(WebView *page, std::shared_ptr<QWebEngine
         attempts.append({false, true,
                          QStringLiteral("[Portal] Notification payload extended with extra fields failed.")});
     attempts.append({false, false, QString()});
+    attempt(id, notification, base, icon, extra, attempts, 0);
+}
 
-    const Attempt *last = nullptr;
-    for (const Attempt &attempt : std::as_const(attempts)) {
-        last = &attempt;
-        QVariantMap fields = base;
-        if (attempt.withIcon)
-            fields.insert(icon);
-        if (attempt.withExtra)
-            fields.insert(extra);
-        const QDBusMessage reply = interface->call(QStringLiteral("AddNotification"), id, fields);
-        if (reply.type() != QDBusMessage::ErrorMessage) {
-            notification->show();
-            break;
-        }
-        Console::printLine(attempt.failure.isEmpty()
-                               ? QStringLiteral("[Portal] Notification failed: %1").arg(reply.errorMessage())
-                               : attempt.failure);
-    }
-    // What the last attempt carried is what this portal takes; a group
-    // refused once is not offered again. A notification that had no icon
-    // (a sender without a photo) teaches nothing about icons.
-    if (!icon.isEmpty())
-        _supports_icon_field = last->withIcon;
-    if (!extra.isEmpty())
-        _supports_extra_fields = last->withExtra;
+void PortalNotificationBackend::attempt(const QString &id,
+                                        const std::shared_ptr<QWebEngineNotification> &notification,
+                                        const QVariantMap &base, const QVariantMap &icon,
+                                        const QVariantMap &extra, const QList<Attempt> &attempts, int index)
+{
+    const Attempt &current = attempts.at(index);
+    QVariantMap fields = base;
+    if (current.withIcon)
+        fields.insert(icon);
+    if (current.withExtra)
+        fields.insert(extra);
+    QDBusMessage message
+        = QDBusMessage::createMethodCall(SERVICE, PATH, IFACE, QStringLiteral("AddNotification"));
+    message << id << fields;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, CALL_TIMEOUT_MS), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, id, notification, base, icon, extra, attempts, index](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                const Attempt &tried = attempts.at(index);
+                const bool last = index + 1 == attempts.size();
+                if (!w->isError()) {
+                    notification->show();
+                } else {
+                    Console::printLine(
+                        tried.failure.isEmpty()
+                            ? QStringLiteral("[Portal] Notification failed: %1").arg(w->error().message())
+                            : tried.failure);
+                    if (!last) {
+                        attempt(id, notification, base, icon, extra, attempts, index + 1);
+                        return;
+                    }
+                }
+                // What the last attempt carried is what this portal takes; a
+                // group refused once is not offered again. A notification that
+                // had no icon (a sender without a photo) teaches nothing about icons.
+                if (!icon.isEmpty())
+                    _supports_icon_field = tried.withIcon;
+                if (!extra.isEmpty())
+                    _supports_extra_fields = tried.withExtra;
+            });
 }
 
 void PortalNotificationBackend::_on_action_invoked(const QString &id, const QString &action,

@@ -15,8 +15,6 @@
 #include <QVariantMap>
 #include <memory>
 
-class QDBusInterface;
-
 class PortalNotificationBackend final : public QObject, public NotificationBackend
 {
     Q_OBJECT
@@ -31,7 +29,8 @@ public:
     ~PortalNotificationBackend() override;
 
     QDBusConnection bus;
-    QDBusInterface *interface = nullptr;
+    // How long one call may take before it counts as refused.
+    static constexpr int CALL_TIMEOUT_MS = 5000;
     QHash<QString, std::shared_ptr<QWebEngineNotification>> _notifications;
     QHash<QString, QPointer<WebView>> _pages;
     bool _supports_icon_field = true;
@@ -43,6 +42,19 @@ public:
     static QString notification_id(int page_index);
     // The PNG bytes to send as icon, or nothing.
     static QByteArray _get_icon_data(const QWebEngineNotification &notification, const QString &title);
+
+private:
+    struct Attempt
+    {
+        bool withIcon;
+        bool withExtra;
+        QString failure;
+    };
+    // Tries the forms in turn, each only after the portal refused the one
+    // before; nothing waits for its answer.
+    void attempt(const QString &id, const std::shared_ptr<QWebEngineNotification> &notification,
+                 const QVariantMap &base, const QVariantMap &icon, const QVariantMap &extra,
+                 const QList<Attempt> &attempts, int index);
 
 private slots:
     void _on_action_invoked(const QString &id, const QString &action, const QVariantList &parameters);

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 
 const QString SystemThemeMonitor::SERVICE = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString SystemThemeMonitor::PATH = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -48,7 +49,9 @@ ColorScheme SystemThemeMonitor::readPortal()
         return ColorScheme::Unknown;
     QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, PATH, INTERFACE, QStringLiteral("Read"));
     call << NAMESPACE << KEY;
-    const QDBusMessage reply = bus.call(call);
+    // Read once at start, before any window exists; a portal that hangs
+    // costs the start at most this long instead of the bus's 25 s.
+    const QDBusMessage reply = bus.call(call, QDBus::Block, START_READ_TIMEOUT_MS);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return ColorScheme::Unknown;
     return mapPortalValue(reply.arguments().first());
@@ -108,10 +111,21 @@ void SystemThemeMonitor::onSettingChanged(const QString &ns, const QString &key,
 {
     if (ns != NAMESPACE || key != KEY)
         return;
-    ColorScheme scheme = mapPortalValue(value.variant());
-    if (scheme == ColorScheme::Unknown)
-        scheme = readPortal();
-    report(scheme);
+    const ColorScheme scheme = mapPortalValue(value.variant());
+    if (scheme != ColorScheme::Unknown) {
+        report(scheme);
+        return;
+    }
+    // While running, the window never waits for the portal: ask and carry on.
+    QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, PATH, INTERFACE, QStringLiteral("Read"));
+    call << NAMESPACE << KEY;
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        if (_enabled && reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            report(mapPortalValue(reply.arguments().first()));
+    });
 }
 
 void SystemThemeMonitor::report(ColorScheme scheme)

@@ -31,6 +31,7 @@ public:
     // The portal's value, unwrapped from any number of variants.
     static compat::ColorScheme mapPortalValue(const QVariant &value);
     static compat::ColorScheme readPortal();
+    static constexpr int START_READ_TIMEOUT_MS = 1000;
 
     bool isPortalMonitoring() const { return _portal_monitoring; }
     bool isStyleHintsMonitoring() const { return _qt_style_hints_monitoring; }

@@ -11,8 +11,10 @@
 #include "services/SettingsManager.h"
 #include "webengine/WebView.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QTimer>
 #include <memory>
 
 using namespace WebEngineTest;
@@ -307,6 +309,7 @@ private slots:
             = dynamic_cast<FreedesktopNotificationBackend *>(NotificationService::process_backend().get());
         QVERIFY(backend);
         backend->connection.connect_();
+        QTRY_VERIFY(backend->connection.capabilities_known);
         QCOMPARE(backend->connection.body_markup, markup);
 
         const QJsonObject call = deliver(1, QStringLiteral("<b>Eve</b>"),
@@ -315,6 +318,41 @@ private slots:
         QCOMPARE(call.value(QStringLiteral("body")).toString(), expected);
         // The summary is plain text for every service.
         QCOMPARE(call.value(QStringLiteral("summary")).toString(), QStringLiteral("<b>Eve</b>"));
+    }
+
+    // A stuck daemon: the window keeps running, and once the daemon answers
+    // again the next notification reaches it.
+    void aHungServiceFreezesNothingAndLosesNothingLater()
+    {
+        auto *backend
+            = dynamic_cast<FreedesktopNotificationBackend *>(NotificationService::process_backend().get());
+        QVERIFY(backend);
+        QElapsedTimer clock;
+        qint64 lastTick = 0;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longestGap = qMax(longestGap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        control().call(QStringLiteral("Hang"), uint(8000));
+        clock.start();
+        ticker.start();
+        // A new connection asks for the capabilities; the notification waits for them.
+        backend->connection.connect_();
+        raise(1, QStringLiteral("During"), QStringLiteral("the hang"), QStringLiteral("chat-during"));
+        // The calls time out: the connection gives up without having held anything.
+        QTRY_VERIFY_WITH_TIMEOUT(!backend->connection.available, 20000);
+        ticker.stop();
+        QVERIFY2(longestGap < DBusConnection::CALL_TIMEOUT_MS / 2,
+                 qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
+
+        // Answering again (the control call waits for that), it gets the next one.
+        const QJsonObject call
+            = deliver(2, QStringLiteral("After"), QStringLiteral("the hang"), QStringLiteral("chat-after"));
+        QCOMPARE(call.value(QStringLiteral("summary")).toString(), QStringLiteral("After"));
+        QVERIFY(backend->connection.available);
     }
 
     void serviceRestartIsFoundAgain()

@@ -2,7 +2,7 @@
 // (org.freedesktop.Notifications), run on a test's private session bus. It
 // records Notify and CloseNotification, answers GetCapabilities, and emits
 // ActionInvoked and NotificationClosed when told to through its control
-// object (/io/github/tavelo/FakeNotifications).
+// object (/io/github/tavelo/FakeNotifications), which can also make it hang.
 //   tavelo_fake_notifications [capability...]
 
 #include <QCoreApplication>
@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 class Notifications final : public QDBusAbstractAdaptor
@@ -99,6 +101,13 @@ public slots:
     void SetCapabilities(const QStringList &capabilities) { m_notifications->capabilities = capabilities; }
     void Invoke(uint id, const QString &key) { emit m_notifications->ActionInvoked(id, key); }
     void Close(uint id, uint reason) { emit m_notifications->NotificationClosed(id, reason); }
+    // Stops answering anything for that long, as a stuck daemon does, right
+    // after this call has been answered; calls that came meanwhile are
+    // answered afterwards.
+    void Hang(uint milliseconds)
+    {
+        QTimer::singleShot(0, this, [milliseconds] { QThread::msleep(milliseconds); });
+    }
 
 private:
     Notifications *m_notifications;
