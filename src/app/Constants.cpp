@@ -54,6 +54,23 @@ QStringList APP_PATH_CANDIDATES()
     };
 }
 
+namespace {
+std::optional<bool> s_flatpakOverride;
+} // namespace
+
+bool IS_FLATPAK_INSTALL()
+{
+    if (s_flatpakOverride)
+        return *s_flatpakOverride;
+    static const bool flatpak = APP_PATH().startsWith(QStringLiteral("/app/"));
+    return flatpak;
+}
+
+void SET_FLATPAK_INSTALL_FOR_TESTING(std::optional<bool> value)
+{
+    s_flatpakOverride = value;
+}
+
 QString APP_PATH()
 {
     static const QString path = findAppPath();

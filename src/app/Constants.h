@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 inline const QString APP_VERSION = QStringLiteral("6.5.2");
 inline const QString APP_NAME = QStringLiteral("Tavelo");
@@ -40,3 +41,7 @@ inline constexpr int LIMITE_USERS = 5;
 QString APP_PATH();
 // The folders looked at for it, in order.
 QStringList APP_PATH_CANDIDATES();
+// Whether the program runs inside Flatpak: its data folder lies under "/app/".
+bool IS_FLATPAK_INSTALL();
+// Tests stand in for a sandbox they cannot start (nothing restores the real answer).
+void SET_FLATPAK_INSTALL_FOR_TESTING(std::optional<bool> value);

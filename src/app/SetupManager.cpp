@@ -10,8 +10,6 @@
 
 namespace {
 
-std::optional<bool> flatpakOverride;
-
 QStringList words(const QString &text)
 {
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
@@ -27,15 +25,12 @@ bool setting(const QString &key, bool fallback)
 
 bool SetupManager::is_flatpak()
 {
-    if (flatpakOverride)
-        return *flatpakOverride;
-    static const bool flatpak = APP_PATH().startsWith(QStringLiteral("/app/"));
-    return flatpak;
+    return IS_FLATPAK_INSTALL();
 }
 
 void SetupManager::set_flatpak_for_testing(std::optional<bool> value)
 {
-    flatpakOverride = value;
+    SET_FLATPAK_INSTALL_FOR_TESTING(value);
 }
 
 QString SetupManager::get_qt_platform(const QStringList &arguments)

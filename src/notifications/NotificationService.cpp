@@ -69,10 +69,16 @@ void NotificationService::notify(WebView *page, std::unique_ptr<QWebEngineNotifi
 {
     if (!page || !notification)
         return;
-    if (!SettingsManager::get(QStringLiteral("notification/app"), true).toBool())
+    if (!SettingsManager::get(QStringLiteral("notification/app"), true).toBool()) {
+        qCDebug(lcNotifications) << "Notifications are switched off; one was not shown.";
         return;
-    if (!SettingsManager::get(page->user->id() + QStringLiteral("/notification"), true).toBool())
+    }
+    if (!SettingsManager::get(page->user->id() + QStringLiteral("/notification"), true).toBool()) {
+        qCDebug(lcNotifications).noquote()
+            << QStringLiteral("Notifications of account %1 are switched off; one was not shown.")
+                   .arg(page->user->id());
         return;
+    }
     if (!backend)
         return;
     const QString title = SettingsManager::get(QStringLiteral("notification/show_name"), true).toBool()

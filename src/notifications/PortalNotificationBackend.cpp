@@ -143,6 +143,7 @@ void PortalNotificationBackend::attempt(const QString &id,
                     _supports_icon_field = tried.withIcon;
                 if (!extra.isEmpty())
                     _supports_extra_fields = tried.withExtra;
+                emit delivered(id, !w->isError());
             });
 }
 

@@ -43,6 +43,10 @@ public:
     // The PNG bytes to send as icon, or nothing.
     static QByteArray _get_icon_data(const QWebEngineNotification &notification, const QString &title);
 
+signals:
+    // The portal took the notification, or refused every form of it.
+    void delivered(const QString &id, bool shown);
+
 private:
     struct Attempt
     {

@@ -42,7 +42,7 @@ QString AutostartManager::CONFIG_PATH()
 
 bool AutostartManager::IS_FLATPAK()
 {
-    return APP_PATH().startsWith(QStringLiteral("/app/"));
+    return IS_FLATPAK_INSTALL();
 }
 
 void AutostartManager::create_desktop_file(bool enable)

@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <memory>
@@ -237,6 +238,27 @@ private slots:
                  (QStringList {QStringLiteral("New account=Ctrl+U"), QStringLiteral("|"),
                                QStringLiteral("Account 1=Ctrl+1"), QStringLiteral("Account 2=Ctrl+2"),
                                QStringLiteral("Account 3=Ctrl+3")}));
+        closeWindow(window);
+    }
+
+    // A name is text, never markup or a keyboard mnemonic.
+    void accountNamesAreShownAsTyped()
+    {
+        const QString name = QStringLiteral("R&D <b>Bold</b> 50%1");
+        User::create_new_user(name, UserIcon::ICON_DEFAULT);
+        auto window = openWindow();
+        QVERIFY(window);
+        QAction *entry = window->ui->menuUsers->actions().at(2);
+        QCOMPARE(entry->text(), QStringLiteral("R&&D <b>Bold</b> 50%1"));
+        QCOMPARE(entry->iconText(), name);
+        const QString tip = window->browser->page_buttons.value(1)->toolTip();
+        QTextDocument shown;
+        shown.setHtml(tip);
+        QVERIFY(Qt::mightBeRichText(tip));
+        QCOMPARE(shown.toPlainText(), name);
+        // The switch shows the whole name inside the page too.
+        window->browser->page_buttons.value(1)->click();
+        QTRY_COMPARE(toastText(window->browser->webViews().first()), name);
         closeWindow(window);
     }
 

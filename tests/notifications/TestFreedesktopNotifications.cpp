@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "NotificationTestSupport.h"
 #include "WebEngineTest.h"
 
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <memory>
 
@@ -161,9 +163,13 @@ private slots:
         QVERIFY(!closed().contains(second));
         // Another conversation closes nothing.
         const qsizetype closings = closed().size();
-        deliver(1, QStringLiteral("João"), QStringLiteral("Ok"), QStringLiteral("chat-joao"));
-        QTest::qWait(200);
-        QCOMPARE(closed().size(), closings);
+        const int joao = deliver(1, QStringLiteral("João"), QStringLiteral("Ok"), QStringLiteral("chat-joao"))
+                             .value(QStringLiteral("id"))
+                             .toInt();
+        // Barrier: João's next message closes exactly his first one.
+        deliver(1, QStringLiteral("João"), QStringLiteral("Ok?"), QStringLiteral("chat-joao"));
+        QTRY_COMPARE(closed().size(), closings + 1);
+        QCOMPARE(closed().last().toInt(), joao);
     }
 
     void pageWithdrawalClosesIt()
@@ -203,10 +209,14 @@ private slots:
                            .value(QStringLiteral("id"))
                            .toInt();
         control().call(QStringLiteral("Close"), uint(id), uint(1));
-        QTest::qWait(200);
         control().call(QStringLiteral("Invoke"), uint(id), QStringLiteral("default"));
-        QTest::qWait(300);
-        QVERIFY(pageEvents(1, QStringLiteral("notification-clicked")).isEmpty());
+        // Barrier: a later click on a live notification arrives after those signals.
+        const int live = deliver(1, QStringLiteral("Dora"), QStringLiteral("Hi"), QStringLiteral("chat-dora"))
+                             .value(QStringLiteral("id"))
+                             .toInt();
+        control().call(QStringLiteral("Invoke"), uint(live), QStringLiteral("default"));
+        QTRY_COMPARE(pageEvents(1, QStringLiteral("notification-clicked")),
+                     QStringList {QStringLiteral("Dora")});
     }
 
     void options_data()
@@ -249,10 +259,15 @@ private slots:
 
     void switchesSilence()
     {
+        // What was not shown is told in the debug log: the barrier for "nothing sent".
+        QLoggingCategory::setFilterRules(QStringLiteral("tavelo.notifications.debug=true"));
+        LogCapture log;
         // "Do not disturb" on account 2 silences it alone.
         SettingsManager::set(m_views.at(1)->user->id() + QStringLiteral("/notification"), false);
         const qsizetype before = sent().size();
         raise(2, QStringLiteral("Quiet"), QStringLiteral("x"), QStringLiteral("chat-quiet"));
+        QTRY_VERIFY(log.text().contains(
+            QStringLiteral("Notifications of account %1 are switched off").arg(m_views.at(1)->user->id())));
         const QJsonObject call
             = deliver(1, QStringLiteral("Loud"), QStringLiteral("y"), QStringLiteral("chat-loud"));
         QCOMPARE(sent().size(), before + 1);
@@ -261,8 +276,10 @@ private slots:
         // The global switch silences every account.
         SettingsManager::set(QStringLiteral("notification/app"), false);
         raise(1, QStringLiteral("Muted"), QStringLiteral("z"), QStringLiteral("chat-muted"));
-        QTest::qWait(500);
+        QTRY_VERIFY(
+            log.text().contains(QStringLiteral("Notifications are switched off; one was not shown.")));
         QCOMPARE(sent().size(), before + 1);
+        QLoggingCategory::setFilterRules(QString());
     }
 
     void senderNamesStayInTheFolder_data()
@@ -360,7 +377,11 @@ private slots:
         m_service.terminate();
         QVERIFY(m_service.waitForFinished());
         raise(1, QStringLiteral("Lost"), QStringLiteral("while away"), QStringLiteral("chat-lost"));
-        QTest::qWait(500);
+        auto *backend
+            = dynamic_cast<FreedesktopNotificationBackend *>(NotificationService::process_backend().get());
+        QVERIFY(backend);
+        // The lost notification found nobody: the connection knows it.
+        QTRY_VERIFY(!backend->connection.available);
         QVERIFY(startFake(m_service, QStringLiteral(TAVELO_FAKE_NOTIFICATIONS), {},
                           QStringLiteral("org.freedesktop.Notifications")));
         const QJsonObject call

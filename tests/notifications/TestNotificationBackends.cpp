@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <memory>
 #include <stdexcept>
 
@@ -104,13 +105,21 @@ private:
     // Raises a notification and waits for `attempts` AddNotification calls.
     QJsonArray deliver(int index, const QString &title, const QString &tag, int attempts)
     {
+        auto *portal
+            = dynamic_cast<PortalNotificationBackend *>(NotificationService::process_backend().get());
+        if (!portal) {
+            QTest::qFail("the portal backend is not in use", __FILE__, __LINE__);
+            return QJsonArray();
+        }
+        QSignalSpy finished(portal, &PortalNotificationBackend::delivered);
         const qsizetype before = calls().size();
         raise(index, title, tag);
-        if (!QTest::qWaitFor([&] { return calls().size() >= before + attempts; }, 10000)) {
+        // The backend is done with it only once its last attempt was answered.
+        if (!QTest::qWaitFor([&] { return finished.size() == 1 && calls().size() >= before + attempts; },
+                             20000)) {
             QTest::qFail("the portal did not get the expected calls", __FILE__, __LINE__);
             return QJsonArray();
         }
-        QTest::qWait(100);
         const QJsonArray all = calls();
         QJsonArray made;
         for (qsizetype i = before; i < all.size(); ++i)
@@ -274,11 +283,16 @@ private slots:
                                .value(u"id")
                                .toString();
 
-        // Other actions do nothing.
+        // Other actions do nothing. The barrier: an id the backend never sent
+        // still brings the window up, on the account already shown; had the
+        // other action acted, the second account would be shown.
         control().call(QStringLiteral("InvokeNotification"), id, QStringLiteral("something-else"));
-        QTest::qWait(300);
-        QVERIFY(!m_window->isVisible());
+        control().call(QStringLiteral("InvokeNotification"), QStringLiteral("tavelo-page-9-unknown"),
+                       QStringLiteral("focus"));
+        QTRY_VERIFY(m_window->isVisible());
+        QCOMPARE(m_window->browser->current_webview(), m_views.at(0));
 
+        m_window->hide();
         control().call(QStringLiteral("InvokeNotification"), id, QStringLiteral("focus"));
         QTRY_VERIFY(m_window->isVisible());
         QCOMPARE(m_window->browser->current_webview(), m_views.at(1));
@@ -286,13 +300,6 @@ private slots:
             pageEvents(2, QStringLiteral("notification-clicked")).contains(QStringLiteral("chat-fabi")));
         QTRY_COMPARE(js(m_views.at(1)->page(), QStringLiteral("window.__fixture.chat")).toString(),
                      QStringLiteral("chat-fabi"));
-
-        // An id the backend never sent still brings the window up, on the same account.
-        showFirstAccountAndHide();
-        control().call(QStringLiteral("InvokeNotification"), QStringLiteral("tavelo-page-9-unknown"),
-                       QStringLiteral("focus"));
-        QTRY_VERIFY(m_window->isVisible());
-        QCOMPARE(m_window->browser->current_webview(), m_views.at(0));
     }
 
     void failingBackendDropsOnlyThatNotification()

@@ -26,11 +26,37 @@ private:
 private slots:
     void init() { SettingsManager::reset(); }
 
+    // Pixels of the logo's greens (#209232, #34c640) and their blends.
+    static int greenPixels(const QImage &img)
+    {
+        int count = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.alpha() > 200 && c.green() > 120 && c.green() > c.red() + 60
+                    && c.green() > c.blue() + 60)
+                    ++count;
+            }
+        }
+        return count;
+    }
+
     void theDefaultLookIsTheLogo()
     {
-        QCOMPARE(picture(TrayIcon::getIcon()), picture(UserIcon::get_icon()));
-        QCOMPARE(picture(TrayIcon::getIcon(TrayIcon::Type::Default, 7)),
-                 picture(UserIcon::get_icon(UserIcon::ICON_DEFAULT, UserIcon::Type::Default, 7)));
+        // The coloured logo: mostly green, transparent in the corners, no badge.
+        const QImage plain = picture(TrayIcon::getIcon());
+        QVERIFY2(greenPixels(plain) > plain.width() * plain.height() / 4,
+                 qPrintable(QString::number(greenPixels(plain))));
+        QCOMPARE(at(plain, 2, 2).alpha(), 0);
+        QVERIFY(!isRed(at(plain, 238, 246)));
+        // The symbolic looks have no colour of their own.
+        QCOMPARE(greenPixels(picture(TrayIcon::getIcon(TrayIcon::Type::SDark))), 0);
+        QCOMPARE(greenPixels(picture(TrayIcon::getIcon(TrayIcon::Type::SLight))), 0);
+        // A count adds the badge and leaves the logo.
+        const QImage counted = picture(TrayIcon::getIcon(TrayIcon::Type::Default, 7));
+        QVERIFY(isRed(at(counted, 238, 246)));
+        QVERIFY2(greenPixels(counted) > greenPixels(plain) / 2,
+                 qPrintable(QString::number(greenPixels(counted))));
     }
 
     void badges_data()

@@ -69,10 +69,22 @@ private slots:
         QVERIFY(portal.waitForStarted());
         QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
             QStringLiteral("org.freedesktop.portal.Desktop")));
+        // An entry left from before: inside the sandbox it is neither
+        // rewritten nor relied on.
         QFile::remove(AutostartManager::CONFIG_PATH());
+        QVERIFY(QDir().mkpath(QFileInfo(AutostartManager::CONFIG_PATH()).absolutePath()));
+        {
+            QFile stale(AutostartManager::CONFIG_PATH());
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write("stale");
+        }
 
-        AutostartManager::requestPortalBackground(true);
-        AutostartManager::requestPortalBackground(false);
+        SET_FLATPAK_INSTALL_FOR_TESTING(true);
+        QVERIFY(AutostartManager::IS_FLATPAK());
+        StdoutCapture out;
+        AutostartManager::create_desktop_file(true);
+        AutostartManager::create_desktop_file(false);
+        SET_FLATPAK_INSTALL_FOR_TESTING(std::nullopt);
         const auto requests = [] {
             QDBusMessage call = QDBusMessage::createMethodCall(
                 QStringLiteral("org.freedesktop.portal.Desktop"),
@@ -87,7 +99,8 @@ private slots:
         QCOMPARE(requests().at(1),
                  QStringLiteral("autostart=false;background=false;commandline=tavelo --hideStart;"
                                 "parent=;reason=Tavelo autostart"));
-        QVERIFY(!QFile::exists(AutostartManager::CONFIG_PATH()));
+        QCOMPARE(entryOnDisk(), QByteArray("stale"));
+        QVERIFY2(out.text().isEmpty(), qPrintable(out.text()));
         portal.kill();
         portal.waitForFinished();
     }

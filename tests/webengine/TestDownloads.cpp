@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 #include <memory>
 
 using namespace WebEngineTest;
@@ -251,12 +253,19 @@ private slots:
 
     void cancelWritesNothing()
     {
+        QPointer<QWebEngineDownloadRequest> request;
+        const QMetaObject::Connection watching
+            = connect(m_view->profile, &QWebEngineProfile::downloadRequested, this,
+                      [&request](QWebEngineDownloadRequest *download) { request = download; });
         DownloadDialog *dialog = startDownload(QStringLiteral("/download/sample.txt"));
+        disconnect(watching);
         QVERIFY(dialog);
+        QVERIFY(request);
         QPointer<DownloadDialog> guard(dialog);
         dialog->action_cancel->trigger();
         QTRY_VERIFY(!guard);
-        QTest::qWait(500);
+        // The engine is done with the download: nothing more can be written.
+        QTRY_VERIFY(!request || request->isFinished());
         QVERIFY(filesIn(m_folder->path()).isEmpty());
         QDirIterator staged(DownloadManager::stagingFolder(),
                             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,

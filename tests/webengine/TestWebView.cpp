@@ -108,14 +108,19 @@ private slots:
 
     void signInSurvivesARestart()
     {
-        const auto phase = [this](const QString &name) {
+        const auto phase = [this](const QString &name) -> QString {
             QProcess child;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("TAVELO_RESTART_PHASE"), name);
             environment.insert(QStringLiteral("TAVELO_TEST_PORT"), QString::number(m_server->port()));
             child.setProcessEnvironment(environment);
             child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("restartPhase")});
-            child.waitForFinished(90000);
+            if (!child.waitForFinished(90000)) {
+                child.kill();
+                child.waitForFinished();
+                return QStringLiteral("the %1 phase did not end: ").arg(name)
+                    + QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError());
+            }
             return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
                 ? QString()
                 : QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError());
@@ -210,10 +215,12 @@ private slots:
         view->load_page();
         view->enable_page();
         view->shutdown();
-        QTest::qWait(500);
-        QVERIFY2(!m_server->requests().contains(m_server->url().authority() + u'/'),
-                 qPrintable(m_server->requests().join(u' ')));
         QVERIFY(!view->whatsapp_page);
+        // Barrier: a fresh view of the same account loads; it alone asked for the page.
+        view.reset();
+        auto fresh = openView(firstUser());
+        QVERIFY(waitForClient(fresh->page()));
+        QCOMPARE(m_server->requests().count(m_server->url().authority() + u'/'), 1);
     }
 
     void theShownAccountStoresItsZoom()
@@ -285,6 +292,9 @@ private slots:
         QVERIFY(waitForClient(view->page()));
         QWidget *target = view->focusProxy();
         QVERIFY(target);
+        js(view->page(),
+           QStringLiteral("window.__pressed = false; document.addEventListener('mousedown',"
+                          " function () { window.__pressed = true; }, true); true"));
         const QPointF centre(450, 350);
         const auto send = [&](Qt::NativeGestureType type, qreal value) {
             QNativeGestureEvent gesture(type, QPointingDevice::primaryPointingDevice(), 2, centre, centre,
@@ -298,7 +308,10 @@ private slots:
         const auto scale
             = [&] { return js(view->page(), QStringLiteral("window.visualViewport.scale")).toDouble(); };
         if (disabled) {
-            QTest::qWait(500);
+            // Barrier: input reaches the page in order, so once a later press
+            // has arrived, the gestures would have too.
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+            QTRY_VERIFY(js(view->page(), QStringLiteral("window.__pressed")).toBool());
             QCOMPARE(scale(), 1.0);
         } else {
             QTRY_VERIFY(scale() > 1.1);
@@ -321,8 +334,11 @@ private slots:
             pc.createOffer().then(function (offer) { return pc.setLocalDescription(offer); });
             setTimeout(function () { window.__rtc.done = true; window.__rtc.sdp = pc.localDescription.sdp; }, 3000);
         )js"));
-        QTRY_VERIFY_WITH_TIMEOUT(js(view->page(), QStringLiteral("window.__rtc.done")).toBool(), 10000);
-        QTest::qWait(200);
+        // The offer is complete once the page has kept its description.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            js(view->page(), QStringLiteral("window.__rtc.done && typeof window.__rtc.sdp === 'string'"))
+                .toBool(),
+            10000);
         QCOMPARE(js(view->page(), QStringLiteral("window.__rtc.policy")).toString(), QStringLiteral("relay"));
         QCOMPARE(js(view->page(), QStringLiteral("window.__rtc.candidates.length")).toInt(), 0);
         QVERIFY(!js(view->page(), QStringLiteral("String(window.__rtc.sdp)"))
