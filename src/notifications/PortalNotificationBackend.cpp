@@ -7,6 +7,7 @@
 #include "webengine/WebView.h"
 
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFile>
@@ -124,6 +125,15 @@ void PortalNotificationBackend::attempt(const QString &id,
                 w->deleteLater();
                 const Attempt &tried = attempts.at(index);
                 const bool last = index + 1 == attempts.size();
+                const QDBusError::ErrorType error = w->isError() ? w->error().type() : QDBusError::NoError;
+                if (error == QDBusError::NoReply || error == QDBusError::Timeout) {
+                    // A portal that does not answer refused nothing: drop this
+                    // one and learn nothing from it.
+                    Console::printLine(
+                        QStringLiteral("[Portal] Notification failed: %1").arg(w->error().message()));
+                    emit delivered(id, false);
+                    return;
+                }
                 if (!w->isError()) {
                     notification->show();
                 } else {

@@ -14,10 +14,12 @@
 #include "services/SysTrayManager.h"
 #include "webengine/WebView.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <memory>
 #include <stdexcept>
 
@@ -241,6 +243,43 @@ private slots:
         const QJsonArray next = deliver(1, QStringLiteral("Caio"), QStringLiteral("chat-caio-2"), 1);
         QCOMPARE(next.size(), 1);
         QCOMPARE(keys(next.at(0)), baseKeys());
+    }
+
+    // A stuck portal: the window keeps running, the notification is dropped
+    // without teaching anything, and the next one, once the portal answers
+    // again, goes out whole.
+    void aHungPortalFreezesNothingAndLosesNothingLater()
+    {
+        auto portal = use<PortalNotificationBackend>();
+        QSignalSpy finished(portal.get(), &PortalNotificationBackend::delivered);
+        QElapsedTimer clock;
+        qint64 lastTick = 0;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longestGap = qMax(longestGap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        StdoutCapture out;
+        control().call(QStringLiteral("Hang"), uint(PortalNotificationBackend::CALL_TIMEOUT_MS + 2000));
+        clock.start();
+        ticker.start();
+        raise(1, QStringLiteral("Gil"), QStringLiteral("chat-gil"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        ticker.stop();
+        QCOMPARE(finished.first().at(1).toBool(), false);
+        QVERIFY2(longestGap < PortalNotificationBackend::CALL_TIMEOUT_MS / 2,
+                 qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
+        QVERIFY(out.text().startsWith(QStringLiteral("[Portal] Notification failed: ")));
+        QVERIFY(portal->_supports_icon_field);
+        QVERIFY(portal->_supports_extra_fields);
+
+        const QJsonArray next = deliver(1, QStringLiteral("Gil"), QStringLiteral("chat-gil-2"), 1);
+        QCOMPARE(next.size(), 1);
+        QCOMPARE(
+            keys(next.at(0)),
+            baseKeys({QStringLiteral("icon"), QStringLiteral("display-hint"), QStringLiteral("category")}));
     }
 
     void idsOfOnePageDiffer()

@@ -16,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 class Settings final : public QDBusAbstractAdaptor
@@ -171,6 +173,12 @@ public slots:
     QStringList BackgroundRequests() { return m_background->requests; }
     // Fields whose presence makes AddNotification fail ("*": every call).
     void RefuseFields(const QStringList &fields) { m_notification->refused = fields; }
+    // Stops answering anything for that long, as a stuck portal does, right
+    // after this call has been answered.
+    void Hang(uint milliseconds)
+    {
+        QTimer::singleShot(0, this, [milliseconds] { QThread::msleep(milliseconds); });
+    }
     // Every AddNotification so far, as a JSON array of objects.
     QString Notifications()
     {
