@@ -57,16 +57,31 @@ QList<qint64> descendants(qint64 root)
     return tree;
 }
 
+// With TAVELO_BENCH_DETAIL set, each process of the tree is listed too.
 double pssMiB(qint64 root)
 {
+    const bool detail = qEnvironmentVariableIsSet("TAVELO_BENCH_DETAIL");
     qint64 kib = 0;
     for (const qint64 pid : descendants(root)) {
         QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
         if (!rollup.open(QIODevice::ReadOnly))
             continue;
+        qint64 own = 0;
         for (const QByteArray &line : rollup.readAll().split('\n')) {
             if (line.startsWith("Pss:"))
-                kib += line.mid(4).trimmed().split(' ').first().toLongLong();
+                own += line.mid(4).trimmed().split(' ').first().toLongLong();
+        }
+        kib += own;
+        if (detail) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            QByteArray type = "main";
+            if (cmdline.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &argument : cmdline.readAll().split('\0')) {
+                    if (argument.startsWith("--type="))
+                        type = argument.mid(7);
+                }
+            }
+            std::printf("    pid %lld %-12s %8.1f MiB\n", pid, type.constData(), own / 1024.0);
         }
     }
     return kib / 1024.0;

@@ -29,9 +29,13 @@
 
 namespace {
 
+// Only a page on screen has a picture worth keeping: grabbing one that was
+// never shown (every start selects its first account before the window
+// appears) reads back a blank page from the engine and holds a window-sized
+// pixmap for nothing.
 void storeScreenshot(QWidget *current)
 {
-    if (auto *view = qobject_cast<WebView *>(current))
+    if (auto *view = qobject_cast<WebView *>(current); view && view->isVisible())
         view->cached_screenshot = view->grab();
 }
 
