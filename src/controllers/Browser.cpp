@@ -335,7 +335,10 @@ void Browser::_update_user_menu()
 void Browser::update_page_button_number_notifications(int page_index, int count)
 {
     PageButton *button = page_buttons.value(page_index);
-    if (!button)
+    // The title changes far more often than the count (every load, every
+    // chat opened): redrawing the same badge and tray icon costs two SVG
+    // renderings each time, at start-up for every account.
+    if (!button || button->number_notifications == count)
         return;
     button->update_notifications(count);
     int total = 0;
