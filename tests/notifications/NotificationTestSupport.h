@@ -7,16 +7,46 @@
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include "WebEngineTest.h"
 
 namespace NotificationTestSupport {
+
+// Watches the event loop while it lives: the longest time between two turns
+// of a short timer, which a blocking call on the GUI thread would stretch.
+class LoopWatch final
+{
+public:
+    LoopWatch()
+    {
+        m_ticker.setInterval(20);
+        QObject::connect(&m_ticker, &QTimer::timeout, &m_ticker, [this] {
+            m_longestGap = qMax(m_longestGap, m_clock.elapsed() - m_lastTick);
+            m_lastTick = m_clock.elapsed();
+        });
+        m_clock.start();
+        m_ticker.start();
+    }
+    qint64 longestGap()
+    {
+        m_ticker.stop();
+        return m_longestGap;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    qint64 m_lastTick = 0;
+    qint64 m_longestGap = 0;
+};
 
 inline bool nameOnBus(const QString &name)
 {

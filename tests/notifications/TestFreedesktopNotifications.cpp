@@ -12,11 +12,9 @@
 #include "services/SettingsManager.h"
 #include "webengine/WebView.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
-#include <QTimer>
 #include <memory>
 
 using namespace WebEngineTest;
@@ -344,24 +342,14 @@ private slots:
         auto *backend
             = dynamic_cast<FreedesktopNotificationBackend *>(NotificationService::process_backend().get());
         QVERIFY(backend);
-        QElapsedTimer clock;
-        qint64 lastTick = 0;
-        qint64 longestGap = 0;
-        QTimer ticker;
-        ticker.setInterval(20);
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            longestGap = qMax(longestGap, clock.elapsed() - lastTick);
-            lastTick = clock.elapsed();
-        });
         control().call(QStringLiteral("Hang"), uint(8000));
-        clock.start();
-        ticker.start();
+        NotificationTestSupport::LoopWatch watch;
         // A new connection asks for the capabilities; the notification waits for them.
         backend->connection.connect_();
         raise(1, QStringLiteral("During"), QStringLiteral("the hang"), QStringLiteral("chat-during"));
         // The calls time out: the connection gives up without having held anything.
         QTRY_VERIFY_WITH_TIMEOUT(!backend->connection.available, 20000);
-        ticker.stop();
+        const qint64 longestGap = watch.longestGap();
         QVERIFY2(longestGap < DBusConnection::CALL_TIMEOUT_MS / 2,
                  qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
 

@@ -14,12 +14,10 @@
 #include "services/SysTrayManager.h"
 #include "webengine/WebView.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTimer>
 #include <memory>
 #include <stdexcept>
 
@@ -252,22 +250,12 @@ private slots:
     {
         auto portal = use<PortalNotificationBackend>();
         QSignalSpy finished(portal.get(), &PortalNotificationBackend::delivered);
-        QElapsedTimer clock;
-        qint64 lastTick = 0;
-        qint64 longestGap = 0;
-        QTimer ticker;
-        ticker.setInterval(20);
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            longestGap = qMax(longestGap, clock.elapsed() - lastTick);
-            lastTick = clock.elapsed();
-        });
         StdoutCapture out;
         control().call(QStringLiteral("Hang"), uint(PortalNotificationBackend::CALL_TIMEOUT_MS + 2000));
-        clock.start();
-        ticker.start();
+        NotificationTestSupport::LoopWatch watch;
         raise(1, QStringLiteral("Gil"), QStringLiteral("chat-gil"));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
-        ticker.stop();
+        const qint64 longestGap = watch.longestGap();
         QCOMPARE(finished.first().at(1).toBool(), false);
         QVERIFY2(longestGap < PortalNotificationBackend::CALL_TIMEOUT_MS / 2,
                  qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
