@@ -326,7 +326,9 @@ private slots:
         QVERIFY(first.waitForStarted());
         const QString fresh = taken + QStringLiteral("-1");
         QTRY_VERIFY_WITH_TIMEOUT(answers(fresh), 60000);
-        QVERIFY(first.readAll().contains("does not belong to this user alone; ignoring it."));
+        // The line is printed before the name is taken, but may still be on its way.
+        QByteArray output;
+        QTRY_VERIFY((output += first.readAll()).contains("does not belong to this user alone; ignoring it."));
         // A further start of this user finds the same fresh name and hands over.
         QCOMPARE(secondStart({QStringLiteral("whatsapp://send?phone=1")}, environment), 0);
         QCOMPARE(first.state(), QProcess::Running);
