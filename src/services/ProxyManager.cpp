@@ -91,10 +91,24 @@ void ProxyManager::set_password(const QString &prefix, const QString &password)
 
 void ProxyManager::preload_passwords()
 {
-    requestPassword(prefixFor(QString()));
+    // Only configurations that will carry a password: without one the
+    // credential store (and the session bus it may have to start) is never
+    // bothered.
+    const auto usesPassword = [](const QString &prefix) {
+        const QString type
+            = SettingsManager::get(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy"))
+                  .toString();
+        return SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool()
+            && kindFor(type).type != QNetworkProxy::NoProxy;
+    };
+    QStringList prefixes {prefixFor(QString())};
     for (const QString &key : SettingsManager::all_keys()) {
         if (key.endsWith(QStringLiteral("/proxy/proxyEnable")) && key != u"proxy/proxyEnable")
-            requestPassword(key.left(key.size() - int(qstrlen("proxyEnable"))));
+            prefixes << key.left(key.size() - int(qstrlen("proxyEnable")));
+    }
+    for (const QString &prefix : std::as_const(prefixes)) {
+        if (usesPassword(prefix))
+            requestPassword(prefix);
     }
 }
 
