@@ -6,14 +6,11 @@
 #include "services/DictionariesManager.h"
 #include "services/SettingsManager.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 QStringList words(const QString &text)
 {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    return text.split(whitespace, Qt::SkipEmptyParts);
+    return text.simplified().split(u' ', Qt::SkipEmptyParts);
 }
 
 bool setting(const QString &key, bool fallback)

@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QWebEngineDownloadRequest>
@@ -27,6 +26,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <algorithm>
 #include <stdexcept>
 
 const QList<QPair<QString, QString>> WebView::USER_AGENTS = {
@@ -70,20 +70,28 @@ QString readDataFile(const QString &relativePath)
     return QString::fromUtf8(file.readAll());
 }
 
-// Replaces the placeholders in one pass, so text that was put in is never
-// scanned again.
+// Replaces the "{name}" placeholders in one pass, so text that was put in is
+// never scanned again. (A plain scan: every account page runs this at start.)
 QString substitute(const QString &text, const QHash<QString, QString> &values)
 {
-    static const QRegularExpression placeholder(QStringLiteral("\\{([a-z_]+)\\}"));
     QString out;
+    out.reserve(text.size());
     qsizetype last = 0;
-    for (const QRegularExpressionMatch &match : placeholder.globalMatch(text)) {
-        const auto found = values.constFind(match.captured(1));
+    for (qsizetype open = text.indexOf(u'{'); open >= 0; open = text.indexOf(u'{', open + 1)) {
+        const qsizetype close = text.indexOf(u'}', open + 1);
+        if (close < 0)
+            break;
+        const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
+        const bool isName = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || c == u'_';
+        });
+        const auto found = isName ? values.constFind(name.toString()) : values.constEnd();
         if (found == values.constEnd())
             continue;
-        out += QStringView(text).mid(last, match.capturedStart() - last);
+        out += QStringView(text).mid(last, open - last);
         out += found.value();
-        last = match.capturedEnd();
+        last = close + 1;
+        open = close;
     }
     out += QStringView(text).mid(last);
     return out;
