@@ -56,7 +56,7 @@ QString randomColour()
     const int r = int(random->bounded(256));
     const int g = int(random->bounded(256));
     const int b = int(random->bounded(256));
-    return QStringLiteral("rgb(%1, %2, %3)").arg(r).arg(g).arg(b);
+    return QStringLiteral("rgb(%1, %2, %3)").arg(QString::number(r), QString::number(g), QString::number(b));
 }
 
 } // namespace

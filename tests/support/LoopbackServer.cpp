@@ -31,12 +31,12 @@ void LoopbackServer::stop()
 
 QUrl LoopbackServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(QString::number(m_port), path));
 }
 
 QUrl LoopbackServer::otherHostUrl(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://localhost:%1%2").arg(m_port).arg(path));
+    return QUrl(QStringLiteral("http://localhost:%1%2").arg(QString::number(m_port), path));
 }
 
 void LoopbackServer::setAlias(const QString &path, const QString &file)

@@ -56,9 +56,9 @@ private:
     // Requests for the fake client that tinyproxy forwarded.
     int viaHttp() const
     {
-        return int(
-            readLog(QStringLiteral("tinyproxy.log"))
-                .count(QStringLiteral("GET http://%1:%2/").arg(QLatin1String(HOST)).arg(m_server->port())));
+        return int(readLog(QStringLiteral("tinyproxy.log"))
+                       .count(QStringLiteral("GET http://%1:%2/")
+                                  .arg(QLatin1String(HOST), QString::number(m_server->port()))));
     }
     // Connections to the fake client that Dante opened.
     int viaSocks() const
@@ -74,7 +74,7 @@ private:
     int served() const
     {
         return int(m_server->requests().count(
-            QStringLiteral("%1:%2/").arg(QLatin1String(HOST)).arg(m_server->port())));
+            QStringLiteral("%1:%2/").arg(QLatin1String(HOST), QString::number(m_server->port()))));
     }
 
     QProcessEnvironment proxyEnvironment() const
@@ -92,8 +92,7 @@ private:
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 60\nLogFile \"%2\"\nLogLevel Info\n"
                                   "MaxClients 50\nAllow 127.0.0.1\nDisableViaHeader Yes\n")
-                       .arg(m_httpPort)
-                       .arg(m_dir.filePath(QStringLiteral("tinyproxy.log")))
+                       .arg(QString::number(m_httpPort), m_dir.filePath(QStringLiteral("tinyproxy.log")))
                        .toUtf8());
         conf.close();
         m_http.setProcessEnvironment(proxyEnvironment());
@@ -172,7 +171,9 @@ private slots:
         m_server = new LoopbackServer(QStringLiteral(TAVELO_FIXTURES_DIR "/webclient"), this);
         QVERIFY(m_server->start());
         qputenv("TAVELO_WEB_CLIENT_URL",
-                QStringLiteral("http://%1:%2/").arg(QLatin1String(HOST)).arg(m_server->port()).toUtf8());
+                QStringLiteral("http://%1:%2/")
+                    .arg(QLatin1String(HOST), QString::number(m_server->port()))
+                    .toUtf8());
 
         startHttpProxy();
         startSocksProxy();
