@@ -33,6 +33,13 @@ inline const QString PROJECT_PAGE_URL = QStringLiteral("https://tavelo.github.io
 inline const QString BUG_REPORT_URL = QStringLiteral("https://github.com/tavelo/tavelo/issues");
 inline const QString DONATION_PAGE_URL = QStringLiteral("https://tavelo.github.io/#donate");
 
+// The command that widens the sandbox's file access, offered for copying, and
+// the store page of the permission editor that does the same with a window.
+inline const QString FLATPAK_OVERRIDE_COMMAND
+    = QStringLiteral("flatpak override --user --filesystem=home ") + APP_DESKTOP_ID;
+inline const QString FLATSEAL_PAGE_URL
+    = QStringLiteral("https://flathub.org/apps/com.github.tchx84.Flatseal");
+
 inline constexpr int LIMITE_USERS = 5;
 
 // Absolute path of the folder holding the program's data files (po, js,

@@ -1,31 +1,108 @@
 #include "controllers/Settings.h"
 
+#include "app/Constants.h"
 #include "controllers/MainWindow.h"
+#include "controllers/PageGeneral.h"
+#include "controllers/PageNetwork.h"
+#include "controllers/PageNotifications.h"
+#include "controllers/PagePerformance.h"
+#include "ui_Settings.h"
 
-#include <QHBoxLayout>
+#include <QDesktopServices>
 #include <QLabel>
-#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
-Settings::Settings(MainWindow *window)
-    : QWidget(window)
+namespace {
+
+// Holds a page's place in the stack until that page is written.
+QWidget *unavailablePage(const QString &objectName)
 {
-    setObjectName(QStringLiteral("Settings"));
-    auto *layout = new QVBoxLayout(this);
-    auto *header = new QHBoxLayout();
-    btn_back = new QPushButton(tr("Back"), this);
-    btn_back->setObjectName(QStringLiteral("btn_back"));
-    auto *title = new QLabel(tr("Settings"), this);
-    title->setObjectName(QStringLiteral("settings_title"));
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    font.setBold(true);
-    title->setFont(font);
-    header->addWidget(btn_back);
-    header->addWidget(title, 1);
-    layout->addLayout(header);
-    layout->addStretch(1);
-    connect(btn_back, &QPushButton::clicked, window, &MainWindow::close_settings);
+    auto *page = new QWidget;
+    page->setObjectName(objectName);
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(Settings::tr("Not available yet"), page);
+    label->setObjectName(QStringLiteral("label_unavailable"));
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return page;
 }
 
-void Settings::open_about() { }
+} // namespace
+
+Settings::Settings(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::Settings)
+{
+    ui->setupUi(this);
+    pages = ui->pages;
+    pages->layout()->setContentsMargins(style()->pixelMetric(QStyle::PM_LayoutLeftMargin), 0, 0, 0);
+    pages->layout()->setSpacing(0);
+
+    _add_page(new PageGeneral, ui->btn_page_general);
+    _add_page(unavailablePage(QStringLiteral("PageAccount")), ui->btn_account);
+    _add_page(unavailablePage(QStringLiteral("PageAppearance")), ui->btn_page_appearence);
+    _add_page(unavailablePage(QStringLiteral("PageCustomizations")), ui->btn_page_customizations);
+    _add_page(new PageNotifications, ui->btn_page_notifications);
+    _add_page(new PageNetwork, ui->btn_page_network);
+    _add_page(new PagePerformance, ui->btn_page_performance);
+    _add_page(unavailablePage(QStringLiteral("PageDebugging")), ui->btn_page_debug);
+    _add_page(unavailablePage(QStringLiteral("PageAbout")), ui->btn_page_help);
+
+    connect(ui->btn_back, &QPushButton::clicked, this, [] {
+        if (MainWindow *window = MainWindow::topLevelWindow())
+            window->close_settings();
+    });
+    connect(ui->btn_donate, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(DONATION_PAGE_URL)); });
+    connect(ui->btn_quit, &QPushButton::clicked, this, &Settings::quit);
+
+    _select_default_page();
+}
+
+Settings::~Settings()
+{
+    delete ui;
+}
+
+void Settings::_add_page(QWidget *page, QPushButton *button)
+{
+    const int index = pages->addWidget(page);
+    page_buttons.insert(index, button);
+    connect(button, &QPushButton::clicked, this, [this, page] { switch_to_page(page); });
+}
+
+void Settings::switch_to_page(QWidget *page)
+{
+    _reset_button_styles();
+    pages->setCurrentWidget(page);
+    if (QPushButton *button = page_buttons.value(pages->indexOf(page)))
+        button->setEnabled(false);
+}
+
+void Settings::_reset_button_styles()
+{
+    for (QPushButton *button : std::as_const(page_buttons))
+        button->setEnabled(true);
+}
+
+void Settings::_select_default_page()
+{
+    if (pages->count() > 0)
+        switch_to_page(pages->widget(0));
+}
+
+void Settings::open_about()
+{
+    ui->btn_page_help->click();
+}
+
+void Settings::quit()
+{
+    // A quit command, not a window close: it ends the program even when
+    // closing the window only hides it.
+    if (MainWindow *window = MainWindow::topLevelWindow())
+        window->closeEvent(nullptr);
+}

@@ -1,12 +1,18 @@
 #pragma once
 
-// The settings panel shown in place of the account container. Its pages come
-// with the settings dialog; for now it offers the way back.
+// The settings panel shown in place of the account container: a menu of page
+// buttons beside a stack of the nine settings pages, with the way back, the
+// donation page and Quit. Built afresh at every opening, so every page shows
+// the settings as they are now.
 
+#include <QMap>
 #include <QWidget>
 
-class MainWindow;
+namespace Ui {
+class Settings;
+}
 class QPushButton;
+class QStackedWidget;
 
 class Settings final : public QWidget
 {
@@ -14,9 +20,21 @@ class Settings final : public QWidget
     Q_DISABLE_COPY_MOVE(Settings)
 
 public:
-    explicit Settings(MainWindow *window);
+    explicit Settings(QWidget *parent = nullptr);
+    ~Settings() override;
 
+    Ui::Settings *ui;
+    QStackedWidget *pages = nullptr;
+    // Index in `pages` -> the menu button that shows that page.
+    QMap<int, QPushButton *> page_buttons;
+
+    void _add_page(QWidget *page, QPushButton *button);
+    // The shown page is the one whose button is disabled.
+    void switch_to_page(QWidget *page);
+    void _reset_button_styles();
+    void _select_default_page();
     void open_about();
 
-    QPushButton *btn_back = nullptr;
+private:
+    void quit();
 };

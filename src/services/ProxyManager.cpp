@@ -61,32 +61,51 @@ QString ProxyManager::passwordFor(const QString &prefix)
     return SettingsManager::get(prefix + QStringLiteral("password"), QString()).toString();
 }
 
+void ProxyManager::load_password(const QString &prefix, const QObject *context,
+                                 std::function<void(const QString &password)> done)
+{
+    const auto known = s_passwords.constFind(prefix);
+    if (known != s_passwords.constEnd()) {
+        done(known.value());
+        return;
+    }
+    const QString key = prefix + QStringLiteral("password");
+    CredentialStore::readPassword(key, context, [prefix, key, done](const std::optional<QString> &stored) {
+        // A change made meanwhile is newer than this answer.
+        if (!s_passwords.contains(prefix))
+            s_passwords.insert(prefix, stored ? *stored : SettingsManager::get(key, QString()).toString());
+        done(s_passwords.value(prefix));
+    });
+}
+
 void ProxyManager::requestPassword(const QString &prefix)
 {
     if (s_requested.contains(prefix) || !QCoreApplication::instance())
         return;
     s_requested.insert(prefix);
-    const QString key = prefix + QStringLiteral("password");
-    CredentialStore::readPassword(
-        key, QCoreApplication::instance(), [prefix, key](const std::optional<QString> &stored) {
-            // A change made meanwhile is newer than this answer.
-            if (s_passwords.contains(prefix))
-                return;
-            s_passwords.insert(prefix, stored ? *stored : SettingsManager::get(key, QString()).toString());
-            if (s_appliedPrefix == prefix)
-                apply(s_appliedAccount);
-        });
+    load_password(prefix, QCoreApplication::instance(), [prefix](const QString &) {
+        if (s_appliedPrefix == prefix)
+            apply(s_appliedAccount);
+    });
 }
 
-void ProxyManager::set_password(const QString &prefix, const QString &password)
+void ProxyManager::set_password(const QString &prefix, const QString &password, const QObject *context,
+                                std::function<void(bool stored)> done)
 {
     s_passwords.insert(prefix, password);
     s_requested.insert(prefix);
     const QString key = prefix + QStringLiteral("password");
-    if (password.isEmpty())
-        CredentialStore::deletePassword(key);
-    else
-        CredentialStore::writePassword(key, password);
+    if (password.isEmpty()) {
+        CredentialStore::deletePassword(key, context, [done] {
+            if (done)
+                done(CredentialStore::isAvailable());
+        });
+    } else {
+        CredentialStore::writePassword(key, password, context, [done](bool stored) {
+            if (done)
+                done(stored);
+        });
+    }
 }
 
 void ProxyManager::preload_passwords()

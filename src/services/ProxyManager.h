@@ -9,6 +9,9 @@
 #include <QNetworkProxy>
 #include <QSet>
 #include <QString>
+#include <functional>
+
+class QObject;
 
 class ProxyManager final
 {
@@ -33,9 +36,15 @@ public:
     // file. Never waits: the store is asked once per run in the background,
     // and the proxy in force is applied again when its password arrives.
     static QString passwordFor(const QString &prefix);
+    // The password of a configuration once the credential store has been
+    // asked (at once when it is known already). Dropped when `context` is gone.
+    static void load_password(const QString &prefix, const QObject *context,
+                              std::function<void(const QString &password)> done);
     // A password the user has just changed: kept for this run at once, and
-    // handed to the credential store.
-    static void set_password(const QString &prefix, const QString &password);
+    // handed to the credential store (an empty one removes its entry).
+    // `done` learns whether the store holds it, or only this run does.
+    static void set_password(const QString &prefix, const QString &password, const QObject *context = nullptr,
+                             std::function<void(bool stored)> done = {});
     // Asks the store for every configured password, so that none is missing
     // when its account is first shown.
     static void preload_passwords();

@@ -1,0 +1,181 @@
+#include "controllers/PageNetwork.h"
+
+#include "models/User.h"
+#include "services/CredentialStore.h"
+#include "services/ProxyManager.h"
+#include "services/SettingsManager.h"
+#include "ui_PageNetwork.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+
+namespace {
+
+const QString WEBRTC_KEY = QStringLiteral("privacy/webrtc_shield");
+
+} // namespace
+
+PageNetwork::PageNetwork(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::PageNetwork)
+{
+    ui->setupUi(this);
+    ui->passwordStoreNote->hide();
+    _insert_account_selector();
+    _load_settings();
+
+    connect(accountSelector, &QComboBox::currentIndexChanged, this, &PageNetwork::_load_settings);
+    // Picking a kind only describes it; the next save stores it.
+    connect(ui->proxyComboBox, &QComboBox::textActivated, this, [this](const QString &kind) {
+        ui->proxyDescription->setText(ProxyManager::get_proxy_description(kind));
+    });
+    connect(ui->proxyCheckBox, &QGroupBox::toggled, this, &PageNetwork::_save_settings);
+    for (QLineEdit *edit : {ui->setHostName, ui->setPort, ui->setUser, ui->setPassword})
+        connect(edit, &QLineEdit::editingFinished, this, &PageNetwork::_save_settings);
+    connect(ui->webrtcShieldCheckBox, &QCheckBox::clicked, this, &PageNetwork::_save_settings);
+    connect(ui->btn_ok, &QPushButton::clicked, this, &PageNetwork::_apply);
+    connect(ui->btn_restore, &QPushButton::clicked, this, &PageNetwork::_restore);
+}
+
+PageNetwork::~PageNetwork()
+{
+    delete ui;
+}
+
+void PageNetwork::_insert_account_selector()
+{
+    auto *row = new QWidget(ui->frame);
+    row->setObjectName(QStringLiteral("accountSelectorRow"));
+    row->setMinimumHeight(40);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 10);
+    auto *label = new QLabel(tr("Settings for:"), row);
+    accountSelector = new QComboBox(row);
+    accountSelector->setObjectName(QStringLiteral("accountSelector"));
+    label->setBuddy(accountSelector);
+    layout->addWidget(label);
+    layout->addWidget(accountSelector);
+    layout->addStretch(1);
+
+    accountSelector->addItem(tr("Global (Default)"));
+    for (const UserPtr &user : User::select()) {
+        // Combo box items are plain text, so a name never renders as markup.
+        const QString text = user->name().isEmpty()
+            ? tr("Account {}").replace(QStringLiteral("{}"), user->id())
+            : user->name();
+        accountSelector->addItem(text, user->id());
+    }
+    ui->verticalLayout_2->insertWidget(1, row);
+}
+
+QString PageNetwork::_prefix() const
+{
+    return ProxyManager::prefixFor(accountSelector->currentData().toString());
+}
+
+void PageNetwork::_load_settings()
+{
+    const QString prefix = _prefix();
+    if (ui->proxyComboBox->count() == 0) {
+        for (const ProxyManager::Kind &kind : ProxyManager::PROXY_TYPES)
+            ui->proxyComboBox->addItem(kind.key);
+    }
+    const QString kind
+        = SettingsManager::get(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy")).toString();
+    ui->proxyComboBox->setCurrentIndex(std::max(0, ui->proxyComboBox->findText(kind)));
+    ui->proxyDescription->setText(ProxyManager::get_proxy_description(ui->proxyComboBox->currentText()));
+
+    ui->setHostName->setText(SettingsManager::get(prefix + QStringLiteral("hostName"), QString()).toString());
+    ui->setPort->setText(SettingsManager::get(prefix + QStringLiteral("port"), QString()).toString());
+    ui->setUser->setText(SettingsManager::get(prefix + QStringLiteral("user"), QString()).toString());
+
+    // The store may take its time (a locked keyring asks the user): the
+    // field fills in when it answers, unless the user typed meanwhile.
+    ui->setPassword->clear();
+    m_loadedPassword.reset();
+    const quint64 load = ++m_loadCount;
+    ProxyManager::load_password(prefix, this, [this, load](const QString &password) {
+        if (load != m_loadCount)
+            return;
+        m_loadedPassword = password;
+        if (!ui->setPassword->isModified())
+            ui->setPassword->setText(password);
+        _update_store_note();
+    });
+
+    {
+        const QSignalBlocker blocker(ui->proxyCheckBox);
+        ui->proxyCheckBox->setChecked(
+            SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool());
+    }
+    ui->webrtcShieldCheckBox->setChecked(SettingsManager::get(WEBRTC_KEY, false).toBool());
+}
+
+void PageNetwork::_save_settings()
+{
+    const QString prefix = _prefix();
+    SettingsManager::set(prefix + QStringLiteral("proxyEnable"), ui->proxyCheckBox->isChecked());
+    SettingsManager::set(prefix + QStringLiteral("proxyType"), ui->proxyComboBox->currentText());
+    SettingsManager::set(prefix + QStringLiteral("hostName"), ui->setHostName->text());
+    SettingsManager::set(prefix + QStringLiteral("port"), ui->setPort->text());
+    SettingsManager::set(prefix + QStringLiteral("user"), ui->setUser->text());
+    _save_password(prefix);
+    SettingsManager::set(WEBRTC_KEY, ui->webrtcShieldCheckBox->isChecked());
+}
+
+void PageNetwork::_save_password(const QString &prefix)
+{
+    const QString fileKey = prefix + QStringLiteral("password");
+    QPointer<PageNetwork> page(this);
+    if (ui->setPassword->isModified()) {
+        // The user's password replaces whatever an older version left in
+        // the file, whether or not a store keeps it.
+        const QString password = ui->setPassword->text();
+        ui->setPassword->setModified(false);
+        m_loadedPassword = password;
+        SettingsManager::remove(fileKey);
+        ProxyManager::set_password(prefix, password, this, [page](bool) {
+            if (page)
+                page->_update_store_note();
+        });
+    } else if (m_loadedPassword && SettingsManager::contains(fileKey)) {
+        // A copy left in the file by an older version moves into the store,
+        // and leaves the file only once the store holds it.
+        ProxyManager::set_password(prefix, *m_loadedPassword, nullptr, [page, fileKey](bool stored) {
+            if (stored)
+                SettingsManager::remove(fileKey);
+            if (page)
+                page->_update_store_note();
+        });
+    }
+}
+
+void PageNetwork::_apply()
+{
+    _save_settings();
+    ProxyManager::apply();
+}
+
+void PageNetwork::_restore()
+{
+    const QString prefix = _prefix();
+    SettingsManager::set(prefix + QStringLiteral("proxyEnable"), false);
+    SettingsManager::set(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy"));
+    for (const char *field : {"hostName", "port", "user"})
+        SettingsManager::set(prefix + QLatin1String(field), QString());
+    SettingsManager::remove(prefix + QStringLiteral("password"));
+    QPointer<PageNetwork> page(this);
+    ProxyManager::set_password(prefix, QString(), this, [page](bool) {
+        if (page)
+            page->_update_store_note();
+    });
+    _load_settings();
+    ProxyManager::apply();
+}
+
+void PageNetwork::_update_store_note()
+{
+    ui->passwordStoreNote->setVisible(!CredentialStore::isAvailable());
+}

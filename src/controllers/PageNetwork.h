@@ -1,0 +1,44 @@
+#pragma once
+
+// The Network page of the settings panel: the proxy of every account or the
+// global one, and the WebRTC shield. Passwords go to the credential store
+// only; where none can be reached the page says so and keeps the password
+// for this run.
+
+#include <QWidget>
+#include <optional>
+
+namespace Ui {
+class PageNetwork;
+}
+class QComboBox;
+
+class PageNetwork final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PageNetwork)
+
+public:
+    explicit PageNetwork(QWidget *parent = nullptr);
+    ~PageNetwork() override;
+
+    Ui::PageNetwork *ui;
+    QComboBox *accountSelector = nullptr;
+
+    // "proxy/" for the global configuration, "<account id>/proxy/" otherwise.
+    QString _prefix() const;
+
+private:
+    void _insert_account_selector();
+    void _load_settings();
+    void _save_settings();
+    void _save_password(const QString &prefix);
+    void _apply();
+    void _restore();
+    void _update_store_note();
+
+    // The password shown for the current prefix once the store answered;
+    // nothing is known (and nothing saved) before that.
+    std::optional<QString> m_loadedPassword;
+    quint64 m_loadCount = 0;
+};

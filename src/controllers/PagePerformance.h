@@ -1,0 +1,35 @@
+#pragma once
+
+// The Performance page of the settings panel: HTTP cache, GPU use, process
+// model, JavaScript heap and a few page behaviours. It only stores; the
+// engine takes the values up when it is next set up.
+
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+namespace Ui {
+class PagePerformance;
+}
+
+class PagePerformance final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PagePerformance)
+
+public:
+    explicit PagePerformance(QWidget *parent = nullptr);
+    ~PagePerformance() override;
+
+    static const QStringList CACHE_TYPES;
+    // Key -> default, as "Restore defaults" writes them.
+    static const QList<QPair<QString, QVariant>> &_default_settings();
+
+    Ui::PagePerformance *ui;
+
+private:
+    void _load_settings();
+    void _connect_signals();
+    void _set_tool_tips();
+    void _restore_defaults();
+};
