@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -131,6 +132,16 @@ void MainWindow::save_window_state()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // The toolkit closes every window while it quits, and gives up quitting
+    // while one stays visible: that close belongs to the quit under way and
+    // asks nothing again. Hidden rather than closed, the window keeps its
+    // native window for whatever still runs before the loop ends.
+    if (m_quitting) {
+        hide();
+        if (event)
+            event->ignore();
+        return;
+    }
     save_window_state();
 
     if (SettingsManager::get(QStringLiteral("system/confirm_on_close"), false).toBool()) {
@@ -155,6 +166,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     if (event)
         event->accept();
+    const QScopedValueRollback<bool> quitting(m_quitting, true);
     QApplication::quit();
 }
 

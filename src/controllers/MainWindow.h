@@ -67,4 +67,6 @@ private:
     WebView *activeAccountView();
     void zoom(std::optional<double> step);
     void sanitizeClipboardImage();
+
+    bool m_quitting = false;
 };

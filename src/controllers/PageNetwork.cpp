@@ -91,11 +91,30 @@ void PageNetwork::_load_settings()
     ui->setPort->setText(SettingsManager::get(prefix + QStringLiteral("port"), QString()).toString());
     ui->setUser->setText(SettingsManager::get(prefix + QStringLiteral("user"), QString()).toString());
 
-    // The store may take its time (a locked keyring asks the user): the
-    // field fills in when it answers, unless the user typed meanwhile.
     ui->setPassword->clear();
     m_loadedPassword.reset();
     const quint64 load = ++m_loadCount;
+    // Without a user name there is no password to show: the store (and the
+    // unlock prompt of a locked keyring) is not bothered for that.
+    if (ui->setUser->text().isEmpty() && !ProxyManager::knows_password(prefix)
+        && !SettingsManager::contains(prefix + QStringLiteral("password"))) {
+        m_loadedPassword = QString();
+    } else {
+        loadPassword(prefix, load);
+    }
+
+    {
+        const QSignalBlocker blocker(ui->proxyCheckBox);
+        ui->proxyCheckBox->setChecked(
+            SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool());
+    }
+    ui->webrtcShieldCheckBox->setChecked(SettingsManager::get(WEBRTC_KEY, false).toBool());
+}
+
+void PageNetwork::loadPassword(const QString &prefix, quint64 load)
+{
+    // The store may take its time (a locked keyring asks the user): the
+    // field fills in when it answers, unless the user typed meanwhile.
     ProxyManager::load_password(prefix, this, [this, load](const QString &password) {
         if (load != m_loadCount)
             return;
@@ -104,13 +123,6 @@ void PageNetwork::_load_settings()
             ui->setPassword->setText(password);
         _update_store_note();
     });
-
-    {
-        const QSignalBlocker blocker(ui->proxyCheckBox);
-        ui->proxyCheckBox->setChecked(
-            SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool());
-    }
-    ui->webrtcShieldCheckBox->setChecked(SettingsManager::get(WEBRTC_KEY, false).toBool());
 }
 
 void PageNetwork::_save_settings()

@@ -31,6 +31,7 @@ public:
 private:
     void _insert_account_selector();
     void _load_settings();
+    void loadPassword(const QString &prefix, quint64 load);
     void _save_settings();
     void _save_password(const QString &prefix);
     void _apply();

@@ -61,6 +61,11 @@ QString ProxyManager::passwordFor(const QString &prefix)
     return SettingsManager::get(prefix + QStringLiteral("password"), QString()).toString();
 }
 
+bool ProxyManager::knows_password(const QString &prefix)
+{
+    return s_passwords.contains(prefix);
+}
+
 void ProxyManager::load_password(const QString &prefix, const QObject *context,
                                  std::function<void(const QString &password)> done)
 {

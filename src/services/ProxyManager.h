@@ -36,6 +36,8 @@ public:
     // file. Never waits: the store is asked once per run in the background,
     // and the proxy in force is applied again when its password arrives.
     static QString passwordFor(const QString &prefix);
+    // Whether the password of a configuration is known without asking the store.
+    static bool knows_password(const QString &prefix);
     // The password of a configuration once the credential store has been
     // asked (at once when it is known already). Dropped when `context` is gone.
     static void load_password(const QString &prefix, const QObject *context,
