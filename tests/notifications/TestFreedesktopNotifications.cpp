@@ -37,12 +37,7 @@ private:
                               QStringLiteral("/io/github/tavelo/FakeNotifications"),
                               QStringLiteral("io.github.tavelo.FakeNotifications"));
     }
-    static QJsonArray sent()
-    {
-        return jsonCall(QStringLiteral("org.freedesktop.Notifications"),
-                        QStringLiteral("/io/github/tavelo/FakeNotifications"),
-                        QStringLiteral("io.github.tavelo.FakeNotifications"), QStringLiteral("Sent"));
-    }
+    static QJsonArray sent() { return sentNotifications(); }
     static QJsonArray closed()
     {
         return jsonCall(QStringLiteral("org.freedesktop.Notifications"),
@@ -54,15 +49,7 @@ private:
     void raise(int index, const QString &title, const QString &body, const QString &tag,
                const QString &icon = QStringLiteral("/avatar.png"))
     {
-        js(m_views.at(index - 1)->page(),
-           QStringLiteral("window.fixtureNotify(%1, %2, %3, %4); true")
-               .arg(jsonText(title), jsonText(body), jsonText(tag), jsonText(icon)));
-    }
-    static QString jsonText(const QString &text)
-    {
-        return QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact))
-            .mid(1)
-            .chopped(1);
+        raiseNotification(m_views.at(index - 1)->page(), title, body, tag, icon);
     }
 
     // Raises one notification and returns what reached the service.

@@ -75,6 +75,31 @@ inline QJsonArray jsonCall(const QString &service, const QString &path, const QS
     return QJsonDocument::fromJson(reply.value().toUtf8()).array();
 }
 
+// What the fake freedesktop notification service was sent, oldest first.
+inline QJsonArray sentNotifications()
+{
+    return jsonCall(QStringLiteral("org.freedesktop.Notifications"),
+                    QStringLiteral("/io/github/tavelo/FakeNotifications"),
+                    QStringLiteral("io.github.tavelo.FakeNotifications"), QStringLiteral("Sent"));
+}
+
+// A text as a JSON literal for a page script.
+inline QString jsonText(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
+}
+
+// The fake client in `page` raises a web notification.
+inline void raiseNotification(QWebEnginePage *page, const QString &title, const QString &body,
+                              const QString &tag, const QString &icon = QStringLiteral("/avatar.png"))
+{
+    WebEngineTest::js(page,
+                      QStringLiteral("window.fixtureNotify(%1, %2, %3, %4); true")
+                          .arg(jsonText(title), jsonText(body), jsonText(tag), jsonText(icon)));
+}
+
 // `field` of every event of this type the fake client recorded.
 inline QStringList pageEvents(QWebEnginePage *page, const QString &type, const QString &field)
 {
