@@ -194,9 +194,13 @@ void MainWindow::open_settings()
 
 void MainWindow::close_settings()
 {
-    if (QWidget *current = ui->stackedWidget->currentWidget(); current && current != browser) {
-        ui->stackedWidget->removeWidget(current);
-        current->deleteLater();
+    // Released later (a button of the panel may be what called this), but
+    // forgotten at once: an opening right after this builds a fresh panel
+    // instead of showing the one on its way out.
+    if (Settings *panel = app_settings) {
+        app_settings = nullptr;
+        ui->stackedWidget->removeWidget(panel);
+        panel->deleteLater();
     }
     ui->stackedWidget->setCurrentWidget(browser);
 }

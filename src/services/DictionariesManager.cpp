@@ -24,7 +24,7 @@ QStringList DictionariesManager::list()
     }
     QStringList names;
     for (const QString &entry :
-         QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+         QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if (entry.endsWith(QStringLiteral(".bdic")))
             names << entry.chopped(5);
     }

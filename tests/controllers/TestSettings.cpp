@@ -187,11 +187,14 @@ private slots:
         QTest::mouseClick(first->ui->btn_back, Qt::LeftButton);
         QCOMPARE(m_window->ui->stackedWidget->currentWidget(), m_window->browser);
         QCOMPARE(m_window->ui->stackedWidget->count(), 1);
-        // Closing releases the panel with its pages.
-        QTRY_VERIFY(!first);
-
+        // Opened again at once, while the old panel waits to be released: a
+        // fresh one, and the old one goes with its pages.
         Settings *second = openPanel();
+        QVERIFY(first);
+        QVERIFY(second != first.data());
         QCOMPARE(m_window->ui->stackedWidget->count(), 2);
+        QCOMPARE(m_window->ui->stackedWidget->currentWidget(), second);
+        QTRY_VERIFY(!first);
         QCOMPARE(second->pages->currentIndex(), 0);
         QVERIFY(!second->findChild<PageNotifications *>()->ui->show_msg->isChecked());
     }

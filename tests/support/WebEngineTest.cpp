@@ -1,5 +1,6 @@
 #include "WebEngineTest.h"
 
+#include "controllers/DownloadDialog.h"
 #include "webengine/WebClient.h"
 
 #include <QDesktopServices>
@@ -63,6 +64,26 @@ bool waitForClient(QWebEnginePage *page, int timeoutMs)
         QTest::qWait(50);
     }
     return false;
+}
+
+DownloadDialog *startDownload(QWebEnginePage *page, const QString &path)
+{
+    const QString script = QStringLiteral("(function () { var a = document.createElement('a'); a.href = %1;"
+                                          " document.body.appendChild(a); a.click(); a.remove(); })();")
+                               .arg(QStringLiteral("\"") + path + QStringLiteral("\""));
+    js(page, script);
+    DownloadDialog *dialog = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&dialog] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *candidate = qobject_cast<DownloadDialog *>(widget);
+                if (candidate && candidate->isVisible())
+                    dialog = candidate;
+            }
+            return dialog != nullptr;
+        },
+        15000);
+    return shown ? dialog : nullptr;
 }
 
 bool clickElement(QWebEngineView *view, const QString &id)

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVariant>
 
+class DownloadDialog;
 class QWebEnginePage;
 class QWebEngineView;
 
@@ -26,6 +27,10 @@ QVariant js(QWebEnginePage *page, const QString &script, int timeoutMs = 10000);
 
 // Waits until the fake client's document is ready in the page.
 bool waitForClient(QWebEnginePage *page, int timeoutMs = 20000);
+
+// The fake client in `page` starts downloading `path` (on its server); the
+// download's dialog once it shows, or nothing.
+DownloadDialog *startDownload(QWebEnginePage *page, const QString &path);
 
 // A real mouse click at the centre of the element with this id.
 bool clickElement(QWebEngineView *view, const QString &id);

@@ -1,3 +1,4 @@
+#include "FileDialogAnswerer.h"
 #include "WebEngineTest.h"
 
 #include "controllers/DownloadDialog.h"
@@ -62,23 +63,7 @@ private:
 
     DownloadDialog *startDownload(const QString &path)
     {
-        const QString script
-            = QStringLiteral("(function () { var a = document.createElement('a'); a.href = %1;"
-                             " document.body.appendChild(a); a.click(); a.remove(); })();")
-                  .arg(QStringLiteral("\"") + path + QStringLiteral("\""));
-        js(m_view->page(), script);
-        DownloadDialog *dialog = nullptr;
-        QElapsedTimer clock;
-        clock.start();
-        while (!dialog && clock.elapsed() < 15000) {
-            QTest::qWait(20);
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *candidate = qobject_cast<DownloadDialog *>(widget);
-                if (candidate && candidate->isVisible())
-                    dialog = candidate;
-            }
-        }
-        return dialog;
+        return WebEngineTest::startDownload(m_view->page(), path);
     }
 
     static QStringList filesIn(const QString &folder)
@@ -230,22 +215,7 @@ private slots:
         QTemporaryDir elsewhere;
         DownloadDialog *dialog = startDownload(QStringLiteral("/download/picture.webp?name=none"));
         QVERIFY(dialog);
-        auto *answer = new QTimer(this);
-        answer->setInterval(20);
-        connect(answer, &QTimer::timeout, answer, [answer, &elsewhere] {
-            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!files || !files->isVisible())
-                return;
-            // Typed as a person would: the name field wins over the selection
-            // the dialog makes while it reads the folder.
-            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            if (!name)
-                return;
-            name->setText(elsewhere.filePath(QStringLiteral("beach")));
-            QMetaObject::invokeMethod(files, &QDialog::accept);
-            answer->deleteLater();
-        });
-        answer->start();
+        FileDialogAnswerer::answerNext(elsewhere.filePath(QStringLiteral("beach")));
         dialog->action_save_as->trigger();
         QTRY_COMPARE(filesIn(elsewhere.path()), QStringList {QStringLiteral("beach.webp")});
         QVERIFY(filesIn(m_folder->path()).isEmpty());
