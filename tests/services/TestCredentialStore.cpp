@@ -1,3 +1,4 @@
+#include "Keyring.h"
 #include "LogCapture.h"
 #include "TestMain.h"
 
@@ -20,6 +21,8 @@ class TestCredentialStore : public QObject
     Q_OBJECT
 
 private:
+    Keyring m_keyring;
+
     static bool write(const QString &key, const QString &password)
     {
         std::optional<bool> stored;
@@ -43,16 +46,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QProcess keyring;
-        keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                      {QStringLiteral("--unlock"), QStringLiteral("--components=secrets"),
-                       QStringLiteral("--daemonize")});
-        QVERIFY2(keyring.waitForStarted(), "gnome-keyring-daemon is missing: run scripts/bootstrap");
-        keyring.write("test-keyring-password");
-        keyring.closeWriteChannel();
-        QVERIFY(keyring.waitForFinished(20000));
-        QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-            QStringLiteral("org.freedesktop.secrets")));
+        QVERIFY(m_keyring.start());
         SettingsManager::reset();
     }
 

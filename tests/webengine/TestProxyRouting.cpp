@@ -1,3 +1,4 @@
+#include "TinyProxy.h"
 #include "WebEngineTest.h"
 
 #include "controllers/Browser.h"
@@ -32,18 +33,10 @@ private:
     static constexpr auto HOST = "tavelo.test";
     LoopbackServer *m_server = nullptr;
     QTemporaryDir m_dir;
-    QProcess m_http;
+    std::unique_ptr<TinyProxy> m_http;
     QProcess m_socks;
-    quint16 m_httpPort = 0;
     quint16 m_socksPort = 0;
     std::unique_ptr<MainWindow> m_window;
-
-    static quint16 freePort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
-    }
 
     QString readLog(const QString &name) const
     {
@@ -56,9 +49,8 @@ private:
     // Requests for the fake client that tinyproxy forwarded.
     int viaHttp() const
     {
-        return int(readLog(QStringLiteral("tinyproxy.log"))
-                       .count(QStringLiteral("GET http://%1:%2/")
-                                  .arg(QLatin1String(HOST), QString::number(m_server->port()))));
+        return m_http->forwarded(
+            QStringLiteral("http://%1:%2/").arg(QLatin1String(HOST), QString::number(m_server->port())));
     }
     // Connections to the fake client that Dante opened.
     int viaSocks() const
@@ -77,34 +69,9 @@ private:
             QStringLiteral("%1:%2/").arg(QLatin1String(HOST), QString::number(m_server->port()))));
     }
 
-    QProcessEnvironment proxyEnvironment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("libnss_wrapper.so"));
-        env.insert(QStringLiteral("NSS_WRAPPER_HOSTS"), QStringLiteral(TAVELO_FIXTURES_DIR "/proxy/hosts"));
-        return env;
-    }
-
-    void startHttpProxy()
-    {
-        m_httpPort = freePort();
-        QFile conf(m_dir.filePath(QStringLiteral("tinyproxy.conf")));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 60\nLogFile \"%2\"\nLogLevel Info\n"
-                                  "MaxClients 50\nAllow 127.0.0.1\nDisableViaHeader Yes\n")
-                       .arg(QString::number(m_httpPort), m_dir.filePath(QStringLiteral("tinyproxy.log")))
-                       .toUtf8());
-        conf.close();
-        m_http.setProcessEnvironment(proxyEnvironment());
-        m_http.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_http.start(QStringLiteral("/usr/bin/tinyproxy"),
-                     {QStringLiteral("-d"), QStringLiteral("-c"), conf.fileName()});
-        QVERIFY(m_http.waitForStarted());
-    }
-
     void startSocksProxy()
     {
-        m_socksPort = freePort();
+        m_socksPort = LocalProxies::freePort();
         QFile conf(m_dir.filePath(QStringLiteral("sockd.conf")));
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write(QStringLiteral("logoutput: %1\ninternal: 127.0.0.1 port = %2\nexternal: 127.0.0.1\n"
@@ -116,19 +83,12 @@ private:
                        .arg(m_socksPort)
                        .toUtf8());
         conf.close();
-        m_socks.setProcessEnvironment(proxyEnvironment());
+        m_socks.setProcessEnvironment(LocalProxies::environment());
         m_socks.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_socks.start(QStringLiteral("/usr/sbin/danted"),
                       {QStringLiteral("-f"), conf.fileName(), QStringLiteral("-p"),
                        m_dir.filePath(QStringLiteral("sockd.pid"))});
         QVERIFY(m_socks.waitForStarted());
-    }
-
-    static bool listening(quint16 port)
-    {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
-        return probe.waitForConnected(200);
     }
 
     // Waits until neither proxy has logged anything new for a moment (late
@@ -175,14 +135,15 @@ private slots:
                     .arg(QLatin1String(HOST), QString::number(m_server->port()))
                     .toUtf8());
 
-        startHttpProxy();
+        m_http = std::make_unique<TinyProxy>(m_dir.path());
+        QVERIFY(m_http->start());
         startSocksProxy();
-        QTRY_VERIFY_WITH_TIMEOUT(listening(m_httpPort) && listening(m_socksPort), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(LocalProxies::listening(m_socksPort), 10000);
 
         SettingsManager::set(QStringLiteral("proxy/proxyEnable"), true);
         SettingsManager::set(QStringLiteral("proxy/proxyType"), QStringLiteral("HttpProxy"));
         SettingsManager::set(QStringLiteral("proxy/hostName"), QStringLiteral("127.0.0.1"));
-        SettingsManager::set(QStringLiteral("proxy/port"), QString::number(m_httpPort));
+        SettingsManager::set(QStringLiteral("proxy/port"), QString::number(m_http->port()));
         SettingsManager::set(QStringLiteral("3/proxy/proxyEnable"), true);
         SettingsManager::set(QStringLiteral("3/proxy/proxyType"), QStringLiteral("Socks5Proxy"));
         SettingsManager::set(QStringLiteral("3/proxy/hostName"), QStringLiteral("127.0.0.1"));
@@ -195,7 +156,7 @@ private slots:
         m_window = std::make_unique<MainWindow>();
         m_window->show();
         for (WebView *view : m_window->browser->webViews())
-            QVERIFY2(waitForClient(view->page()), qPrintable(readLog(QStringLiteral("tinyproxy.log"))));
+            QVERIFY2(waitForClient(view->page()), qPrintable(m_http->log()));
         // The first account is shown at start: every page came through the
         // global HTTP proxy.
         QTRY_VERIFY(viaHttp() >= 3);
@@ -207,9 +168,8 @@ private slots:
         if (m_window)
             m_window->browser->shutdown();
         m_window.reset();
-        m_http.terminate();
+        m_http.reset();
         m_socks.terminate();
-        m_http.waitForFinished();
         m_socks.waitForFinished();
     }
 
@@ -218,10 +178,10 @@ private slots:
         settle();
         const int http = viaHttp();
         const int socks = viaSocks();
-        const qsizetype logged = readLog(QStringLiteral("tinyproxy.log")).size();
+        const qsizetype logged = m_http->log().size();
         showAndLoad(3);
         QTRY_VERIFY(viaSocks() > socks);
-        QVERIFY2(viaHttp() == http, qPrintable(readLog(QStringLiteral("tinyproxy.log")).mid(logged)));
+        QVERIFY2(viaHttp() == http, qPrintable(m_http->log().mid(logged)));
     }
 
     void accountWithoutItsOwnProxyUsesTheGlobalOne()
@@ -241,11 +201,11 @@ private slots:
         const int http = viaHttp();
         const int socks = viaSocks();
         const int before = served();
-        const qsizetype logged = readLog(QStringLiteral("tinyproxy.log")).size();
+        const qsizetype logged = m_http->log().size();
         showAndLoad(1);
         QVERIFY(served() > before);
         QTest::qWait(300);
-        QVERIFY2(viaHttp() == http, qPrintable(readLog(QStringLiteral("tinyproxy.log")).mid(logged)));
+        QVERIFY2(viaHttp() == http, qPrintable(m_http->log().mid(logged)));
         QCOMPARE(viaSocks(), socks);
     }
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+// Real proxies from the distribution on loopback for the tests, each with its
+// own configuration and log in a folder of the test: tinyproxy for HTTP. The
+// proxies resolve names through nss_wrapper like the test itself, so a fake
+// host name can stand for loopback (the engine sends loopback addresses past
+// any proxy).
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace LocalProxies {
+
+// A port nothing listens on right now.
+quint16 freePort();
+bool listening(quint16 port);
+// The test's environment with nss_wrapper preloaded and the fixture's hosts.
+QProcessEnvironment environment();
+
+} // namespace LocalProxies
+
+class TinyProxy final
+{
+public:
+    explicit TinyProxy(const QString &folder);
+    ~TinyProxy();
+    TinyProxy(const TinyProxy &) = delete;
+    TinyProxy &operator=(const TinyProxy &) = delete;
+
+    // Starts it and waits until it listens.
+    bool start();
+    quint16 port() const { return m_port; }
+    QString log() const;
+    // Requests it forwarded for addresses that start with `prefix`
+    // ("http://host:port/").
+    int forwarded(const QString &prefix) const;
+
+private:
+    QString m_folder;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
