@@ -469,6 +469,12 @@ void Browser::close_conversations()
         view->close_conversation();
 }
 
+void Browser::notice_proxy_change()
+{
+    for (WebView *view : webViews())
+        view->notice_proxy_change();
+}
+
 void Browser::update_spellcheck()
 {
     for (WebView *view : webViews())

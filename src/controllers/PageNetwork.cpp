@@ -1,5 +1,7 @@
 #include "controllers/PageNetwork.h"
 
+#include "controllers/Browser.h"
+#include "controllers/MainWindow.h"
 #include "models/User.h"
 #include "services/CredentialStore.h"
 #include "services/ProxyManager.h"
@@ -91,7 +93,10 @@ void PageNetwork::_load_settings()
     ui->setPort->setText(SettingsManager::get(prefix + QStringLiteral("port"), QString()).toString());
     ui->setUser->setText(SettingsManager::get(prefix + QStringLiteral("user"), QString()).toString());
 
-    ui->setPassword->clear();
+    // Emptied as a load, not as an edit: a modified field would keep the
+    // stored password from showing and be saved over it.
+    ui->setPassword->setText(QString());
+    ui->setPassword->setModified(false);
     m_loadedPassword.reset();
     const quint64 load = ++m_loadCount;
     // Without a user name there is no password to show: the store (and the
@@ -167,7 +172,16 @@ void PageNetwork::_save_password(const QString &prefix)
 void PageNetwork::_apply()
 {
     _save_settings();
+    applyGlobalProxy();
+}
+
+void PageNetwork::applyGlobalProxy()
+{
     ProxyManager::apply();
+    // The engine would send each account's next request through the proxy
+    // it had before.
+    if (MainWindow *window = MainWindow::topLevelWindow())
+        window->browser->notice_proxy_change();
 }
 
 void PageNetwork::_restore()
@@ -184,7 +198,7 @@ void PageNetwork::_restore()
             page->_update_store_note();
     });
     _load_settings();
-    ProxyManager::apply();
+    applyGlobalProxy();
 }
 
 void PageNetwork::_update_store_note()

@@ -35,6 +35,7 @@ private:
     void _save_settings();
     void _save_password(const QString &prefix);
     void _apply();
+    void applyGlobalProxy();
     void _restore();
     void _update_store_note();
 
