@@ -132,10 +132,8 @@ int Startup::run(int argc, char **argv)
 
     // A session that ends (logout, shutdown, a terminal's Ctrl+C) quits as the
     // Quit command does, never asking, so nothing of the state is lost.
-    QObject::connect(TerminationSignals::instance(), &TerminationSignals::received, &window, [&window](int) {
-        window.save_window_state();
-        QApplication::quit();
-    });
+    QObject::connect(TerminationSignals::instance(), &TerminationSignals::received, &window,
+                     [&window](int) { window.quit_now(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, &MainWindow::save_window_state);
 
     openProjectPageOnFirstRun();

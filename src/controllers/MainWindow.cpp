@@ -166,6 +166,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     if (event)
         event->accept();
+    quit_now();
+}
+
+void MainWindow::quit_now()
+{
+    save_window_state();
     const QScopedValueRollback<bool> quitting(m_quitting, true);
     QApplication::quit();
 }

@@ -45,6 +45,9 @@ public:
     void show_window();
     // Without an event this is a quit command.
     void closeEvent(QCloseEvent *event) override;
+    // Ends the program without asking anything (a logout cannot answer):
+    // geometry and state stored, the close policy left out.
+    void quit_now();
     void open_settings();
     void close_settings();
     void open_about();

@@ -213,6 +213,23 @@ private slots:
         QCOMPARE(users.size(), 1);
         QCOMPARE(qRound(users.first()->zoomFactor() * 10), 12);
     }
+
+    // A logout cannot answer a question: with the window shown and the close
+    // confirmation on, the signal still ends the program.
+    void aSessionSignalAsksNothing()
+    {
+        setStored(QStringLiteral("website/open_page"), false);
+        setStored(QStringLiteral("system/confirm_on_close"), true);
+        Program program;
+        start(program, {});
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
+        QCOMPARE(::kill(pid_t(program.process.processId()), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(program.process.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        QVERIFY(stored(QStringLiteral("system/confirm_on_close")).toBool());
+        setStored(QStringLiteral("system/confirm_on_close"), false);
+    }
 };
 
 TAVELO_TEST_GUILESS_MAIN(TestStartup)
