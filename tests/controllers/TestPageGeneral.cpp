@@ -216,6 +216,8 @@ private slots:
         QVERIFY(dialog->answered);
         QCOMPARE(page->ui->dic_path->text(), dictionaries.path());
         QCOMPARE(DictionariesManager::get_path(), dictionaries.path());
+        QCOMPARE(SettingsManager::get(QStringLiteral("spellcheck/folder_Unofficial")).toString(),
+                 dictionaries.path());
         QCOMPARE(items(page->ui->spell_comboBox),
                  (QStringList {QStringLiteral("de_DE"), QStringLiteral("pt_BR")}));
         // The stored language is not among them: the first one shows.
@@ -246,7 +248,7 @@ private slots:
         QVERIFY(dialog->answered);
         QVERIFY(items(page->ui->spell_comboBox).isEmpty());
         page->ui->btn_default_path_spell->click();
-        QVERIFY(!SettingsManager::contains(QStringLiteral("spellcheck/folder_unofficial")));
+        QVERIFY(!SettingsManager::contains(QStringLiteral("spellcheck/folder_Unofficial")));
         QCOMPARE(page->ui->dic_path->text(), DictionariesManager::get_path());
         QCOMPARE(items(page->ui->spell_comboBox), DictionariesManager::list());
         QVERIFY(
