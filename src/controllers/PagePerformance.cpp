@@ -31,6 +31,17 @@ const QString CACHE_TYPE_KEY = QStringLiteral("performance/cache_type");
 const QString CACHE_SIZE_KEY = QStringLiteral("performance/cache_size_max");
 const QString JS_LIMIT_KEY = QStringLiteral("performance/js_memory_limit_index");
 
+// "50 MB" gives "50".
+QString digitsOf(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digits += c;
+    }
+    return digits;
+}
+
 QString lines(std::initializer_list<QString> parts)
 {
     return QStringList(parts).join(u'\n');
@@ -78,10 +89,12 @@ void PagePerformance::_load_settings()
     ui->cache_type->setCurrentIndex(std::max(
         0, int(CACHE_TYPES.indexOf(SettingsManager::get(CACHE_TYPE_KEY, CACHE_TYPES.first()).toString()))));
 
-    const int size = ui->cache_size_max->findText(
-        SettingsManager::get(CACHE_SIZE_KEY, QStringLiteral("0")).toString() + QStringLiteral(" MB"));
-    if (size >= 0)
-        ui->cache_size_max->setCurrentIndex(size);
+    // By the number alone, so that a translated unit still matches.
+    const QString size = SettingsManager::get(CACHE_SIZE_KEY, QStringLiteral("0")).toString().trimmed();
+    for (int i = 0; i < ui->cache_size_max->count(); ++i) {
+        if (digitsOf(ui->cache_size_max->itemText(i)) == size)
+            ui->cache_size_max->setCurrentIndex(i);
+    }
 
     for (const Box &entry : BOXES)
         (ui->*entry.box)
@@ -98,14 +111,8 @@ void PagePerformance::_connect_signals()
 {
     connect(ui->cache_type, &QComboBox::textActivated, this,
             [](const QString &text) { SettingsManager::set(CACHE_TYPE_KEY, text); });
-    connect(ui->cache_size_max, &QComboBox::textActivated, this, [](const QString &text) {
-        QString digits;
-        for (const QChar c : text) {
-            if (c.isDigit())
-                digits += c;
-        }
-        SettingsManager::set(CACHE_SIZE_KEY, digits);
-    });
+    connect(ui->cache_size_max, &QComboBox::textActivated, this,
+            [](const QString &text) { SettingsManager::set(CACHE_SIZE_KEY, digitsOf(text)); });
     for (const Box &entry : BOXES) {
         const QString key = QLatin1String(entry.key);
         connect(ui->*entry.box, &QCheckBox::clicked, this,
