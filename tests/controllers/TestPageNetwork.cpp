@@ -34,7 +34,6 @@ class TestPageNetwork : public QObject
     Q_OBJECT
 
 private:
-    static constexpr auto HOST = "tavelo.test";
     // What the user types as a password; it must reach nothing but the store.
     static inline const QString SECRET = QStringLiteral("canary-7f3e-network-page");
 
@@ -74,18 +73,7 @@ private:
             QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
     }
 
-    static std::optional<QString> stored(const QString &key)
-    {
-        bool answered = false;
-        std::optional<QString> password;
-        CredentialStore::readPassword(key, qApp, [&](const std::optional<QString> &value) {
-            password = value;
-            answered = true;
-        });
-        if (!QTest::qWaitFor([&answered] { return answered; }, 20000))
-            qFatal("the credential store did not answer");
-        return password;
-    }
+    static std::optional<QString> stored(const QString &key) { return Keyring::read(key); }
 
     static QByteArray settingsFile()
     {
@@ -107,19 +95,13 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(qEnvironmentVariable("LD_PRELOAD").contains(QStringLiteral("nss_wrapper")),
-                 "the test must run with nss_wrapper preloaded");
         m_log = std::make_unique<LogCapture>();
         QVERIFY(m_keyring.start());
         m_proxy = std::make_unique<TinyProxy>(m_dir.path());
         QVERIFY(m_proxy->start());
 
-        m_server = new LoopbackServer(QStringLiteral(TAVELO_FIXTURES_DIR "/webclient"), this);
-        QVERIFY(m_server->start());
-        qputenv("TAVELO_WEB_CLIENT_URL",
-                QStringLiteral("http://%1:%2/")
-                    .arg(QLatin1String(HOST), QString::number(m_server->port()))
-                    .toUtf8());
+        m_server = LocalProxies::serveFakeClient(this);
+        QVERIFY(m_server);
         QApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(User::create_new_user());
         QVERIFY(User::create_new_user(QStringLiteral("<i>Work</i>")));
@@ -243,8 +225,7 @@ private slots:
 
         WebView *view = m_window->browser->webViews().first();
         QSignalSpy noticed(view, &WebView::proxy_change_noticed);
-        const QString client
-            = QStringLiteral("http://%1:%2/").arg(QLatin1String(HOST), QString::number(m_server->port()));
+        const QString client = LocalProxies::clientAddress(m_server);
         const int before = m_proxy->forwarded(client);
         page->ui->btn_ok->click();
         QCOMPARE(SettingsManager::get(QStringLiteral("proxy/proxyType")).toString(),

@@ -30,18 +30,7 @@ private:
         return QTest::qWaitFor([&stored] { return stored.has_value(); }, 20000) && *stored;
     }
 
-    static std::optional<QString> read(const QString &key)
-    {
-        bool answered = false;
-        std::optional<QString> password;
-        CredentialStore::readPassword(key, qApp, [&](const std::optional<QString> &value) {
-            password = value;
-            answered = true;
-        });
-        if (!QTest::qWaitFor([&answered] { return answered; }, 20000))
-            qFatal("the credential store did not answer");
-        return password;
-    }
+    static std::optional<QString> read(const QString &key) { return Keyring::read(key); }
 
 private slots:
     void initTestCase()

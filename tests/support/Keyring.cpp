@@ -1,5 +1,8 @@
 #include "Keyring.h"
 
+#include "services/CredentialStore.h"
+
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QTest>
@@ -28,4 +31,17 @@ bool Keyring::start()
                 QStringLiteral("org.freedesktop.secrets"));
         },
         20000);
+}
+
+std::optional<QString> Keyring::read(const QString &key)
+{
+    bool answered = false;
+    std::optional<QString> password;
+    CredentialStore::readPassword(key, qApp, [&](const std::optional<QString> &value) {
+        password = value;
+        answered = true;
+    });
+    if (!QTest::qWaitFor([&answered] { return answered; }, 20000))
+        qFatal("the credential store did not answer");
+    return password;
 }

@@ -4,6 +4,8 @@
 // private session bus, owned by the test and stopped with it.
 
 #include <QProcess>
+#include <QString>
+#include <optional>
 
 class Keyring final
 {
@@ -15,6 +17,9 @@ public:
 
     // Starts it and waits until its name is on the bus.
     bool start();
+
+    // What the program's credential store answers for `key`, waited for.
+    static std::optional<QString> read(const QString &key);
 
 private:
     QProcess m_process;

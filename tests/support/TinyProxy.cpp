@@ -1,5 +1,7 @@
 #include "TinyProxy.h"
 
+#include "LoopbackServer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -7,6 +9,24 @@
 #include <QTest>
 
 namespace LocalProxies {
+
+LoopbackServer *serveFakeClient(QObject *parent)
+{
+    if (!qEnvironmentVariable("LD_PRELOAD").contains(QStringLiteral("nss_wrapper"))) {
+        qWarning("the test must run with nss_wrapper preloaded");
+        return nullptr;
+    }
+    auto *server = new LoopbackServer(QStringLiteral(TAVELO_FIXTURES_DIR "/webclient"), parent);
+    if (!server->start())
+        return nullptr;
+    qputenv("TAVELO_WEB_CLIENT_URL", clientAddress(server).toUtf8());
+    return server;
+}
+
+QString clientAddress(const LoopbackServer *server)
+{
+    return QStringLiteral("http://%1:%2/").arg(QLatin1String(HOST), QString::number(server->port()));
+}
 
 quint16 freePort()
 {

@@ -10,7 +10,18 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+class LoopbackServer;
+class QObject;
+
 namespace LocalProxies {
+
+// The name the fake client is served under.
+inline constexpr auto HOST = "tavelo.test";
+// Serves the fake client and points the program at it under HOST; nothing
+// (and the test fails) without nss_wrapper preloaded.
+LoopbackServer *serveFakeClient(QObject *parent);
+// "http://tavelo.test:<port>/".
+QString clientAddress(const LoopbackServer *server);
 
 // A port nothing listens on right now.
 quint16 freePort();

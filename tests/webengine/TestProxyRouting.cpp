@@ -30,7 +30,6 @@ class TestProxyRouting : public QObject
     Q_OBJECT
 
 private:
-    static constexpr auto HOST = "tavelo.test";
     LoopbackServer *m_server = nullptr;
     QTemporaryDir m_dir;
     std::unique_ptr<TinyProxy> m_http;
@@ -47,11 +46,7 @@ private:
     }
 
     // Requests for the fake client that tinyproxy forwarded.
-    int viaHttp() const
-    {
-        return m_http->forwarded(
-            QStringLiteral("http://%1:%2/").arg(QLatin1String(HOST), QString::number(m_server->port())));
-    }
+    int viaHttp() const { return m_http->forwarded(LocalProxies::clientAddress(m_server)); }
     // Connections to the fake client that Dante opened.
     int viaSocks() const
     {
@@ -65,8 +60,8 @@ private:
     // Requests the fake client answered, through a proxy or not.
     int served() const
     {
-        return int(m_server->requests().count(
-            QStringLiteral("%1:%2/").arg(QLatin1String(HOST), QString::number(m_server->port()))));
+        return int(m_server->requests().count(QStringLiteral("%1:%2/").arg(
+            QLatin1String(LocalProxies::HOST), QString::number(m_server->port()))));
     }
 
     void startSocksProxy()
@@ -125,15 +120,8 @@ private slots:
     {
         for (const char *tool : {"/usr/bin/tinyproxy", "/usr/sbin/danted"})
             QVERIFY2(QFile::exists(QLatin1String(tool)), "a proxy is missing: run scripts/bootstrap");
-        QVERIFY2(qEnvironmentVariable("LD_PRELOAD").contains(QStringLiteral("nss_wrapper")),
-                 "the test must run with nss_wrapper preloaded");
-
-        m_server = new LoopbackServer(QStringLiteral(TAVELO_FIXTURES_DIR "/webclient"), this);
-        QVERIFY(m_server->start());
-        qputenv("TAVELO_WEB_CLIENT_URL",
-                QStringLiteral("http://%1:%2/")
-                    .arg(QLatin1String(HOST), QString::number(m_server->port()))
-                    .toUtf8());
+        m_server = LocalProxies::serveFakeClient(this);
+        QVERIFY(m_server);
 
         m_http = std::make_unique<TinyProxy>(m_dir.path());
         QVERIFY(m_http->start());
