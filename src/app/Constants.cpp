@@ -76,3 +76,12 @@ QString APP_PATH()
     static const QString path = findAppPath();
     return path;
 }
+
+QString USERSTYLE_GALLERY_HOST()
+{
+    static const QString host = [] {
+        const QString overridden = qEnvironmentVariable("TAVELO_USERSTYLE_GALLERY").trimmed();
+        return overridden.isEmpty() ? QStringLiteral("userstyles.world") : overridden;
+    }();
+    return host;
+}

@@ -40,6 +40,14 @@ inline const QString FLATPAK_OVERRIDE_COMMAND
 inline const QString FLATSEAL_PAGE_URL
     = QStringLiteral("https://flathub.org/apps/com.github.tchx84.Flatseal");
 
+// The messaging service's registrable domain: userstyles keep only their
+// rules for it.
+inline const QString USERSTYLE_TARGET_DOMAIN = QStringLiteral("whatsapp.com");
+// The public userstyle gallery (its downloads are "/api/style/<id>.user.css",
+// its previews "/preview/<id>/<n>.webp"). Tests point it at a local server
+// with TAVELO_USERSTYLE_GALLERY ("host:port"), read once.
+QString USERSTYLE_GALLERY_HOST();
+
 inline constexpr int LIMITE_USERS = 5;
 
 // Absolute path of the folder holding the program's data files (po, js,
