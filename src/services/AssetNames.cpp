@@ -55,7 +55,8 @@ std::optional<QString> AssetNames::contained_path(const QString &folder, const Q
     if (name.contains(QChar(u'\0')))
         return std::nullopt;
     const QString root = QDir::cleanPath(folder);
-    const QString path = QDir::cleanPath(root + u'/' + name);
+    // An absolute name stands for itself, as joining paths treats it.
+    const QString path = QDir::cleanPath(QDir::isAbsolutePath(name) ? name : root + u'/' + name);
     if (!path.startsWith(root + u'/') || path.size() <= root.size() + 1)
         return std::nullopt;
     return path;
