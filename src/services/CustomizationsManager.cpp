@@ -256,10 +256,8 @@ CustomizationsManager::Result CustomizationsManager::write_asset_file_content(co
         return Result::failed(INVALID_NAME);
     if (!QFileInfo(*path).isFile())
         return Result::failed(NOT_FOUND);
-    if (asset_type == TYPE_CSS) {
-        if (const Result checked = _normalize_css(content, true); !checked.ok())
-            return checked;
-    }
+    if (const Result checked = strictCheck(asset_type, content); !checked.ok())
+        return checked;
     if (!writeText(*path, content))
         return Result::failed(QStringLiteral("file-write-failed"));
     return {};
@@ -280,7 +278,7 @@ CustomizationsManager::Result CustomizationsManager::import_asset_file(const QSt
         const QString text = readText(source_path, &readable);
         if (!readable)
             return Result::failed(QStringLiteral("file-read-failed"));
-        if (const Result checked = _normalize_css(text, true); !checked.ok())
+        if (const Result checked = strictCheck(asset_type, text); !checked.ok())
             return checked;
     }
     const QString folder = get_assets_dir(scope, asset_type, account_id);
@@ -300,10 +298,8 @@ CustomizationsManager::Result CustomizationsManager::create_asset_file(const QSt
                                                                        const QString &asset_type,
                                                                        const QString &account_id)
 {
-    if (asset_type == TYPE_CSS) {
-        if (const Result checked = _normalize_css(content, true); !checked.ok())
-            return checked;
-    }
+    if (const Result checked = strictCheck(asset_type, content); !checked.ok())
+        return checked;
     const QString folder = get_assets_dir(scope, asset_type, account_id);
     const QString target
         = QDir(folder).filePath(AssetNames::free_name(folder, AssetNames::sanitize(file_name, asset_type)));
@@ -347,10 +343,8 @@ void CustomizationsManager::importFromUrl(const QString &url, const QString &sco
                 break;
             }
             const QString text = QString::fromUtf8(outcome.data);
-            if (asset_type == TYPE_CSS) {
-                if (const Result checked = _normalize_css(text, true); !checked.ok())
-                    return done(checked);
-            }
+            if (const Result checked = strictCheck(asset_type, text); !checked.ok())
+                return done(checked);
             QString name = file_name.trimmed();
             if (name.isEmpty())
                 name = address.fileName();
@@ -363,6 +357,12 @@ void CustomizationsManager::importFromUrl(const QString &url, const QString &sco
                 return done(Result::failed(QStringLiteral("file-write-failed")));
             done({target, QString()});
         });
+}
+
+CustomizationsManager::Result CustomizationsManager::strictCheck(const QString &asset_type,
+                                                                 const QString &text)
+{
+    return asset_type == TYPE_CSS ? _normalize_css(text, true) : Result();
 }
 
 CustomizationsManager::Result CustomizationsManager::_normalize_css(const QString &css, bool strict)

@@ -99,6 +99,8 @@ public:
     static QString js_injection_script(const QList<Entry> &entries);
 
 private:
+    // Style sheets must pass the userstyle check; scripts always do.
+    static Result strictCheck(const QString &asset_type, const QString &text);
     static QString keyPrefix(const QString &scope, const QString &account_id);
     static QList<Entry> scopeEntries(const QString &asset_type, const QString &scope,
                                      const QString &account_id);
