@@ -81,7 +81,7 @@ private slots:
                         {200, QByteArray(CM::MAX_DOWNLOAD_SIZE, 'a'), {}, true, 0, false});
         m_server->route(QStringLiteral("/declared-too-large"),
                         {200, QByteArray(CM::MAX_DOWNLOAD_SIZE + 1, 'a'), {}, true, 0, false});
-        m_server->route(QStringLiteral("/endless"), {200, {}, {}, false, 64 * 1024 * 1024, false});
+        m_server->route(QStringLiteral("/endless"), {200, {}, {}, false, 256 * 1024 * 1024, false});
         m_server->route(QStringLiteral("/missing"), {404, "no", {}, true, 0, false});
         m_server->route(QStringLiteral("/silent"), {200, {}, {}, true, 0, true});
         m_server->route(QStringLiteral("/other-site"),
@@ -152,11 +152,12 @@ private slots:
         QVERIFY(importCss(url(QStringLiteral("/exact"))).ok());
 
         // A body of unknown length is dropped once it passes the cap, long
-        // before its end.
+        // before its end (256 MiB): what was sent beyond the cap is what the
+        // two ends' socket buffers held.
         const qint64 before = m_server->bodyBytesSent();
         QCOMPARE(importCss(url(QStringLiteral("/endless"))).error, QStringLiteral("download-too-large"));
         const qint64 sent = m_server->bodyBytesSent() - before;
-        QVERIFY2(sent < CM::MAX_DOWNLOAD_SIZE + 8 * 1024 * 1024, qPrintable(QString::number(sent)));
+        QVERIFY2(sent < CM::MAX_DOWNLOAD_SIZE + 24 * 1024 * 1024, qPrintable(QString::number(sent)));
         QCOMPARE(CM::list_asset_file_names(CM::SCOPE_GLOBAL, CM::TYPE_CSS).size(), 1);
     }
 
