@@ -121,12 +121,8 @@ std::optional<QString> CssPreviewService::set_css_preview_from_file(const QStrin
     const QString name = AssetNames::free_name(
         folder, AssetNames::sanitize(stemOf(css_file_name) + u'.' + extension, extension));
     const QString target = QDir(folder).filePath(name);
-    if (!QFile::copy(image_path, target))
+    if (!CustomizationsManager::copy_file_keeping(image_path, target))
         return std::nullopt;
-    QFile copied(target);
-    copied.setPermissions(QFile(image_path).permissions());
-    if (copied.open(QIODevice::ReadWrite))
-        copied.setFileTime(QFileInfo(image_path).lastModified(), QFileDevice::FileModificationTime);
     record(css_file_name, name, scope, account_id);
     return target;
 }

@@ -60,21 +60,6 @@ bool sameFileName(const QString &a, const QString &b)
     return QString::compare(a, b, IS_WINDOWS ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
 }
 
-// Copies with the source's permission bits and times.
-bool copyKeeping(const QString &source, const QString &target)
-{
-    if (!QFile::copy(source, target))
-        return false;
-    QFile copied(target);
-    copied.setPermissions(QFile(source).permissions());
-    const QFileInfo info(source);
-    if (copied.open(QIODevice::ReadWrite)) {
-        copied.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
-        copied.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
-    }
-    return true;
-}
-
 } // namespace
 
 QString CustomizationsManager::scope_dir(const QString &scope, const QString &account_id)
@@ -287,7 +272,7 @@ CustomizationsManager::Result CustomizationsManager::import_asset_file(const QSt
     if (!AssetNames::contained_path(folder, baseName))
         return Result::failed(INVALID_NAME);
     const QString target = QDir(folder).filePath(AssetNames::free_name(folder, baseName));
-    if (!copyKeeping(source_path, target))
+    if (!copy_file_keeping(source_path, target))
         return Result::failed(QStringLiteral("file-write-failed"));
     return {target, QString()};
 }
@@ -357,6 +342,20 @@ void CustomizationsManager::importFromUrl(const QString &url, const QString &sco
                 return done(Result::failed(QStringLiteral("file-write-failed")));
             done({target, QString()});
         });
+}
+
+bool CustomizationsManager::copy_file_keeping(const QString &source, const QString &target)
+{
+    if (!QFile::copy(source, target))
+        return false;
+    QFile copied(target);
+    copied.setPermissions(QFile(source).permissions());
+    const QFileInfo info(source);
+    if (copied.open(QIODevice::ReadWrite)) {
+        copied.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
+        copied.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
+    }
+    return true;
 }
 
 CustomizationsManager::Result CustomizationsManager::strictCheck(const QString &asset_type,

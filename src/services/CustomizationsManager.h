@@ -79,6 +79,9 @@ public:
     static void import_js_from_url(const QString &url, const QString &scope, const QString &account_id,
                                    const QString &file_name, const QObject *context, Done done);
 
+    // Copies a file in with the source's permission bits and times.
+    static bool copy_file_keeping(const QString &source, const QString &target);
+
     // The userstyle rules: the strict check fails with
     // "invalid-userstyle-target"; the lenient form keeps such a text.
     static Result _normalize_css(const QString &css, bool strict);

@@ -1,3 +1,4 @@
+#include "ComboChoice.h"
 #include "FileDialogAnswerer.h"
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
@@ -225,11 +226,7 @@ private slots:
         QVERIFY(out.text().contains(QStringLiteral("Novo diretório: ") + dictionaries.path()));
 
         // Chosen with the keyboard, as a person does.
-        page->ui->spell_comboBox->setFocus();
-        const int target = page->ui->spell_comboBox->findText(QStringLiteral("pt_BR"));
-        while (page->ui->spell_comboBox->currentIndex() != target)
-            QTest::keyClick(page->ui->spell_comboBox,
-                            page->ui->spell_comboBox->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        QVERIFY(ComboChoice::choose(page->ui->spell_comboBox, QStringLiteral("pt_BR")));
         QCOMPARE(SettingsManager::get(QStringLiteral("system/spellCheckLanguage")).toString(),
                  QStringLiteral("pt_BR"));
         QVERIFY(out.text().contains(QStringLiteral("Linguagem selecionada: pt_BR")));

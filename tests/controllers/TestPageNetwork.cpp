@@ -1,3 +1,4 @@
+#include "ComboChoice.h"
 #include "Keyring.h"
 #include "LogCapture.h"
 #include "TinyProxy.h"
@@ -62,15 +63,6 @@ private:
         edit->selectAll();
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
-    }
-
-    static void pick(QComboBox *combo, const QString &text)
-    {
-        const int target = combo->findText(text);
-        QVERIFY(target >= 0);
-        combo->setFocus();
-        while (combo->currentIndex() != target)
-            QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
     }
 
     static std::optional<QString> stored(const QString &key) { return Keyring::read(key); }
@@ -207,7 +199,7 @@ private slots:
         page->ui->proxyCheckBox->setChecked(true);
         QCOMPARE(SettingsManager::get(QStringLiteral("proxy/proxyType")).toString(),
                  QStringLiteral("NoProxy"));
-        pick(page->ui->proxyComboBox, QStringLiteral("HttpProxy"));
+        QVERIFY(ComboChoice::choose(page->ui->proxyComboBox, QStringLiteral("HttpProxy")));
         QCOMPARE(page->ui->proxyDescription->text(), QStringLiteral("HTTP transparent proxying is used."));
         QTest::mouseClick(m_window->app_settings->ui->btn_back, Qt::LeftButton);
         QVERIFY(!m_window->app_settings);
@@ -219,7 +211,7 @@ private slots:
     {
         PageNetwork *page = openPage();
         page->ui->proxyCheckBox->setChecked(true);
-        pick(page->ui->proxyComboBox, QStringLiteral("HttpProxy"));
+        QVERIFY(ComboChoice::choose(page->ui->proxyComboBox, QStringLiteral("HttpProxy")));
         type(page->ui->setHostName, QStringLiteral("127.0.0.1"));
         type(page->ui->setPort, QString::number(m_proxy->port()));
 

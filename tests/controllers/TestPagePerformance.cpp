@@ -1,3 +1,4 @@
+#include "ComboChoice.h"
 #include "TestMain.h"
 
 #include "controllers/PagePerformance.h"
@@ -12,20 +13,6 @@
 class TestPagePerformance : public QObject
 {
     Q_OBJECT
-
-private:
-    // Chooses an entry with the keyboard, as a person does (which the combo
-    // box reports as the user's choice).
-    static bool pick(QComboBox *combo, const QString &text)
-    {
-        const int target = combo->findText(text);
-        if (target < 0)
-            return false;
-        combo->setFocus();
-        while (combo->currentIndex() != target)
-            QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-        return true;
-    }
 
 private slots:
     void init() { SettingsManager::reset(); }
@@ -120,7 +107,7 @@ private slots:
         {
             PagePerformance page;
             page.show();
-            QVERIFY(pick(page.findChild<QComboBox *>(combo), choice));
+            QVERIFY(ComboChoice::choose(page.findChild<QComboBox *>(combo), choice));
             QCOMPARE(SettingsManager::get(key).toString(), stored.toString());
         }
         PagePerformance page;
@@ -173,9 +160,9 @@ private slots:
     {
         PagePerformance page;
         page.show();
-        QVERIFY(pick(page.ui->cache_type, QStringLiteral("NoCache")));
-        QVERIFY(pick(page.ui->cache_size_max, QStringLiteral("100 MB")));
-        QVERIFY(pick(page.ui->js_memory_limit, QStringLiteral("Default (1024 MB)")));
+        QVERIFY(ComboChoice::choose(page.ui->cache_type, QStringLiteral("NoCache")));
+        QVERIFY(ComboChoice::choose(page.ui->cache_size_max, QStringLiteral("100 MB")));
+        QVERIFY(ComboChoice::choose(page.ui->js_memory_limit, QStringLiteral("Default (1024 MB)")));
         page.ui->single_process->click();
         page.ui->process_per_site->click();
         page.ui->disable_pinch->click();
