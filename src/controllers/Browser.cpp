@@ -3,6 +3,7 @@
 #include "ui_MainWindow.h"
 
 #include "controllers/AlertManager.h"
+#include "controllers/CardUser.h"
 #include "controllers/ClickableLabel.h"
 #include "controllers/MainWindow.h"
 #include "controllers/PageButton.h"
@@ -128,6 +129,13 @@ void Browser::_add_page(const UserPtr &user)
     button->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(button, &QPushButton::clicked, this,
             [this, view, button] { _handle_page_button_click(view, button); });
+    connect(button, &QWidget::customContextMenuRequested, this, [button](const QPoint &pos) {
+        QMenu *menu = CardUser::create_page_button_context_menu(button, button->user());
+        // Shown without a nested loop: an entry may delete the button (and
+        // with it the menu) while the menu would still be running.
+        connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+        menu->popup(button->mapToGlobal(pos));
+    });
     ui->page_buttons_layout->addWidget(button);
     page_buttons.insert(index, button);
 }
@@ -215,15 +223,8 @@ void Browser::_handle_page_button_click(WebView *page, PageButton *button)
     box.exec();
     if (box.clickedButton() != activate)
         return;
-    set_user_enabled(button->user(), true);
+    CardUser::set_user_enabled(button->user(), true);
     switch_to_page(page, button);
-}
-
-void Browser::set_user_enabled(const UserPtr &user, bool enabled)
-{
-    user->setEnable(enabled);
-    update_icons_page_button(user);
-    disable_page(user);
 }
 
 WebView *Browser::current_webview() const

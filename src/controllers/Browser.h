@@ -74,10 +74,6 @@ public:
     WebView *viewFor(const UserPtr &user) const;
     PageButton *buttonFor(const UserPtr &user) const;
 
-    // Switches an account on or off and brings its page and button along
-    // (stores the flag, redraws the button, builds or tears down the page).
-    void set_user_enabled(const UserPtr &user, bool enabled);
-
 public slots:
     // Recolours the action buttons' icons for the scheme in force.
     void _update_buttons(ThemeManager::Type theme, compat::ColorScheme scheme);

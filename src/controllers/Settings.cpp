@@ -2,6 +2,8 @@
 
 #include "app/Constants.h"
 #include "controllers/MainWindow.h"
+#include "controllers/PageAccount.h"
+#include "controllers/PageCustomizations.h"
 #include "controllers/PageGeneral.h"
 #include "controllers/PageNetwork.h"
 #include "controllers/PageNotifications.h"
@@ -42,9 +44,9 @@ Settings::Settings(QWidget *parent)
     pages->layout()->setSpacing(0);
 
     _add_page(new PageGeneral, ui->btn_page_general);
-    _add_page(unavailablePage(QStringLiteral("PageAccount")), ui->btn_account);
+    _add_page(new PageAccount, ui->btn_account);
     _add_page(unavailablePage(QStringLiteral("PageAppearance")), ui->btn_page_appearence);
-    _add_page(unavailablePage(QStringLiteral("PageCustomizations")), ui->btn_page_customizations);
+    _add_page(new PageCustomizations, ui->btn_page_customizations);
     _add_page(new PageNotifications, ui->btn_page_notifications);
     _add_page(new PageNetwork, ui->btn_page_network);
     _add_page(new PagePerformance, ui->btn_page_performance);

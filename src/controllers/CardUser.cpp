@@ -1,0 +1,236 @@
+#include "controllers/CardUser.h"
+
+#include "controllers/AlertManager.h"
+#include "controllers/Browser.h"
+#include "controllers/MainWindow.h"
+#include "resources/UserIcon.h"
+#include "services/SettingsManager.h"
+#include "ui_CardUser.h"
+#include "webengine/WebView.h"
+
+#include <QActionGroup>
+#include <QComboBox>
+#include <QMenu>
+
+CardUser::CardUser(const UserPtr &user_, QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::CardUser)
+    , user(user_)
+{
+    ui->setupUi(this);
+    _setup_ui();
+    _setup_signals();
+    _load_data();
+    _update_user_icon();
+}
+
+CardUser::~CardUser()
+{
+    delete ui;
+}
+
+QStringList CardUser::user_agent_names()
+{
+    QStringList names;
+    for (const auto &[name, text] : WebView::USER_AGENTS)
+        names << name;
+    return names;
+}
+
+QString CardUser::notification_key(const UserPtr &user)
+{
+    return user->id() + QStringLiteral("/notification");
+}
+
+QString CardUser::user_agent_key(const UserPtr &user)
+{
+    return user->id() + QStringLiteral("/user_agent");
+}
+
+Browser *CardUser::container()
+{
+    MainWindow *window = MainWindow::topLevelWindow();
+    return window ? window->browser : nullptr;
+}
+
+void CardUser::_setup_ui()
+{
+    // The form cannot name a member after a C++ keyword; the widget's own
+    // name is the one the style sheet and the tests know.
+    ui->delete_->setObjectName(QStringLiteral("delete"));
+    if (user->id() == User::USER_DEFAULT) {
+        ui->delete_->hide();
+        ui->icon->setContextMenuPolicy(Qt::CustomContextMenu);
+    }
+    ua_selector = new QComboBox(this);
+    ua_selector->setObjectName(QStringLiteral("ua_selector"));
+    ua_selector->setToolTip(tr("Select User-Agent for this account"));
+    ua_selector->setAccessibleName(ua_selector->toolTip());
+    ua_selector->addItems(user_agent_names());
+    const int stored = ua_selector->findText(
+        SettingsManager::get(user_agent_key(user), QStringLiteral("Default")).toString());
+    ua_selector->setCurrentIndex(qMax(0, stored));
+    ui->gridLayout->addWidget(ua_selector, 2, 0, 1, 3);
+}
+
+void CardUser::_setup_signals()
+{
+    connect(ui->name, &QLineEdit::editingFinished, this, [this] {
+        if (ui->name->text() == user->name())
+            return;
+        user->setName(ui->name->text());
+        if (Browser *browser = container())
+            browser->update_icons_page_button(user);
+    });
+    connect(ui->icon, &QPushButton::clicked, this, [this] {
+        regenerate_user_icon(user);
+        _update_user_icon();
+    });
+    connect(ui->icon, &QWidget::customContextMenuRequested, this, &CardUser::showIconMenu);
+    connect(ui->silence, &QPushButton::clicked, this, [this] {
+        set_user_notifications(user, !ui->silence->isChecked());
+        _update_user_icon();
+    });
+    connect(ui->disable, &QPushButton::clicked, this, [this] {
+        set_user_enabled(user, !ui->disable->isChecked());
+        _update_user_icon();
+    });
+    connect(ui->delete_, &QPushButton::clicked, this, [this] {
+        delete_user(this, user, [this] {
+            close();
+            emit deleted();
+            deleteLater();
+        });
+    });
+    connect(ua_selector, &QComboBox::currentTextChanged, this,
+            [this](const QString &name) { set_user_agent(this, user, name); });
+}
+
+void CardUser::_load_data()
+{
+    ui->name->setText(user->name());
+    ui->disable->setChecked(!user->enable());
+    ui->silence->setChecked(!SettingsManager::get(notification_key(user), true).toBool());
+}
+
+void CardUser::_update_user_icon()
+{
+    UserIcon::Type type = UserIcon::Type::Default;
+    if (!user->enable())
+        type = UserIcon::Type::Disable;
+    else if (!SettingsManager::get(notification_key(user), true).toBool())
+        type = UserIcon::Type::Silence;
+    ui->icon->setIcon(UserIcon::get_icon(user->icon(), type));
+}
+
+void CardUser::showIconMenu(const QPoint &pos)
+{
+    QMenu *menu = create_icon_context_menu(this, user);
+    // Either entry changes the colours this card shows.
+    for (QAction *action : menu->actions())
+        connect(action, &QAction::triggered, this, &CardUser::_update_user_icon);
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(ui->icon->mapToGlobal(pos));
+}
+
+void CardUser::set_user_enabled(const UserPtr &user, bool enabled)
+{
+    user->setEnable(enabled);
+    if (Browser *browser = container()) {
+        browser->update_icons_page_button(user);
+        browser->disable_page(user);
+    }
+}
+
+void CardUser::set_user_notifications(const UserPtr &user, bool enabled)
+{
+    SettingsManager::set(notification_key(user), enabled);
+    if (Browser *browser = container())
+        browser->update_icons_page_button(user);
+}
+
+bool CardUser::delete_user(QWidget *parent, const UserPtr &user, const std::function<void()> &after)
+{
+    if (!AlertManager::question(parent, tr("Confirm exclusion"),
+                                tr("Are you sure you want to delete this item?")))
+        return false;
+    if (Browser *browser = container())
+        browser->delete_page(user);
+    user->remove();
+    if (after)
+        after();
+    return true;
+}
+
+void CardUser::regenerate_user_icon(const UserPtr &user)
+{
+    user->setIcon(UserIcon::get_new_icon_svg());
+    if (Browser *browser = container())
+        browser->update_icons_page_button(user);
+}
+
+void CardUser::restore_default_icon(const UserPtr &user)
+{
+    user->setIcon(UserIcon::ICON_DEFAULT);
+    if (Browser *browser = container())
+        browser->update_icons_page_button(user);
+}
+
+void CardUser::set_user_agent(QWidget *parent, const UserPtr &user, const QString &name)
+{
+    SettingsManager::set(user_agent_key(user), name);
+    AlertManager::information(parent, tr("User-Agent Changed"),
+                              tr("Please restart this session (or the application) to apply the new "
+                                 "User-Agent."));
+}
+
+QMenu *CardUser::create_icon_context_menu(QWidget *parent, const UserPtr &user)
+{
+    auto *menu = new QMenu(parent);
+    menu->addAction(tr("Generate new colors for the icon"), menu, [user] { regenerate_user_icon(user); });
+    menu->addAction(tr("Restore standard"), menu, [user] { restore_default_icon(user); });
+    return menu;
+}
+
+QMenu *CardUser::create_page_button_context_menu(QWidget *parent, const UserPtr &user)
+{
+    auto *menu = new QMenu(parent);
+
+    QAction *silence = menu->addAction(tr("Do not disturb"));
+    silence->setCheckable(true);
+    silence->setChecked(!SettingsManager::get(notification_key(user), true).toBool());
+    connect(silence, &QAction::toggled, menu,
+            [user](bool checked) { set_user_notifications(user, !checked); });
+
+    QAction *disable = menu->addAction(tr("Disable"));
+    disable->setCheckable(true);
+    disable->setChecked(!user->enable());
+    connect(disable, &QAction::toggled, menu, [user](bool checked) { set_user_enabled(user, !checked); });
+
+    QMenu *agents = menu->addMenu(tr("User-Agent"));
+    auto *group = new QActionGroup(agents);
+    group->setExclusive(true);
+    const QString stored = SettingsManager::get(user_agent_key(user), QStringLiteral("Default")).toString();
+    for (const QString &name : user_agent_names()) {
+        QAction *item = agents->addAction(name);
+        item->setCheckable(true);
+        item->setChecked(name == stored);
+        group->addAction(item);
+        QPointer<QWidget> owner(parent);
+        connect(item, &QAction::triggered, menu, [owner, user, name, item] {
+            if (item->isChecked())
+                set_user_agent(owner, user, name);
+        });
+    }
+
+    menu->addSeparator();
+    menu->addAction(tr("Generate new colors for the icon"), menu, [user] { regenerate_user_icon(user); });
+    menu->addAction(tr("Restore standard"), menu, [user] { restore_default_icon(user); });
+
+    if (user->id() != User::USER_DEFAULT) {
+        menu->addSeparator();
+        QPointer<QWidget> owner(parent);
+        menu->addAction(tr("Delete"), menu, [owner, user] { delete_user(owner, user); });
+    }
+    return menu;
+}
