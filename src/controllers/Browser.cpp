@@ -129,12 +129,14 @@ void Browser::_add_page(const UserPtr &user)
     button->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(button, &QPushButton::clicked, this,
             [this, view, button] { _handle_page_button_click(view, button); });
-    connect(button, &QWidget::customContextMenuRequested, this, [button](const QPoint &pos) {
-        QMenu *menu = CardUser::create_page_button_context_menu(button, button->user());
-        // Shown without a nested loop: an entry may delete the button (and
-        // with it the menu) while the menu would still be running.
-        connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-        menu->popup(button->mapToGlobal(pos));
+    connect(button, &QWidget::customContextMenuRequested, this, [this, button](const QPoint &pos) {
+        // One menu at a time, kept until the next one: an entry may open a
+        // modal box whose loop would otherwise delete the menu under the
+        // entry's own handler. Shown without a loop of its own for the same
+        // reason (Delete removes the button, and the menu with it).
+        delete m_buttonMenu.data();
+        m_buttonMenu = CardUser::create_page_button_context_menu(button, button->user());
+        m_buttonMenu->popup(button->mapToGlobal(pos));
     });
     ui->page_buttons_layout->addWidget(button);
     page_buttons.insert(index, button);

@@ -19,6 +19,7 @@ class MainWindow;
 class PageButton;
 class QAction;
 class QGridLayout;
+class QMenu;
 class QParallelAnimationGroup;
 class QPushButton;
 class QScrollArea;
@@ -86,4 +87,5 @@ private:
     QPushButton *makeActionButton(const QString &toolTip);
 
     QList<QPointer<QAction>> m_userActions;
+    QPointer<QMenu> m_buttonMenu;
 };

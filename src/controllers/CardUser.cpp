@@ -125,12 +125,13 @@ void CardUser::_update_user_icon()
 
 void CardUser::showIconMenu(const QPoint &pos)
 {
-    QMenu *menu = create_icon_context_menu(this, user);
+    // Kept until the next one, as the sidebar's account menu is.
+    delete m_iconMenu.data();
+    m_iconMenu = create_icon_context_menu(this, user);
     // Either entry changes the colours this card shows.
-    for (QAction *action : menu->actions())
+    for (QAction *action : m_iconMenu->actions())
         connect(action, &QAction::triggered, this, &CardUser::_update_user_icon);
-    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-    menu->popup(ui->icon->mapToGlobal(pos));
+    m_iconMenu->popup(ui->icon->mapToGlobal(pos));
 }
 
 void CardUser::set_user_enabled(const UserPtr &user, bool enabled)

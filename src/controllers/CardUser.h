@@ -7,6 +7,7 @@
 
 #include "models/User.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -59,4 +60,6 @@ private:
     void _load_data();
     void _update_user_icon();
     void showIconMenu(const QPoint &pos);
+
+    QPointer<QMenu> m_iconMenu;
 };
