@@ -5,6 +5,7 @@
 #include "controllers/Browser.h"
 #include "controllers/ImportUrlDialog.h"
 #include "controllers/MainWindow.h"
+#include "models/User.h"
 #include "services/CssPreviewService.h"
 #include "services/CustomizationsManager.h"
 #include "services/SettingsManager.h"
@@ -138,14 +139,30 @@ WebView *PageCustomizations::currentView()
 void PageCustomizations::_update_current_account()
 {
     WebView *view = currentView();
-    if (view && view->user) {
+    if (view && view->user)
         current_account_id = view->user->id();
-        const QString name = view->user->name().isEmpty() ? tr("Unnamed account") : view->user->name();
-        ui->account_label->setText(fill(tr("Current account: {} ({})"), {name, view->user->id()}));
-    } else {
+    else
         current_account_id.reset();
+    showAccountName();
+}
+
+void PageCustomizations::showAccountName()
+{
+    const UserPtr user = current_account_id ? User::select_by_id(*current_account_id) : nullptr;
+    if (!user) {
         ui->account_label->setText(tr("Current account: unavailable"));
+        return;
     }
+    const QString name = user->name().isEmpty() ? tr("Unnamed account") : user->name();
+    ui->account_label->setText(fill(tr("Current account: {} ({})"), {name, user->id()}));
+}
+
+void PageCustomizations::showEvent(QShowEvent *event)
+{
+    // The account stays the one chosen; only its name may have been changed
+    // on the Accounts page meanwhile.
+    showAccountName();
+    QWidget::showEvent(event);
 }
 
 void PageCustomizations::_on_scope_changed()

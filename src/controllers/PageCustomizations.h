@@ -44,10 +44,12 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void _setup_tables();
     void _update_current_account();
+    void showAccountName();
     void _on_scope_changed();
     void _load_scope();
     bool _is_locked() const;

@@ -542,6 +542,19 @@ private slots:
         QCOMPARE(desktop.opened,
                  QList<QUrl> {QUrl::fromLocalFile(CM::get_assets_dir(CM::SCOPE_GLOBAL, CM::TYPE_JS))});
     }
+
+    // A name changed on the Accounts page shows when the page comes back,
+    // as typed.
+    void theAccountLabelFollowsARename()
+    {
+        PageCustomizations *page = openPage();
+        window()->app_settings->ui->btn_account->click();
+        User::select_by_id(User::USER_DEFAULT)->setName(QStringLiteral("Ana <b>Work</b>"));
+        window()->app_settings->ui->btn_page_customizations->click();
+        QCOMPARE(page->ui->account_label->text(),
+                 QStringLiteral("Current account: Ana <b>Work</b> (storage-whats)"));
+        QCOMPARE(page->ui->account_label->textFormat(), Qt::PlainText);
+    }
 };
 
 const QColor TestPageCustomizations::BLUE(12, 34, 250);
