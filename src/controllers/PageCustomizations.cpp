@@ -53,6 +53,14 @@ QString extensionOf(const QString &asset_type)
     return asset_type == Store::TYPE_CSS ? QStringLiteral("css") : QStringLiteral("js");
 }
 
+QFileDialog::Options fileDialogOptions()
+{
+    QFileDialog::Options options;
+    if (SettingsManager::get(QStringLiteral("system/DontUseNativeDialog"), false).toBool())
+        options |= QFileDialog::DontUseNativeDialog;
+    return options;
+}
+
 QString refusedUserstyle()
 {
     return PageCustomizations::tr("This userstyle does not target WhatsApp Web.");
@@ -282,12 +290,9 @@ void PageCustomizations::_import_file(const QString &asset_type)
 {
     if (_is_locked())
         return;
-    QFileDialog::Options options;
-    if (SettingsManager::get(QStringLiteral("system/DontUseNativeDialog"), false).toBool())
-        options |= QFileDialog::DontUseNativeDialog;
-    const QString path
-        = QFileDialog::getOpenFileName(this, tr("Select file"), QDir::currentPath(),
-                                       QStringLiteral("*.") + extensionOf(asset_type), nullptr, options);
+    const QString path = QFileDialog::getOpenFileName(this, tr("Select file"), QDir::currentPath(),
+                                                      QStringLiteral("*.") + extensionOf(asset_type), nullptr,
+                                                      fileDialogOptions());
     if (path.isEmpty())
         return;
     const Store::Result result = Store::import_asset_file(path, current_scope, asset_type, scopeAccount());
@@ -572,12 +577,9 @@ void PageCustomizations::_upload_preview()
         return;
     }
     const QString name = item->text();
-    QFileDialog::Options options;
-    if (SettingsManager::get(QStringLiteral("system/DontUseNativeDialog"), false).toBool())
-        options |= QFileDialog::DontUseNativeDialog;
     const QString image = QFileDialog::getOpenFileName(this, tr("Select preview image"), QString(),
                                                        tr("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"),
-                                                       nullptr, options);
+                                                       nullptr, fileDialogOptions());
     if (image.isEmpty())
         return;
     if (!CssPreviewService::set_css_preview_from_file(name, image, current_scope, scopeAccount())) {
