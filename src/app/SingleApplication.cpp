@@ -1,6 +1,7 @@
 #include "app/SingleApplication.h"
 
 #include "app/Console.h"
+#include "debug/CrashDumpHandler.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -247,5 +248,15 @@ void SingleApplication::onReadyRead()
         emit messageReceived(QString::fromUtf8(line));
         if (!_inSocket)
             return;
+    }
+}
+
+bool SingleApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        CrashDumpHandler::handle_current_exception();
+        return false;
     }
 }

@@ -49,6 +49,10 @@ public:
 
     void close();
 
+    // Event dispatch that hands an error escaping a handler or slot to the
+    // crash handler; the event loop then goes on.
+    bool notify(QObject *receiver, QEvent *event) override;
+
 signals:
     void messageReceived(const QString &message);
 

@@ -9,6 +9,7 @@
 #include "app/TranslationManager.h"
 #include "controllers/Browser.h"
 #include "controllers/MainWindow.h"
+#include "debug/CrashDumpHandler.h"
 #include "resources/TrayIcon.h"
 #include "services/ProxyManager.h"
 #include "services/SettingsManager.h"
@@ -94,6 +95,8 @@ int Startup::run(int argc, char **argv)
 
     SetupManager::apply(arguments);
     TranslationManager::apply();
+    // From here on an error nothing else catches leaves a report behind.
+    CrashDumpHandler::crash_handler().install();
 
     // The web engine shares OpenGL contexts with the widgets it lives in.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -4,6 +4,7 @@
 #include "app/Constants.h"
 #include "controllers/Browser.h"
 #include "controllers/MainWindow.h"
+#include "debug/CrashDumpHandler.h"
 #include "notifications/NotificationService.h"
 #include "services/DictionariesManager.h"
 #include "services/DownloadManager.h"
@@ -195,6 +196,8 @@ void WebView::createProfile()
     else if (cacheType == u"NoCache")
         profile->setHttpCacheType(QWebEngineProfile::NoCache);
 
+    CrashDumpHandler::crash_handler().register_profile(profile);
+
     if (SettingsManager::get(QStringLiteral("privacy/webrtc_shield"), false).toBool())
         insertWebrtcShield();
 }
@@ -370,6 +373,7 @@ void WebView::tearDown(bool clearCache)
     _devtools_view = nullptr;
 
     if (profile) {
+        CrashDumpHandler::crash_handler().unregister_profile(profile);
         if (clearCache)
             profile->clearHttpCache();
         delete profile.data();

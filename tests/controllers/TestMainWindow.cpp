@@ -284,12 +284,16 @@ private slots:
         const UserPtr user = User::select_by_id(QStringLiteral("2"));
         QVERIFY(user && !user->enable());
         QVERIFY(window->browser->viewFor(user)->storagePath().isEmpty());
+        // The engine makes a profile's folder when it first writes there,
+        // a moment after the page is ready.
+        const QString kept = WebView::profilePaths(QStringLiteral("storage-whats")).second;
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(kept).exists(), 20000);
         window->browser->delete_page(user);
         user->remove();
         QTRY_VERIFY(!QDir(storage).exists());
         QTRY_VERIFY(!QDir(cache).exists());
         // The other account keeps its own.
-        QVERIFY(QDir(WebView::profilePaths(QStringLiteral("storage-whats")).second).exists());
+        QVERIFY(QDir(kept).exists());
         closeWindow(window);
     }
 

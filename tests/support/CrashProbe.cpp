@@ -1,0 +1,130 @@
+// A small program for the crash-report tests: it sets up the crash handler
+// as start-up does, registers web profiles, then fails in the way its first
+// argument names. What it saw of the crash dialog goes to standard output.
+
+#include "MessageBoxAnswerer.h"
+
+#include "app/SetupManager.h"
+#include "app/SingleApplication.h"
+#include "app/TerminationSignals.h"
+#include "debug/CrashDumpHandler.h"
+#include "services/SettingsManager.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineProfile>
+#include <cstdio>
+#include <stdexcept>
+
+// Named and exported so that the reports can show them by name.
+void crashProbeThrow(const char *what)
+{
+    throw std::runtime_error(what);
+}
+
+void crashProbeNullWrite()
+{
+    *static_cast<volatile int *>(nullptr) = 1;
+}
+
+class OpenedFolders : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl &url)
+    {
+        std::printf("OPENED %s\n", qPrintable(url.toString()));
+        std::fflush(stdout);
+    }
+};
+
+static void say(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+static std::shared_ptr<MessageBoxAnswerer::Answer> g_answer;
+
+static void answerDialog(bool openFolder)
+{
+    g_answer = openFolder ? MessageBoxAnswerer::answerNextByText(QStringLiteral("Open folder"))
+                          : MessageBoxAnswerer::answerNext(QMessageBox::Ok);
+}
+
+static void finish()
+{
+    if (g_answer && g_answer->answered)
+        say(QStringLiteral("DIALOG %1|%2|%3")
+                .arg(g_answer->title, g_answer->text,
+                     QString(g_answer->informativeText).replace(u'\n', u'~')));
+    say(QStringLiteral("LOOP GOES ON"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCoreApplication::exit(0);
+}
+
+int main(int argc, char **argv)
+{
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == QLatin1String("secret")) {
+        SettingsManager::set(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                             QStringLiteral("--proxy-server=http://u:secret@127.0.0.1:3128"));
+        SetupManager::apply({QStringLiteral("probe")});
+    }
+    TerminationSignals::install();
+    CrashDumpHandler &handler = CrashDumpHandler::crash_handler();
+    handler.install();
+    if (mode == QLatin1String("terminate"))
+        crashProbeThrow("failure before the event loop");
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    SingleApplication app(QStringLiteral("tavelo-crash-probe-%1").arg(QCoreApplication::applicationPid()),
+                          argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavelo"));
+    OpenedFolders folders;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &folders, "open");
+    QObject::connect(TerminationSignals::instance(), &TerminationSignals::received, &app, [](int) {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCoreApplication::exit(0);
+    });
+
+    QList<QWebEngineProfile *> profiles;
+    for (const char *name : {"probe-a", "probe-b", "probe-c"}) {
+        auto *profile = new QWebEngineProfile(QString::fromLatin1(name), &app);
+        profile->setSpellCheckLanguages({QStringLiteral("en_US")});
+        handler.register_profile(profile);
+        profiles << profile;
+    }
+    if (mode == QLatin1String("bad-profile"))
+        delete profiles.takeAt(1);
+
+    if (mode == QLatin1String("wait")) {
+        QTimer::singleShot(0, &app, [] { say(QStringLiteral("READY")); });
+    } else if (mode == QLatin1String("segv")) {
+        QTimer::singleShot(0, &app, [] { crashProbeNullWrite(); });
+    } else {
+        const int failures = mode == QLatin1String("twice") ? 2 : 1;
+        const bool openFolder = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("open");
+        QTimer::singleShot(0, &app, [failures, openFolder] {
+            // Both failures of "twice" within one second of the clock.
+            if (failures > 1)
+                QThread::msleep(1000 - QDateTime::currentDateTimeUtc().time().msec() % 1000);
+            // A dialog's loop would run the second failure inside the first
+            // report: two in a row go without it.
+            if (failures > 1)
+                CrashDumpHandler::crash_handler().show_dialog = false;
+            else
+                answerDialog(openFolder);
+            for (int i = 0; i < failures; ++i)
+                QTimer::singleShot(0, qApp, [] { crashProbeThrow("probe failure"); });
+            QTimer::singleShot(0, qApp, [] { QTimer::singleShot(0, qApp, finish); });
+        });
+    }
+    return QApplication::exec();
+}
+
+#include "CrashProbe.moc"
