@@ -4,6 +4,7 @@
 #include "controllers/MainWindow.h"
 #include "controllers/PageAccount.h"
 #include "controllers/PageCustomizations.h"
+#include "controllers/PageDebugging.h"
 #include "controllers/PageGeneral.h"
 #include "controllers/PageNetwork.h"
 #include "controllers/PageNotifications.h"
@@ -50,7 +51,7 @@ Settings::Settings(QWidget *parent)
     _add_page(new PageNotifications, ui->btn_page_notifications);
     _add_page(new PageNetwork, ui->btn_page_network);
     _add_page(new PagePerformance, ui->btn_page_performance);
-    _add_page(unavailablePage(QStringLiteral("PageDebugging")), ui->btn_page_debug);
+    _add_page(new PageDebugging, ui->btn_page_debug);
     _add_page(unavailablePage(QStringLiteral("PageAbout")), ui->btn_page_help);
 
     connect(ui->btn_back, &QPushButton::clicked, this, [] {

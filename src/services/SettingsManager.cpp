@@ -124,6 +124,12 @@ QStringList SettingsManager::getStringList(const QString &key, const QStringList
     }
 }
 
+void SettingsManager::_drop_settings()
+{
+    delete _settings;
+    _settings = nullptr;
+}
+
 void SettingsManager::reset()
 {
     QSettings *settings = _get_settings();

@@ -32,6 +32,9 @@ public:
     // Clears every key, deletes the file and discards the settings object, so
     // the next operation starts from an empty file.
     static void reset();
+    // Forgets the settings object without writing anything: the next
+    // operation opens the file anew.
+    static void _drop_settings();
 
     static bool toBool(const QVariant &value);
 
