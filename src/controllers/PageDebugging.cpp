@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -103,6 +104,7 @@ PageDebugging::PageDebugging(QWidget *parent)
     runtime_environment->setAcceptRichText(false);
     runtime_environment->setMinimumHeight(240);
     runtime_environment->setLineWrapMode(QTextEdit::NoWrap);
+    runtime_environment->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     runtime_environment->setAccessibleName(tr("Runtime environment"));
     runtimeLayout->addWidget(runtime_environment);
     auto *runtimeButtons = new QHBoxLayout;
