@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <cxxabi.h>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -255,6 +256,9 @@ bool SingleApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
+    } catch (abi::__forced_unwind &) {
+        // A cancelled thread unwinds through here; that is no error.
+        throw;
     } catch (...) {
         CrashDumpHandler::handle_current_exception();
         return false;

@@ -35,6 +35,8 @@ extern "C" void __cxa_throw(void *thrown, std::type_info *type, void (*destroy)(
 {
     using Throw = void (*)(void *, std::type_info *, void (*)(void *));
     static const auto real = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
+    if (!real)
+        std::abort();
     t_count = backtrace(t_frames, MAX_FRAMES);
     real(thrown, type, destroy);
     __builtin_unreachable();
