@@ -154,3 +154,14 @@ void DownloadDialog::closeEvent(QCloseEvent *event)
     }
     QDialog::closeEvent(event);
 }
+
+void DownloadDialog::install()
+{
+    DownloadManager::set_ask(
+        [](QWebEngineDownloadRequest *download, const QString &folder, const QString &name, QWidget *parent) {
+            auto *dialog = new DownloadDialog(download, folder, name, parent);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->show();
+        });
+}

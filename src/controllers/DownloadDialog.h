@@ -20,6 +20,9 @@ public:
     DownloadDialog(QWebEngineDownloadRequest *download, const QString &folder, const QString &fileName,
                    QWidget *parent = nullptr);
 
+    // Makes this dialog the one every download asks with.
+    static void install();
+
     QString folder() const { return m_folder; }
     QString fileName() const { return m_fileName; }
 

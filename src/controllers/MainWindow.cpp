@@ -5,6 +5,7 @@
 #include "app/SingleApplication.h"
 #include "controllers/AlertManager.h"
 #include "controllers/Browser.h"
+#include "controllers/DownloadDialog.h"
 #include "controllers/Settings.h"
 #include "controllers/ShortcutsDialog.h"
 #include "services/SettingsManager.h"
@@ -32,6 +33,10 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
 {
+    // The newest main window is the application window until a frame
+    // around it takes that place.
+    ApplicationWindow::set(this);
+    DownloadDialog::install();
     ui->setupUi(this);
     is_fullscreen = false;
     browser = new Browser(this);
@@ -184,6 +189,36 @@ void MainWindow::_prepare_for_background(QCloseEvent *event)
     hide();
     if (event)
         event->ignore();
+}
+
+void MainWindow::show_settings()
+{
+    open_settings();
+    showNormal();
+    activateWindow();
+    raise();
+}
+
+void MainWindow::focus_account(int page_index)
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    if (!browser)
+        return;
+    for (WebView *view : browser->webViews()) {
+        if (view->page_index == page_index) {
+            browser->switch_to_page(view, browser->page_buttons.value(page_index));
+            return;
+        }
+    }
+}
+
+void MainWindow::update_spellcheck()
+{
+    if (browser)
+        browser->update_spellcheck();
 }
 
 void MainWindow::open_settings()

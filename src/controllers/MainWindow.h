@@ -5,6 +5,8 @@
 // (close to the background or quit, show and hide from the tray, full screen,
 // zoom, saved geometry, the clipboard image clean-up).
 
+#include "app/ApplicationWindow.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <optional>
@@ -18,7 +20,7 @@ class QTimer;
 class Settings;
 class WebView;
 
-class MainWindow final : public QMainWindow
+class MainWindow final : public QMainWindow, public ApplicationWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -42,7 +44,12 @@ public:
     void load_settings();
     // Stores geometry and window state for the next start.
     void save_window_state();
-    void show_window();
+    void show_window() override;
+    QWidget *widget() override { return this; }
+    void show_settings() override;
+    void quit() override { closeEvent(nullptr); }
+    void focus_account(int page_index) override;
+    void update_spellcheck() override;
     // Without an event this is a quit command.
     void closeEvent(QCloseEvent *event) override;
     // Ends the program without asking anything (a logout cannot answer):

@@ -1,9 +1,8 @@
 #include "notifications/NotificationService.h"
 
+#include "app/ApplicationWindow.h"
 #include "app/Constants.h"
 #include "app/Platform.h"
-#include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
 #include "notifications/FreedesktopNotificationBackend.h"
 #include "notifications/PortalNotificationBackend.h"
 #include "notifications/WindowsNotificationBackend.h"
@@ -101,15 +100,10 @@ void NotificationService::notify(WebView *page, std::unique_ptr<QWebEngineNotifi
 
 void NotificationService::focus_account(WebView *page, QWebEngineNotification *notification)
 {
-    MainWindow *window = MainWindow::topLevelWindow();
+    ApplicationWindow *window = ApplicationWindow::get();
     if (!window)
         return;
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    if (page && window->browser)
-        window->browser->switch_to_page(page, window->browser->page_buttons.value(page->page_index));
+    window->focus_account(page ? page->page_index : 0);
     if (notification)
         notification->click();
 }

@@ -1,7 +1,6 @@
 #include "services/DownloadManager.h"
 
 #include "app/Console.h"
-#include "controllers/DownloadDialog.h"
 #include "services/DownloadNamingService.h"
 #include "services/SettingsManager.h"
 
@@ -127,10 +126,21 @@ void DownloadManager::on_downloadRequested(QWebEngineDownloadRequest *download, 
     download->accept();
     download->pause();
 
-    auto *dialog = new DownloadDialog(download, get_path(), name, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->show();
+    if (askUser())
+        askUser()(download, get_path(), name, parent);
+    else
+        deliver(download, get_path(), name, false);
+}
+
+DownloadManager::Ask &DownloadManager::askUser()
+{
+    static Ask ask;
+    return ask;
+}
+
+void DownloadManager::set_ask(Ask ask)
+{
+    askUser() = std::move(ask);
 }
 
 void DownloadManager::deliver(QWebEngineDownloadRequest *download, const QString &folder, const QString &name,

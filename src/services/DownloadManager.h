@@ -9,6 +9,7 @@
 // file goes, and a cancelled download leaves nothing behind.
 
 #include <QString>
+#include <functional>
 
 class QWebEngineDownloadRequest;
 class QWidget;
@@ -24,6 +25,11 @@ public:
     static void set_path(const QString &folder);
     static void restore_path();
     static void on_downloadRequested(QWebEngineDownloadRequest *download, QWidget *parent);
+    // Who asks the user what to do with a download (the window layer sets
+    // it); without one a download goes straight to the download folder.
+    using Ask = std::function<void(QWebEngineDownloadRequest *download, const QString &folder,
+                                   const QString &name, QWidget *parent)>;
+    static void set_ask(Ask ask);
     // The chosen folder, or an empty text when the user cancelled.
     static QString open_folder_dialog(QWidget *parent);
 
@@ -35,4 +41,7 @@ public:
     static QString stagingFolder();
     // folder/name, or "name (2).ext" and so on when that is taken.
     static QString freePath(const QString &folder, const QString &name);
+
+private:
+    static Ask &askUser();
 };

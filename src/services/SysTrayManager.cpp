@@ -1,7 +1,7 @@
 #include "services/SysTrayManager.h"
 
+#include "app/ApplicationWindow.h"
 #include "app/Constants.h"
-#include "controllers/MainWindow.h"
 #include "services/SettingsManager.h"
 
 #include <QAction>
@@ -45,23 +45,20 @@ SysTrayManager::~SysTrayManager()
 
 void SysTrayManager::connectWindow()
 {
-    MainWindow *window = MainWindow::topLevelWindow();
+    ApplicationWindow *window = ApplicationWindow::get();
     if (!window)
         return;
-    connect(&_tray, &QSystemTrayIcon::activated, window,
+    QWidget *context = window->widget();
+    connect(&_tray, &QSystemTrayIcon::activated, context,
             [window](QSystemTrayIcon::ActivationReason) { window->show_window(); });
-    connect(_actions.value(QStringLiteral("show")), &QAction::triggered, window,
+    connect(_actions.value(QStringLiteral("show")), &QAction::triggered, context,
             [window] { window->show_window(); });
-    connect(_actions.value(QStringLiteral("settings")), &QAction::triggered, window, [window] {
-        window->open_settings();
-        window->showNormal();
-        window->activateWindow();
-        window->raise();
-    });
+    connect(_actions.value(QStringLiteral("settings")), &QAction::triggered, context,
+            [window] { window->show_settings(); });
     connect(_actions.value(QStringLiteral("donation")), &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(DONATION_PAGE_URL)); });
-    connect(_actions.value(QStringLiteral("exit")), &QAction::triggered, window,
-            [window] { window->closeEvent(nullptr); });
+    connect(_actions.value(QStringLiteral("exit")), &QAction::triggered, context,
+            [window] { window->quit(); });
 }
 
 void SysTrayManager::_set_icon(TrayIcon::Type type, int count)

@@ -1,9 +1,8 @@
 #include "webengine/WebView.h"
 
+#include "app/ApplicationWindow.h"
 #include "app/Console.h"
 #include "app/Constants.h"
-#include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
 #include "debug/CrashDumpHandler.h"
 #include "notifications/NotificationService.h"
 #include "services/DictionariesManager.h"
@@ -444,8 +443,8 @@ void WebView::open_devtools()
 
 void WebView::reconfigureSpellcheckEverywhere()
 {
-    if (MainWindow *window = MainWindow::topLevelWindow())
-        window->browser->update_spellcheck();
+    if (ApplicationWindow *window = ApplicationWindow::get())
+        window->update_spellcheck();
     else
         configure_spellcheck();
 }

@@ -21,6 +21,8 @@ LoopbackServer *startFakeClient(QObject *parent)
     if (!server->start(quint16(qEnvironmentVariableIntValue("TAVELO_TEST_PORT"))))
         qFatal("cannot listen on loopback");
     qputenv(WebClient::OVERRIDE_VARIABLE, server->url().toString().toUtf8());
+    // Views tested without a main window ask about downloads as the program does.
+    DownloadDialog::install();
     return server;
 }
 
