@@ -32,4 +32,12 @@ public:
     virtual void focus_account(int page_index) = 0;
     // Every account page takes the spell-check settings as they are now.
     virtual void update_spellcheck() = 0;
+    // The account sidebar in or out (stored unless told not to).
+    virtual void set_sidebar_visible(bool visible, bool animated = true, bool persist = true) = 0;
+    // The menu bar as `system/menubar` says.
+    virtual void settings_menubar() = 0;
+    // True for the client-side decorated frame around the main window.
+    virtual bool is_csr_wrapper() const { return false; }
+    // The frame re-reads its title-bar button settings; nothing elsewhere.
+    virtual void refresh_csr_button_preferences() { }
 };

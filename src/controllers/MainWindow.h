@@ -58,8 +58,8 @@ public:
     void open_settings();
     void close_settings();
     void open_about();
-    void set_sidebar_visible(bool visible, bool animated = true, bool persist = true);
-    void settings_menubar();
+    void set_sidebar_visible(bool visible, bool animated = true, bool persist = true) override;
+    void settings_menubar() override;
     void xdgOpenChat(const QString &link);
     void new_chat();
     void new_chat_by_phone();

@@ -3,6 +3,7 @@
 #include "app/Constants.h"
 #include "controllers/MainWindow.h"
 #include "controllers/PageAccount.h"
+#include "controllers/PageAppearance.h"
 #include "controllers/PageCustomizations.h"
 #include "controllers/PageDebugging.h"
 #include "controllers/PageGeneral.h"
@@ -46,7 +47,7 @@ Settings::Settings(QWidget *parent)
 
     _add_page(new PageGeneral, ui->btn_page_general);
     _add_page(new PageAccount, ui->btn_account);
-    _add_page(unavailablePage(QStringLiteral("PageAppearance")), ui->btn_page_appearence);
+    _add_page(new PageAppearance, ui->btn_page_appearence);
     _add_page(new PageCustomizations, ui->btn_page_customizations);
     _add_page(new PageNotifications, ui->btn_page_notifications);
     _add_page(new PageNetwork, ui->btn_page_network);
