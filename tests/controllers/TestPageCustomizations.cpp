@@ -279,6 +279,33 @@ private slots:
             CM::read_asset_file_content(QStringLiteral("paint.css"), CM::SCOPE_GLOBAL, CM::TYPE_CSS).value,
             before);
 
+        // A write that fails keeps the editor and its text too.
+        const QString kept = QStringLiteral("body { color: green; }");
+        const QString path
+            = CM::get_assets_dir(CM::SCOPE_GLOBAL, CM::TYPE_CSS) + QStringLiteral("/paint.css");
+        auto unwritable = std::make_shared<EditorState>();
+        DialogAnswerer::next<AssetEditorDialog>([unwritable, kept, path](AssetEditorDialog *dialog) {
+            // The file turns into a folder while the editor is open.
+            QFile::rename(path, path + QStringLiteral(".away"));
+            QDir().mkpath(path);
+            dialog->content_edit->setPlainText(kept);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+            unwritable->stayedOpen = dialog->isVisible();
+            unwritable->error = dialog->error_label->text();
+            unwritable->text = dialog->content_edit->toPlainText();
+            dialog->reject();
+            QDir().rmdir(path);
+            QFile::rename(path + QStringLiteral(".away"), path);
+        });
+        QTest::mouseClick(page->ui->btn_css_edit, Qt::LeftButton);
+        QVERIFY(unwritable->stayedOpen);
+        QCOMPARE(unwritable->error, QStringLiteral("Could not save file."));
+        QCOMPARE(unwritable->text, kept);
+        QCOMPARE(feedbackOf(page), QStringLiteral("Could not save file."));
+        QCOMPARE(
+            CM::read_asset_file_content(QStringLiteral("paint.css"), CM::SCOPE_GLOBAL, CM::TYPE_CSS).value,
+            before);
+
         auto empty = answerEditor(QString(), QStringLiteral("a {}"));
         QTest::mouseClick(page->ui->btn_css_create, Qt::LeftButton);
         QVERIFY(empty->stayedOpen);

@@ -199,6 +199,21 @@ private slots:
         QCOMPARE(existing.readAll(), QByteArray("mine"));
     }
 
+    // With no window layer to ask, a download is kept, in the download folder.
+    void withNobodyToAskTheFileIsSaved()
+    {
+        DownloadManager::set_ask({});
+        const QString script
+            = QStringLiteral("(function () { var a = document.createElement('a');"
+                             " a.href = '/download/sample.txt'; document.body.appendChild(a);"
+                             " a.click(); a.remove(); })();");
+        WebEngineTest::js(m_view->page(), script);
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(m_folder->path()), QStringList {QStringLiteral("sample.txt")},
+                                  15000);
+        QVERIFY(m_opener.opened.isEmpty());
+        DownloadDialog::install();
+    }
+
     void openHandsOverTheCompletedFile()
     {
         DownloadDialog *dialog = startDownload(QStringLiteral("/download/sample.txt"));

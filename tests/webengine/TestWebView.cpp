@@ -3,6 +3,7 @@
 
 #include "app/Constants.h"
 #include "config/Database.h"
+#include "debug/CrashDumpHandler.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
 #include "services/DictionariesManager.h"
@@ -96,11 +97,21 @@ private slots:
         QCOMPARE(js(again->page(), QStringLiteral("localStorage.getItem('probe')")).toString(),
                  QStringLiteral("kept"));
 
+        // Crash reports list the profiles of the live views only.
+        const auto registered = [](QWebEngineProfile *profile) {
+            return CrashDumpHandler::crash_handler().profiles().contains(
+                QPointer<QWebEngineProfile>(profile));
+        };
+        QPointer<QWebEngineProfile> before = again->profile;
+        QVERIFY(registered(before));
         again->disable_page();
         QVERIFY(!again->profile);
         QVERIFY(!again->whatsapp_page);
+        for (const QPointer<QWebEngineProfile> &profile : CrashDumpHandler::crash_handler().profiles())
+            QVERIFY(profile);
         again->enable_page();
         QVERIFY(again->profile);
+        QVERIFY(registered(again->profile));
         QVERIFY(waitForClient(again->page()));
         QCOMPARE(js(again->page(), QStringLiteral("localStorage.getItem('probe')")).toString(),
                  QStringLiteral("kept"));
