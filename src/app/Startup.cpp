@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/ApplicationWindow.h"
 #include "app/CommandLine.h"
 #include "app/Console.h"
 #include "app/Constants.h"
@@ -8,6 +9,7 @@
 #include "app/TerminationSignals.h"
 #include "app/TranslationManager.h"
 #include "controllers/Browser.h"
+#include "controllers/ClientSideRendering.h"
 #include "controllers/MainWindow.h"
 #include "debug/CrashDumpHandler.h"
 #include "resources/TrayIcon.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <memory>
 
 namespace {
 
@@ -60,7 +63,7 @@ void Startup::connectChatLinks(SingleApplication &app)
 {
     // Whichever window is top-level when a link arrives opens it.
     QObject::connect(&app, &SingleApplication::messageReceived, &app, [](const QString &link) {
-        if (MainWindow *window = MainWindow::topLevelWindow())
+        if (ApplicationWindow *window = ApplicationWindow::get())
             window->xdgOpenChat(link);
     });
 }
@@ -128,9 +131,17 @@ int Startup::run(int argc, char **argv)
     ProxyManager::preload_passwords();
 
     MainWindow window;
-    app.setWindow(&window);
-    app.setActivationWindow(&window);
-    window.load_settings();
+    // Read once: the frame cannot come or go while the program runs.
+    std::unique_ptr<ClientSideRendering> frame;
+    if (SettingsManager::get(QStringLiteral("system/csr"), false).toBool())
+        frame = std::make_unique<ClientSideRendering>(&window);
+    QWidget *topLevel = frame ? static_cast<QWidget *>(frame.get()) : &window;
+    app.setWindow(topLevel);
+    app.setActivationWindow(topLevel);
+    if (frame)
+        frame->load_settings();
+    else
+        window.load_settings();
     ProxyManager::apply();
 
     // A session that ends (logout, shutdown, a terminal's Ctrl+C) quits as the
@@ -144,9 +155,9 @@ int Startup::run(int argc, char **argv)
     const bool startHidden = SettingsManager::get(QStringLiteral("system/start_background"), false).toBool()
         || commandLine.hideStart;
     if (startHidden)
-        window.hide();
+        topLevel->hide();
     else
-        window.show();
+        topLevel->show();
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, &ThemeManager::stop);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, window.browser, &Browser::shutdown);

@@ -5,6 +5,7 @@
 #include "app/SingleApplication.h"
 #include "controllers/AlertManager.h"
 #include "controllers/Browser.h"
+#include "controllers/ClientSideRendering.h"
 #include "controllers/DownloadDialog.h"
 #include "controllers/Settings.h"
 #include "controllers/ShortcutsDialog.h"
@@ -66,12 +67,25 @@ MainWindow::~MainWindow()
 
 MainWindow *MainWindow::topLevelWindow()
 {
+    // The frame, when there is one, is the application's window; the main
+    // window is inside it.
+    const auto mainWindowOf = [](QWidget *widget) -> MainWindow * {
+        if (auto *window = qobject_cast<MainWindow *>(widget))
+            return window;
+        if (auto *frame = qobject_cast<ClientSideRendering *>(widget))
+            return frame->inner_window;
+        return nullptr;
+    };
     if (SingleApplication *app = SingleApplication::instance()) {
-        if (auto *window = qobject_cast<MainWindow *>(app->getWindow()))
+        if (MainWindow *window = mainWindowOf(app->getWindow()))
+            return window;
+    }
+    if (ApplicationWindow *registered = ApplicationWindow::get()) {
+        if (MainWindow *window = mainWindowOf(registered->widget()))
             return window;
     }
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<MainWindow *>(widget))
+        if (MainWindow *window = mainWindowOf(widget))
             return window;
     }
     return nullptr;
@@ -80,7 +94,9 @@ MainWindow *MainWindow::topLevelWindow()
 void MainWindow::connectActions()
 {
     connect(ui->actionSettings, &QAction::triggered, this, &MainWindow::open_settings);
-    connect(ui->actionHide, &QAction::triggered, this, &QWidget::hide);
+    // Window-level commands act on the top-level window: the frame, when one
+    // wraps this window.
+    connect(ui->actionHide, &QAction::triggered, this, [this] { window()->hide(); });
     connect(ui->actionQuit, &QAction::triggered, this, [this] { closeEvent(nullptr); });
     connect(ui->actionGrid_view, &QAction::triggered, browser, &Browser::show_grid_view);
     connect(ui->actionOpen_DevTools, &QAction::triggered, this, &MainWindow::open_devtools);
@@ -108,30 +124,32 @@ void MainWindow::connectActions()
 
 void MainWindow::load_settings()
 {
-    restoreGeometry(SettingsManager::get(QStringLiteral("main/geometry"), QByteArray()).toByteArray());
+    window()->restoreGeometry(
+        SettingsManager::get(QStringLiteral("main/geometry"), QByteArray()).toByteArray());
     restoreState(SettingsManager::get(QStringLiteral("main/windowState"), QByteArray()).toByteArray());
     SysTrayManager::start();
 }
 
 void MainWindow::show_window()
 {
-    if (isHidden()) {
+    QWidget *top = window();
+    if (top->isHidden()) {
         if (is_fullscreen)
-            showFullScreen();
+            top->showFullScreen();
         else
-            showNormal();
-        activateWindow();
-    } else if (!isActiveWindow()) {
-        activateWindow();
-        raise();
+            top->showNormal();
+        top->activateWindow();
+    } else if (!top->isActiveWindow()) {
+        top->activateWindow();
+        top->raise();
     } else {
-        hide();
+        top->hide();
     }
 }
 
 void MainWindow::save_window_state()
 {
-    SettingsManager::set(QStringLiteral("main/geometry"), saveGeometry());
+    SettingsManager::set(QStringLiteral("main/geometry"), window()->saveGeometry());
     SettingsManager::set(QStringLiteral("main/windowState"), saveState());
 }
 
@@ -142,7 +160,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // asks nothing again. Hidden rather than closed, the window keeps its
     // native window for whatever still runs before the loop ends.
     if (m_quitting) {
-        hide();
+        window()->hide();
         if (event)
             event->ignore();
         return;
@@ -151,7 +169,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
     if (SettingsManager::get(QStringLiteral("system/confirm_on_close"), false).toBool()) {
         QMessageBox box(QMessageBox::Question, tr("Close Tavelo"), tr("Are you sure you want to close?"),
-                        QMessageBox::Yes | QMessageBox::No, this);
+                        QMessageBox::Yes | QMessageBox::No, window());
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
         auto *dontAsk = new QCheckBox(tr("Don't ask again"), &box);
@@ -186,7 +204,7 @@ void MainWindow::_prepare_for_background(QCloseEvent *event)
     if (app_settings)
         close_settings();
     browser->close_conversations();
-    hide();
+    window()->hide();
     if (event)
         event->ignore();
 }
@@ -194,17 +212,19 @@ void MainWindow::_prepare_for_background(QCloseEvent *event)
 void MainWindow::show_settings()
 {
     open_settings();
-    showNormal();
-    activateWindow();
-    raise();
+    QWidget *top = window();
+    top->showNormal();
+    top->activateWindow();
+    top->raise();
 }
 
 void MainWindow::focus_account(int page_index)
 {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    QWidget *top = window();
+    top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
+    top->show();
+    top->raise();
+    top->activateWindow();
     if (!browser)
         return;
     for (WebView *view : browser->webViews()) {
@@ -343,9 +363,9 @@ void MainWindow::toggle_fullscreen()
 {
     is_fullscreen = !is_fullscreen;
     if (is_fullscreen)
-        showFullScreen();
+        window()->showFullScreen();
     else
-        showNormal();
+        window()->showNormal();
 }
 
 namespace {
@@ -367,7 +387,11 @@ bool holdsOnlyAnImage(const QMimeData *data)
 
 bool MainWindow::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate && holdsOnlyAnImage(QApplication::clipboard()->mimeData()))
+    // Wrapped in the frame, this window is no window of its own: it hears
+    // of its top-level window's activation as an activation change.
+    const bool activated = event->type() == QEvent::WindowActivate
+        || (event->type() == QEvent::ActivationChange && !isWindow() && isActiveWindow());
+    if (activated && holdsOnlyAnImage(QApplication::clipboard()->mimeData()))
         _clipboard_timer->start();
     return QMainWindow::event(event);
 }

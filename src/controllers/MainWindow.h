@@ -60,7 +60,7 @@ public:
     void open_about();
     void set_sidebar_visible(bool visible, bool animated = true, bool persist = true) override;
     void settings_menubar() override;
-    void xdgOpenChat(const QString &link);
+    void xdgOpenChat(const QString &link) override;
     void new_chat();
     void new_chat_by_phone();
     void open_devtools();

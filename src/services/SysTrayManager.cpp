@@ -45,20 +45,25 @@ SysTrayManager::~SysTrayManager()
 
 void SysTrayManager::connectWindow()
 {
-    ApplicationWindow *window = ApplicationWindow::get();
-    if (!window)
-        return;
-    QWidget *context = window->widget();
-    connect(&_tray, &QSystemTrayIcon::activated, context,
-            [window](QSystemTrayIcon::ActivationReason) { window->show_window(); });
-    connect(_actions.value(QStringLiteral("show")), &QAction::triggered, context,
-            [window] { window->show_window(); });
-    connect(_actions.value(QStringLiteral("settings")), &QAction::triggered, context,
-            [window] { window->show_settings(); });
+    // Asked at each use, not kept: the window that answers may be the frame
+    // made after this icon, and a window that went away must not be called.
+    const auto withWindow = [](void (ApplicationWindow::*operation)()) {
+        return [operation] {
+            if (ApplicationWindow *window = ApplicationWindow::get())
+                (window->*operation)();
+        };
+    };
+    connect(
+        &_tray, &QSystemTrayIcon::activated, this,
+        [show = withWindow(&ApplicationWindow::show_window)](QSystemTrayIcon::ActivationReason) { show(); });
+    connect(_actions.value(QStringLiteral("show")), &QAction::triggered, this,
+            withWindow(&ApplicationWindow::show_window));
+    connect(_actions.value(QStringLiteral("settings")), &QAction::triggered, this,
+            withWindow(&ApplicationWindow::show_settings));
     connect(_actions.value(QStringLiteral("donation")), &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(DONATION_PAGE_URL)); });
-    connect(_actions.value(QStringLiteral("exit")), &QAction::triggered, context,
-            [window] { window->quit(); });
+    connect(_actions.value(QStringLiteral("exit")), &QAction::triggered, this,
+            withWindow(&ApplicationWindow::quit));
 }
 
 void SysTrayManager::_set_icon(TrayIcon::Type type, int count)

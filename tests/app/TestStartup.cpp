@@ -43,6 +43,26 @@ private:
         return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
 
+    static QString xprop(const QString &window, const QString &property)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, property});
+        tool.waitForFinished(15000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // Where the window is on the screen, as the X server has it.
+    static QRect windowGeometry(const QString &window)
+    {
+        const QString text
+            = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        QHash<QString, int> values;
+        for (const QString &line : text.split(u'\n'))
+            values.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+        return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                     values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+    }
+
     static QString visibleMainWindow()
     {
         return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
@@ -212,6 +232,49 @@ private slots:
         const QList<UserPtr> users = User::select();
         QCOMPARE(users.size(), 1);
         QCOMPARE(qRound(users.first()->zoomFactor() * 10), 12);
+    }
+
+    // The custom title bar, switched on from the command line: the window is
+    // frameless, a chat link handed over brings it out of the tray, and the
+    // place it was given comes back at the next start.
+    void theCustomTitleBarFramesTheWindow()
+    {
+        setStored(QStringLiteral("website/open_page"), false);
+        Program first;
+        start(first, {QStringLiteral("--setSettings"), QStringLiteral("system/csr"), QStringLiteral("true")});
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
+        const QStringList windows = visibleMainWindow().split(u'\n');
+        // One window: the frame, with the main window inside it.
+        QCOMPARE(windows.size(), 1);
+        const QString frame = windows.first();
+        const QString hints = xprop(frame, QStringLiteral("_MOTIF_WM_HINTS"));
+        const QStringList fields = hints.section(u'=', 1).split(u',');
+        QVERIFY2(fields.size() >= 3, qPrintable(hints));
+        // Decorations asked for, and none of them.
+        QVERIFY(fields.at(0).trimmed().toUInt(nullptr, 16) & 0x2);
+        QCOMPARE(fields.at(2).trimmed().toUInt(nullptr, 16), 0u);
+
+        xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), frame, QStringLiteral("120"),
+                 QStringLiteral("90")});
+        xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), frame, QStringLiteral("900"),
+                 QStringLiteral("620")});
+        QTRY_COMPARE_WITH_TIMEOUT(windowGeometry(frame), QRect(120, 90, 900, 620), 10000);
+        quitWithCtrlQ(first, frame);
+
+        Program second;
+        start(second, {QStringLiteral("--hideStart")});
+        // Not asked through the channel: any connection raises the window.
+        QTRY_VERIFY_WITH_TIMEOUT(second.output.contains("You are not connected to the Internet."), 30000);
+        QVERIFY(visibleMainWindow().isEmpty());
+        Program link;
+        start(link, {QStringLiteral("whatsapp://send?phone=5511966665555")});
+        QVERIFY(link.process.waitForFinished(30000));
+        QCOMPARE(link.process.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
+        const QString raised = visibleMainWindow().split(u'\n').first();
+        QCOMPARE(windowGeometry(raised), QRect(120, 90, 900, 620));
+        QVERIFY(xprop(raised, QStringLiteral("_MOTIF_WM_HINTS")).contains(hints.section(u'=', 1)));
+        quitWithCtrlQ(second, raised);
     }
 
     // A logout cannot answer a question: with the window shown and the close
