@@ -387,11 +387,9 @@ bool holdsOnlyAnImage(const QMimeData *data)
 
 bool MainWindow::event(QEvent *event)
 {
-    // Wrapped in the frame, this window is no window of its own: it hears
-    // of its top-level window's activation as an activation change.
-    const bool activated = event->type() == QEvent::WindowActivate
-        || (event->type() == QEvent::ActivationChange && !isWindow() && isActiveWindow());
-    if (activated && holdsOnlyAnImage(QApplication::clipboard()->mimeData()))
+    // Every widget of the active window hears of its activation, so this
+    // works inside the frame as well.
+    if (event->type() == QEvent::WindowActivate && holdsOnlyAnImage(QApplication::clipboard()->mimeData()))
         _clipboard_timer->start();
     return QMainWindow::event(event);
 }

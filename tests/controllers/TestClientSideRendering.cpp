@@ -4,15 +4,20 @@
 #include "controllers/Browser.h"
 #include "controllers/ClientSideRendering.h"
 #include "controllers/MainWindow.h"
+#include "controllers/PageAppearance.h"
 #include "controllers/ResizeArea.h"
 #include "controllers/TitleBar.h"
 #include "models/User.h"
 #include "services/SettingsManager.h"
 #include "services/SysTrayManager.h"
 #include "services/ThemeManager.h"
+#include "ui_PageAppearance.h"
 #include "webengine/WebView.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -431,6 +436,36 @@ private slots:
         QCOMPARE(m_window->browser->current_webview(), views.at(1));
         QTRY_COMPARE(js(views.at(1)->page(), QStringLiteral("window.__fixture.chat")).toString(),
                      QStringLiteral("chat-bia"));
+    }
+
+    // The Appearance page changes the bar while it is in use.
+    void theAppearancePageChangesTheBarAtOnce()
+    {
+        showNormalAt(QRect(40, 40, 600, 450));
+        SettingsManager::set(QStringLiteral("system/csr"), true);
+        PageAppearance page;
+        page.ui->csr_theme_comboBox->setCurrentText(QStringLiteral("windows"));
+        QCOMPARE(m_frame->_button_theme, CSRButtonThemeProvider::Theme::Windows);
+        QCOMPARE(m_frame->title_bar->close_button->property("csrBorderRadius").toString(),
+                 QStringLiteral("2"));
+        page.ui->csr_direction_comboBox->setCurrentIndex(1);
+        QVERIFY(m_frame->title_bar->close_button->x() < m_frame->title_bar->title_label->x());
+        QTest::mouseClick(page.ui->csr_show_minimize_checkBox, Qt::LeftButton);
+        QVERIFY(!m_frame->title_bar->minimize_button->isVisibleTo(m_frame.get()));
+    }
+
+    // Inside the frame the main window hears of the frame's activation, and
+    // still cleans a lone image on the clipboard.
+    void activatingTheFrameCleansTheClipboard()
+    {
+        QApplication::setActiveWindow(nullptr);
+        QTRY_VERIFY(!m_frame->isActiveWindow());
+        QImage original(40, 30, QImage::Format_RGB16);
+        original.fill(Qt::blue);
+        QApplication::clipboard()->setImage(original);
+        QApplication::setActiveWindow(m_frame.get());
+        QTRY_VERIFY(QApplication::clipboard()->image().format() != QImage::Format_RGB16);
+        QCOMPARE(QApplication::clipboard()->image().pixelColor(5, 5), QColor(Qt::blue));
     }
 
     void aChatLinkGoesThroughTheFrame()
