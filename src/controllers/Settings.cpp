@@ -2,6 +2,7 @@
 
 #include "app/Constants.h"
 #include "controllers/MainWindow.h"
+#include "controllers/PageAbout.h"
 #include "controllers/PageAccount.h"
 #include "controllers/PageAppearance.h"
 #include "controllers/PageCustomizations.h"
@@ -13,28 +14,9 @@
 #include "ui_Settings.h"
 
 #include <QDesktopServices>
-#include <QLabel>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QUrl>
-#include <QVBoxLayout>
-
-namespace {
-
-// Holds a page's place in the stack until that page is written.
-QWidget *unavailablePage(const QString &objectName)
-{
-    auto *page = new QWidget;
-    page->setObjectName(objectName);
-    auto *layout = new QVBoxLayout(page);
-    auto *label = new QLabel(Settings::tr("Not available yet"), page);
-    label->setObjectName(QStringLiteral("label_unavailable"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return page;
-}
-
-} // namespace
 
 Settings::Settings(QWidget *parent)
     : QWidget(parent)
@@ -53,7 +35,7 @@ Settings::Settings(QWidget *parent)
     _add_page(new PageNetwork, ui->btn_page_network);
     _add_page(new PagePerformance, ui->btn_page_performance);
     _add_page(new PageDebugging, ui->btn_page_debug);
-    _add_page(unavailablePage(QStringLiteral("PageAbout")), ui->btn_page_help);
+    _add_page(new PageAbout, ui->btn_page_help);
 
     connect(ui->btn_back, &QPushButton::clicked, this, [] {
         if (MainWindow *window = MainWindow::topLevelWindow())
