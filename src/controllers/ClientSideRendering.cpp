@@ -1,6 +1,7 @@
 #include "controllers/ClientSideRendering.h"
 
 #include "controllers/MainWindow.h"
+#include "controllers/QtoasterDonation.h"
 #include "controllers/ResizeArea.h"
 #include "controllers/TitleBar.h"
 #include "services/SettingsManager.h"
@@ -63,6 +64,8 @@ ClientSideRendering::ClientSideRendering(MainWindow *inner_window)
 
     _apply_theme();
     ApplicationWindow::set(this);
+    if (QtoasterDonation::is_due())
+        QtoasterDonation::showMessage(this);
 }
 
 ClientSideRendering::~ClientSideRendering()

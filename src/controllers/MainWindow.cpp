@@ -7,6 +7,7 @@
 #include "controllers/Browser.h"
 #include "controllers/ClientSideRendering.h"
 #include "controllers/DownloadDialog.h"
+#include "controllers/QtoasterDonation.h"
 #include "controllers/Settings.h"
 #include "controllers/ShortcutsDialog.h"
 #include "services/SettingsManager.h"
@@ -58,6 +59,9 @@ MainWindow::MainWindow(QWidget *parent)
     refresh_theme_menu();
     set_sidebar_visible(SettingsManager::get(QStringLiteral("system/sidebar"), true).toBool(), false, false);
     connect(ThemeManager::instance(), &ThemeManager::theme_changed, this, &MainWindow::refresh_theme_menu);
+    // With the custom title bar the frame shows it, placed by its own corner.
+    if (QtoasterDonation::is_due() && !SettingsManager::get(QStringLiteral("system/csr"), false).toBool())
+        QtoasterDonation::showMessage(this);
 }
 
 MainWindow::~MainWindow()
