@@ -11,6 +11,7 @@
 #include "controllers/Browser.h"
 #include "controllers/ClientSideRendering.h"
 #include "controllers/MainWindow.h"
+#include "controllers/OnboardingDialog.h"
 #include "debug/CrashDumpHandler.h"
 #include "resources/TrayIcon.h"
 #include "services/ProxyManager.h"
@@ -150,10 +151,19 @@ int Startup::run(int argc, char **argv)
                      [&window](int) { window.quit_now(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, &MainWindow::save_window_state);
 
+    // A first run walks through the main choices over the shown window, and
+    // never starts hidden: the window would have nothing to come back to.
+    const bool onboarding = OnboardingDialog::should_show();
+    if (onboarding) {
+        topLevel->show();
+        OnboardingDialog::run(topLevel);
+    }
+
     openProjectPageOnFirstRun();
 
-    const bool startHidden = SettingsManager::get(QStringLiteral("system/start_background"), false).toBool()
-        || commandLine.hideStart;
+    const bool startHidden = !onboarding
+        && (SettingsManager::get(QStringLiteral("system/start_background"), false).toBool()
+            || commandLine.hideStart);
     if (startHidden)
         topLevel->hide();
     else
@@ -162,7 +172,9 @@ int Startup::run(int argc, char **argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, &ThemeManager::stop);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, window.browser, &Browser::shutdown);
 
-    const int status = QApplication::exec();
+    // A quit during the onboarding (a logout, the tray's Quit) ended only
+    // the wizard's loop.
+    const int status = window.quit_requested() ? 0 : QApplication::exec();
     ThemeManager::stop();
     window.browser->shutdown();
     // Views given up during shut-down go now, while the engine is still there.

@@ -1,4 +1,6 @@
 #include "controllers/Browser.h"
+
+#include "app/SetupManager.h"
 #include "ui_Browser.h"
 #include "ui_MainWindow.h"
 
@@ -6,6 +8,7 @@
 #include "controllers/CardUser.h"
 #include "controllers/ClickableLabel.h"
 #include "controllers/MainWindow.h"
+#include "controllers/OnboardingDialog.h"
 #include "controllers/PageButton.h"
 #include "resources/PlainText.h"
 #include "resources/SystemIcon.h"
@@ -70,6 +73,14 @@ Browser::Browser(MainWindow *parent_)
     btn_grid_view->setObjectName(QStringLiteral("btn_grid_view"));
     ui->layout_2->insertWidget(ui->layout_2->indexOf(ui->line_2), btn_grid_view);
     connect(btn_grid_view, &QPushButton::clicked, this, &Browser::show_grid_view);
+    // Inside the sandbox, files and drops fail without a word; this says why.
+    if (SetupManager::is_flatpak()) {
+        btn_flatpak_help = makeActionButton(tr("Flatpak sandbox help"));
+        btn_flatpak_help->setObjectName(QStringLiteral("btn_flatpak_help"));
+        ui->layout_2->insertWidget(ui->layout_2->indexOf(btn_grid_view), btn_flatpak_help);
+        connect(btn_flatpak_help, &QPushButton::clicked, this,
+                [this] { OnboardingDialog::show_flatpak_permissions_dialog(this); });
+    }
 
     if (User::count_users() == 0)
         User::create_new_user(QString(), UserIcon::ICON_DEFAULT);

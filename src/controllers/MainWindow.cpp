@@ -198,6 +198,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::quit_now()
 {
+    m_quit_requested = true;
     save_window_state();
     const QScopedValueRollback<bool> quitting(m_quitting, true);
     QApplication::quit();

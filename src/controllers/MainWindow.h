@@ -55,6 +55,9 @@ public:
     // Ends the program without asking anything (a logout cannot answer):
     // geometry and state stored, the close policy left out.
     void quit_now();
+    // Whether a quit was asked for; one asked while a modal box ran its own
+    // loop is not seen by the main loop that starts afterwards.
+    bool quit_requested() const { return m_quit_requested; }
     void open_settings();
     void close_settings();
     void open_about();
@@ -79,4 +82,5 @@ private:
     void sanitizeClipboardImage();
 
     bool m_quitting = false;
+    bool m_quit_requested = false;
 };

@@ -36,6 +36,8 @@ private:
     {
         QSettings file(settingsFile(), QSettings::IniFormat);
         file.setValue(QStringLiteral("website/open_page"), false);
+        file.sync();
+        TestSupport::completeOnboarding();
     }
 
 private slots:

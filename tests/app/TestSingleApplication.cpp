@@ -122,6 +122,7 @@ private:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), session.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), session.filePath(QStringLiteral("cache")));
         environment.insert(QStringLiteral("TAVELO_WEB_CLIENT_URL"), QStringLiteral("http://127.0.0.1:9/"));
+        TestSupport::completeOnboarding(session.filePath(QStringLiteral("config")));
         return environment;
     }
 

@@ -116,6 +116,7 @@ private slots:
     void init()
     {
         QFile::remove(settingsFile());
+        TestSupport::completeOnboarding();
         // One program per user: a start while an earlier one still runs
         // would only hand over to it.
         QTRY_VERIFY_WITH_TIMEOUT(!instanceAnswers(), 30000);

@@ -284,16 +284,20 @@ private slots:
         const UserPtr user = User::select_by_id(QStringLiteral("2"));
         QVERIFY(user && !user->enable());
         QVERIFY(window->browser->viewFor(user)->storagePath().isEmpty());
-        // The engine makes a profile's folder when it first writes there,
-        // a moment after the page is ready.
+        // The engine makes a profile's folder whenever it first flushes
+        // something there, which on a busy machine can take long: a file of
+        // our own stands for the other account's sign-in.
         const QString kept = WebView::profilePaths(QStringLiteral("storage-whats")).second;
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(kept).exists(), 20000);
+        QVERIFY(QDir().mkpath(kept));
+        QFile signIn(kept + QStringLiteral("/sign-in"));
+        QVERIFY(signIn.open(QIODevice::WriteOnly));
+        signIn.close();
         window->browser->delete_page(user);
         user->remove();
         QTRY_VERIFY(!QDir(storage).exists());
         QTRY_VERIFY(!QDir(cache).exists());
         // The other account keeps its own.
-        QVERIFY(QDir(kept).exists());
+        QVERIFY(signIn.exists());
         closeWindow(window);
     }
 

@@ -1,6 +1,7 @@
 #include "TestMain.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,15 @@ void requireSandbox()
             std::exit(3);
         }
     }
+}
+
+void completeOnboarding(const QString &configHome)
+{
+    const QString folder = configHome.isEmpty() ? qEnvironmentVariable("XDG_CONFIG_HOME") : configHome;
+    QSettings file(folder + QStringLiteral("/Tavelo/Tavelo.conf"), QSettings::IniFormat);
+    file.setValue(QStringLiteral("onboarding/completed"), true);
+    file.setValue(QStringLiteral("onboarding/version"), 2);
+    file.setValue(QStringLiteral("onboarding/last_environment"), QStringLiteral("local"));
 }
 
 } // namespace TestSupport

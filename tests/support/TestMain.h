@@ -4,12 +4,18 @@
 // temporary home that run-test makes, so no test can reach the real user's
 // settings, accounts or caches.
 
+#include <QString>
 #include <QTest>
 
 namespace TestSupport {
 
 // Aborts the process unless HOME and the XDG folders lie in the test sandbox.
 void requireSandbox();
+
+// Records in the settings under `configHome` (by default this process's) that
+// the first-run wizard was completed here, as for a user who has used the
+// program before: a program started afterwards goes straight to its window.
+void completeOnboarding(const QString &configHome = QString());
 
 } // namespace TestSupport
 
