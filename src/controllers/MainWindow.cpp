@@ -199,6 +199,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::quit_now()
 {
     m_quit_requested = true;
+    // A modal box (the first-run wizard, a question) runs a loop of its own,
+    // and before the main loop runs the toolkit ignores a quit altogether:
+    // closed, each box's caller goes on, and start-up sees the request.
+    for (QWidget *modal = QApplication::activeModalWidget(); modal;) {
+        modal->close();
+        QWidget *next = QApplication::activeModalWidget();
+        if (next == modal)
+            break;
+        modal = next;
+    }
     save_window_state();
     const QScopedValueRollback<bool> quitting(m_quitting, true);
     QApplication::quit();

@@ -278,6 +278,27 @@ private slots:
         quitWithCtrlQ(second, raised);
     }
 
+    // A logout while the first-run wizard waits for an answer: the program
+    // ends, and the wizard, not finished, is due again.
+    void aSessionSignalDuringTheWizardEndsTheProgram()
+    {
+        setStored(QStringLiteral("website/open_page"), false);
+        setStored(QStringLiteral("onboarding/completed"), false);
+        Program program;
+        start(program, {});
+        QTRY_VERIFY_WITH_TIMEOUT(!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--name"), QStringLiteral("^Welcome to Tavelo$")})
+                                      .isEmpty(),
+                                 30000);
+        QCOMPARE(::kill(pid_t(program.process.processId()), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(program.process.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        QVERIFY2(!program.output.contains("still not deleted"), program.output.constData());
+        QCOMPARE(stored(QStringLiteral("onboarding/completed")).toString(), QStringLiteral("false"));
+        QVERIFY(!stored(QStringLiteral("main/geometry")).toByteArray().isEmpty());
+    }
+
     // A logout cannot answer a question: with the window shown and the close
     // confirmation on, the signal still ends the program.
     void aSessionSignalAsksNothing()
