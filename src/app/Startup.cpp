@@ -159,22 +159,24 @@ int Startup::run(int argc, char **argv)
         OnboardingDialog::run(topLevel);
     }
 
-    openProjectPageOnFirstRun();
-
-    const bool startHidden = !onboarding
-        && (SettingsManager::get(QStringLiteral("system/start_background"), false).toBool()
-            || commandLine.hideStart);
-    if (startHidden)
-        topLevel->hide();
-    else
-        topLevel->show();
+    // A quit during the onboarding (a logout, the tray's Quit) ended only
+    // the wizard's loop: nothing more is opened or shown on the way out.
+    const bool quitting = window.quit_requested();
+    if (!quitting) {
+        openProjectPageOnFirstRun();
+        const bool startHidden = !onboarding
+            && (SettingsManager::get(QStringLiteral("system/start_background"), false).toBool()
+                || commandLine.hideStart);
+        if (startHidden)
+            topLevel->hide();
+        else
+            topLevel->show();
+    }
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, &ThemeManager::stop);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, window.browser, &Browser::shutdown);
 
-    // A quit during the onboarding (a logout, the tray's Quit) ended only
-    // the wizard's loop.
-    const int status = window.quit_requested() ? 0 : QApplication::exec();
+    const int status = quitting ? 0 : QApplication::exec();
     ThemeManager::stop();
     window.browser->shutdown();
     // Views given up during shut-down go now, while the engine is still there.

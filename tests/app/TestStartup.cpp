@@ -282,7 +282,7 @@ private slots:
     // ends, and the wizard, not finished, is due again.
     void aSessionSignalDuringTheWizardEndsTheProgram()
     {
-        setStored(QStringLiteral("website/open_page"), false);
+        setStored(QStringLiteral("website/open_page"), true);
         setStored(QStringLiteral("onboarding/completed"), false);
         Program program;
         start(program, {});
@@ -297,6 +297,8 @@ private slots:
         QVERIFY2(!program.output.contains("still not deleted"), program.output.constData());
         QCOMPARE(stored(QStringLiteral("onboarding/completed")).toString(), QStringLiteral("false"));
         QVERIFY(!stored(QStringLiteral("main/geometry")).toByteArray().isEmpty());
+        // On the way out nothing more is opened: the first-run page waits for a real start.
+        QCOMPARE(stored(QStringLiteral("website/open_page")).toString(), QStringLiteral("true"));
     }
 
     // A logout cannot answer a question: with the window shown and the close
