@@ -164,13 +164,18 @@ int Startup::run(int argc, char **argv)
     const bool quitting = window.quit_requested();
     if (!quitting) {
         openProjectPageOnFirstRun();
-        const bool startHidden = !onboarding
+        // A chat link clicked while the program was not running asks to see
+        // that chat, as it would from a running instance.
+        const QString chatLink = commandLine.chatLinks.value(0);
+        const bool startHidden = !onboarding && chatLink.isEmpty()
             && (SettingsManager::get(QStringLiteral("system/start_background"), false).toBool()
                 || commandLine.hideStart);
         if (startHidden)
             topLevel->hide();
         else
             topLevel->show();
+        if (!chatLink.isEmpty())
+            ApplicationWindow::get()->xdgOpenChat(chatLink);
     }
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, &ThemeManager::stop);

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QUrlQuery>
 #include <QWebEngineNavigationRequest>
+#include <utility>
 
 namespace {
 
@@ -41,6 +42,7 @@ PageController::PageController(QWebEngineProfile *profile, WebView *parent)
         if (!url.isEmpty())
             link_context = url;
     });
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { m_loaded = false; });
     connect(this, &QWebEnginePage::loadFinished, this, &PageController::_on_load_finished);
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             &PageController::onFeaturePermissionRequested);
@@ -140,11 +142,14 @@ void PageController::onFeaturePermissionRequested(const QUrl &origin, Feature fe
 
 void PageController::_on_load_finished(bool ok)
 {
+    m_loaded = ok;
     if (!ok)
         return;
     AddonsManager::inject_addons(this);
     apply_customizations();
     setFeaturePermission(url(), Notifications, PermissionGrantedByUser);
+    if (!m_pendingChatLink.isEmpty())
+        runChatLink(std::exchange(m_pendingChatLink, QString()));
 }
 
 void PageController::apply_customizations()
@@ -270,6 +275,15 @@ void PageController::open_chat_by_number()
 }
 
 void PageController::xdg_open_chat(const QString &link)
+{
+    // Only the latest link waits: the user asked for that chat last.
+    if (!m_loaded)
+        m_pendingChatLink = link;
+    else
+        runChatLink(link);
+}
+
+void PageController::runChatLink(const QString &link)
 {
     runJavaScript(QStringLiteral(R"js((function (address) {
     var link = document.createElement("a");

@@ -59,7 +59,14 @@ protected:
 
 private:
     void _on_load_finished(bool ok);
+    void runChatLink(const QString &link);
     void onFeaturePermissionRequested(const QUrl &origin, Feature feature);
     void open_in_browser(QWebEnginePage *page, const QUrl &url);
     int pageIndex() const;
+
+    // Whether the current document finished loading; a chat link handed over
+    // before then (a start with a link, a link right after a reload) waits
+    // for it instead of clicking into a page that is about to be replaced.
+    bool m_loaded = false;
+    QString m_pendingChatLink;
 };

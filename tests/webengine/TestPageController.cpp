@@ -322,6 +322,42 @@ private slots:
         QVERIFY(js(view->page(), QStringLiteral("typeof window.__pwned")).toString() == u"undefined");
     }
 
+    void aChatLinkWaitsForTheClientToLoad_data()
+    {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("before the first load") << false;
+        QTest::newRow("during a reload") << true;
+    }
+
+    // A start with a link, or a link right after a reload, must not click
+    // into a document that is about to be replaced.
+    void aChatLinkWaitsForTheClientToLoad()
+    {
+        QFETCH(bool, reload);
+        const QString phone = QStringLiteral("5511988887777");
+        const QString link = QStringLiteral("whatsapp://send?phone=") + phone;
+        std::unique_ptr<WebView> view;
+        if (reload) {
+            view = openClient();
+            QVERIFY(view);
+            QSignalSpy started(view->page(), &QWebEnginePage::loadStarted);
+            QSignalSpy loads(view->page(), &QWebEnginePage::loadFinished);
+            view->page()->triggerAction(QWebEnginePage::Reload);
+            QVERIFY(started.wait(20000));
+            view->whatsapp_page->xdg_open_chat(link);
+            QVERIFY(loads.wait(20000));
+        } else {
+            UserPtr user = User::select_by_id(1);
+            if (!user)
+                user = User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
+            view = std::make_unique<WebView>(user, 1);
+            view->whatsapp_page->xdg_open_chat(link);
+            view->show();
+            QVERIFY(waitForClient(view->page()));
+        }
+        QTRY_COMPARE(fixture(view.get(), QStringLiteral("chat")).toString(), phone);
+    }
+
     void aToastShowsTheMessageUnchanged_data()
     {
         QTest::addColumn<QString>("name");
