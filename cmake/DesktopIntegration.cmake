@@ -8,17 +8,17 @@ set(TAVELO_ICON_SIZES 16 24 32 48 64 128 256 512)
 
 # Icon themes scale a bitmap of the nearest size better than every desktop
 # scales an SVG (some panels and older menus take no SVG at all), so each size
-# is rendered once at build time from the one drawing.
-find_program(RSVG_CONVERT_EXECUTABLE rsvg-convert REQUIRED)
+# is rendered once at build time from the one drawing, by Qt's own renderer.
+add_executable(tavelo_render_icon ${CMAKE_SOURCE_DIR}/tools/render_icon.cpp)
+target_link_libraries(tavelo_render_icon PRIVATE tavelo_common_cfg Qt6::Gui Qt6::Svg)
 set(TAVELO_ICON_FILES)
 foreach(size ${TAVELO_ICON_SIZES})
     set(folder ${CMAKE_BINARY_DIR}/icons/hicolor/${size}x${size}/apps)
     set(png ${folder}/io.github.tavelo.tavelo.png)
     add_custom_command(OUTPUT ${png}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-        COMMAND ${RSVG_CONVERT_EXECUTABLE} --width ${size} --height ${size} --keep-aspect-ratio
-                --format png --output ${png} ${TAVELO_ICON_SVG}
-        DEPENDS ${TAVELO_ICON_SVG}
+        COMMAND tavelo_render_icon ${TAVELO_ICON_SVG} ${size} ${png}
+        DEPENDS ${TAVELO_ICON_SVG} tavelo_render_icon
         COMMENT "Rendering the ${size} px icon")
     list(APPEND TAVELO_ICON_FILES ${png})
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
