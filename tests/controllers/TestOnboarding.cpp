@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 // The first-run wizard with the program's real start-up: each run is a
 // process of its own (tavelo_onboarding_probe) whose wizard is answered by a
@@ -175,7 +176,8 @@ private slots:
         QTest::addColumn<QString>("browser");
         QTest::addColumn<QString>("clipboard");
         // On X (the offscreen platform opens nothing at all) and with no
-        // xdg-open on the path, the browser variable is all the desktop has.
+        // xdg-open on the path (the run's PATH is an empty folder), the
+        // browser variable is all the desktop has.
         QTest::newRow("a desktop that refuses") << "/nonexistent/browser" << FLATSEAL_PAGE_URL;
         QTest::newRow("a desktop that opens it") << "/bin/true" << QString();
     }
@@ -184,10 +186,11 @@ private slots:
     {
         QFETCH(QString, browser);
         QFETCH(QString, clipboard);
-        if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-            QFAIL("xdg-open is installed: the test cannot choose the desktop's answer");
-        const Run run = start(QStringLiteral("next,next,next,flatseal,close"), true, {},
-                              {{QStringLiteral("BROWSER"), browser}});
+        QTemporaryDir emptyPath;
+        QVERIFY(emptyPath.isValid());
+        const Run run
+            = start(QStringLiteral("next,next,next,flatseal,close"), true, {},
+                    {{QStringLiteral("BROWSER"), browser}, {QStringLiteral("PATH"), emptyPath.path()}});
         QVERIFY2(run.saw(QStringLiteral("clipboard [%1]").arg(clipboard)), qPrintable(run.lines.join(u'\n')));
     }
 };

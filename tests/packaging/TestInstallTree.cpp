@@ -70,6 +70,15 @@ private:
         return pids;
     }
 
+    static QStringList openFiles(qint64 pid)
+    {
+        QStringList files;
+        QDirIterator descriptors(QStringLiteral("/proc/%1/fd").arg(pid), QDir::System | QDir::Files);
+        while (descriptors.hasNext())
+            files << QFileInfo(descriptors.next()).symLinkTarget();
+        return files;
+    }
+
     // Everything a process has open or mapped, and its working folder.
     static QStringList filesInUse(qint64 pid)
     {
@@ -83,9 +92,7 @@ private:
                     files << line.mid(slash);
             }
         }
-        QDirIterator descriptors(QStringLiteral("/proc/%1/fd").arg(pid), QDir::System | QDir::Files);
-        while (descriptors.hasNext())
-            files << QFileInfo(descriptors.next()).symLinkTarget();
+        files << openFiles(pid);
         files << QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
         return files;
     }
@@ -267,7 +274,12 @@ private slots:
 
         const QStringList files = filesInUse(program.processId());
         QVERIFY(files.contains(QFileInfo(binary()).canonicalFilePath()));
+        // What the test runner left open for this test passes on to the
+        // program without being its own (ctest's log, for one).
+        const QStringList inherited = openFiles(QCoreApplication::applicationPid());
         for (const QString &file : files) {
+            if (inherited.contains(file))
+                continue;
             QVERIFY2(!file.startsWith(QStringLiteral(TAVELO_BUILD_DIR "/")), qPrintable(file));
             QVERIFY2(!file.startsWith(QStringLiteral(TAVELO_SOURCE_DIR "/")), qPrintable(file));
         }
