@@ -8,15 +8,20 @@
 #include "app/SingleApplication.h"
 #include "app/TerminationSignals.h"
 #include "app/TranslationManager.h"
+#include "config/Database.h"
+#include "config/DatabaseRecovery.h"
+#include "controllers/AlertManager.h"
 #include "controllers/Browser.h"
 #include "controllers/ClientSideRendering.h"
 #include "controllers/MainWindow.h"
 #include "controllers/OnboardingDialog.h"
 #include "debug/CrashDumpHandler.h"
+#include "models/User.h"
 #include "resources/TrayIcon.h"
 #include "services/ProxyManager.h"
 #include "services/SettingsManager.h"
 #include "services/ThemeManager.h"
+#include "webengine/WebView.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -58,6 +63,51 @@ QStringList Startup::missingDataFiles()
             missing << file;
     }
     return missing;
+}
+
+bool Startup::checkAccountsDatabase()
+{
+    const auto text = [](const char *source) { return QCoreApplication::translate("Startup", source); };
+    const QString profilesRoot = QFileInfo(WebView::profilePaths(User::USER_DEFAULT).second).path();
+    const DatabaseRecovery::Result result = DatabaseRecovery::check(profilesRoot);
+    const QString file = QDir::toNativeSeparators(Database::DATABASE_FILE());
+    switch (result.state) {
+    case DatabaseRecovery::State::Healthy:
+        return true;
+    case DatabaseRecovery::State::Recovered:
+        AlertManager::warning(
+            nullptr, text("Accounts database replaced"),
+            text("Tavelo could not read its accounts database. The file was kept as:\n{kept}\n\n"
+                 "A new database was made with the {count} accounts whose sign-in is still on this "
+                 "computer; their names and icon colours are back to the standard ones.")
+                .replace(QStringLiteral("{kept}"), QDir::toNativeSeparators(result.keptAs))
+                .replace(QStringLiteral("{count}"), QString::number(result.restoredIds.size())));
+        return true;
+    case DatabaseRecovery::State::ReadOnly:
+        AlertManager::warning(nullptr, text("Accounts database is read-only"),
+                              text("Tavelo cannot store changes in its accounts database:\n{file}\n({error})"
+                                   "\n\nYour accounts open as they are, but new accounts, names and zoom "
+                                   "levels are not kept until the file can be written again.")
+                                  .replace(QStringLiteral("{file}"), file)
+                                  .replace(QStringLiteral("{error}"), result.error));
+        return true;
+    case DatabaseRecovery::State::Locked:
+        Console::printError(QStringLiteral("Accounts database locked: %1 (%2)").arg(file, result.error));
+        AlertManager::critical(nullptr, text("Accounts database in use"),
+                               text("Another program is using Tavelo's accounts database:\n{file}\n\n"
+                                    "Close that program and start Tavelo again.")
+                                   .replace(QStringLiteral("{file}"), file));
+        return false;
+    case DatabaseRecovery::State::Failed:
+        Console::printError(QStringLiteral("Accounts database unusable: %1 (%2)").arg(file, result.error));
+        AlertManager::critical(nullptr, text("Accounts database unreadable"),
+                               text("Tavelo cannot read its accounts database and could not keep it aside:"
+                                    "\n{file}\n({error})\n\nNothing was changed.")
+                                   .replace(QStringLiteral("{file}"), file)
+                                   .replace(QStringLiteral("{error}"), result.error));
+        return false;
+    }
+    return true;
 }
 
 void Startup::connectChatLinks(SingleApplication &app)
@@ -130,6 +180,11 @@ int Startup::run(int argc, char **argv)
     // The credential store answers in its own time; ask it before any
     // account is shown, never while one is being switched to.
     ProxyManager::preload_passwords();
+
+    // Accounts are read as the window is built: an unreadable database is
+    // dealt with first, or the window would come up with no account at all.
+    if (!checkAccountsDatabase())
+        return 1;
 
     MainWindow window;
     // Read once: the frame cannot come or go while the program runs.

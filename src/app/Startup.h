@@ -18,4 +18,8 @@ public:
     static void connectChatLinks(SingleApplication &app);
     // Data files every account page needs that are not in the data folder.
     static QStringList missingDataFiles();
+    // Deals with an accounts database that cannot be read or written before
+    // any account is loaded, telling the user; false when the program cannot
+    // go on (the database is locked, or could not be kept aside).
+    static bool checkAccountsDatabase();
 };

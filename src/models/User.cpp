@@ -273,6 +273,29 @@ int User::count_users()
     }
 }
 
+UserPtr User::restore(qint64 rowId)
+{
+    ensureTable();
+    try {
+        Database::Connection connection = openConnection();
+        {
+            QSqlQuery query(connection.database());
+            begin(connection);
+            run(query,
+                QStringLiteral(
+                    "INSERT INTO users (id, name, icon, enable, zoomFactor) VALUES (?, ?, ?, ?, ?)"),
+                {rowId, QStringLiteral(""),
+                 rowId == 1 ? UserIcon::ICON_DEFAULT : UserIcon::get_new_icon_svg(), 1, 1.0});
+            commit(connection);
+        }
+        connection.close();
+        return select_by_id(rowId);
+    } catch (const SqlFailure &failure) {
+        Console::printLine(QStringLiteral("Erro ao criar usuário: %1").arg(failure.text));
+        return nullptr;
+    }
+}
+
 UserPtr User::create_new_user(const QString &name, const QString &icon)
 {
     const auto limit = [] { return SettingsManager::getInt(QStringLiteral("users/size"), LIMITE_USERS); };

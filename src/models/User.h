@@ -56,6 +56,10 @@ public:
     static int count_users();
     // Refuses (returns nothing) at the account limit of `users/size`.
     static UserPtr create_new_user(const QString &name = QString(), const QString &icon = QString());
+    // Gives an account whose web profile outlived its row (a database that had
+    // to be replaced) that row back: no name, the standard icon for the first
+    // account and new colours for the others. Nothing when the row is taken.
+    static UserPtr restore(qint64 rowId);
 
 private:
     void _persist();

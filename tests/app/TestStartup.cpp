@@ -1,12 +1,17 @@
 #include "TestMain.h"
 
 #include "app/Constants.h"
+#include "config/Database.h"
 #include "models/User.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
@@ -316,6 +321,95 @@ private slots:
         QCOMPARE(program.process.exitCode(), 0);
         QVERIFY(stored(QStringLiteral("system/confirm_on_close")).toBool());
         setStored(QStringLiteral("system/confirm_on_close"), false);
+    }
+
+    // Closes the message box of that title with its default button, as a
+    // user pressing Enter would.
+    static void answerBox(const QString &title)
+    {
+        QString box;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(box = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)}))
+                 .isEmpty(),
+            30000);
+        box = box.split(u'\n').first();
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    }
+
+    // Garbage where the accounts were: the file is kept, the user is told
+    // where, and the profiles on disk (the sign-ins) are accounts again.
+    void anUnreadableDatabaseIsKeptAndItsAccountsComeBack()
+    {
+        setStored(QStringLiteral("website/open_page"), false);
+        const QString data = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo");
+        QDir(data).removeRecursively();
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/db")));
+        for (const char *profile : {"storage-whats", "2"})
+            QVERIFY(QDir().mkpath(data + QStringLiteral("/QtWebEngine/") + QLatin1String(profile)));
+        QFile database(data + QStringLiteral("/db/tavelo.db"));
+        QVERIFY(database.open(QIODevice::WriteOnly));
+        database.write(QByteArray(8192, '\x5a'));
+        database.close();
+
+        Program program;
+        start(program, {});
+        answerBox(QStringLiteral("Accounts database replaced"));
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
+        quitWithCtrlQ(program, visibleMainWindow().split(u'\n').first());
+
+        const QStringList kept
+            = QDir(data + QStringLiteral("/db")).entryList({QStringLiteral("tavelo.db.unreadable-*")});
+        QCOMPARE(kept.size(), 1);
+        QFile keptFile(data + QStringLiteral("/db/") + kept.first());
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), QByteArray(8192, '\x5a'));
+        QVERIFY2(program.output.contains(kept.first().toUtf8()), program.output.constData());
+
+        QList<qint64> rows;
+        {
+            QSqlDatabase reader
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+            reader.setDatabaseName(data + QStringLiteral("/db/tavelo.db"));
+            QVERIFY(reader.open());
+            QSqlQuery query(QStringLiteral("SELECT id FROM users ORDER BY id"), reader);
+            while (query.next())
+                rows << query.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+        QCOMPARE(rows, QList<qint64>({1, 2}));
+        QDir(data).removeRecursively();
+    }
+
+    // Another program holds the database: the user is told, and the program
+    // ends instead of running with no accounts (or making a first one twice).
+    void aLockedDatabaseEndsTheStartWithAMessage()
+    {
+        const QString file = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/db/tavelo.db");
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        {
+            QSqlDatabase holder
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            holder.setDatabaseName(file);
+            QVERIFY(holder.open());
+            QSqlQuery lock(holder);
+            QVERIFY(lock.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t (x)")));
+            QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+            Program program;
+            start(program, {});
+            answerBox(QStringLiteral("Accounts database in use"));
+            QTRY_VERIFY_WITH_TIMEOUT(program.process.state() == QProcess::NotRunning, 30000);
+            QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.process.exitCode(), 1);
+            QVERIFY2(program.output.contains("Accounts database locked"), program.output.constData());
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QVERIFY(QDir(QFileInfo(file).path()).entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
+        QDir(QFileInfo(file).path()).removeRecursively();
     }
 };
 
