@@ -67,7 +67,6 @@ QStringList Startup::missingDataFiles()
 
 bool Startup::checkAccountsDatabase()
 {
-    const auto text = [](const char *source) { return QCoreApplication::translate("Startup", source); };
     const QString profilesRoot = QFileInfo(WebView::profilePaths(User::USER_DEFAULT).second).path();
     const DatabaseRecovery::Result result = DatabaseRecovery::check(profilesRoot);
     const QString file = QDir::toNativeSeparators(Database::DATABASE_FILE());
@@ -76,33 +75,43 @@ bool Startup::checkAccountsDatabase()
         return true;
     case DatabaseRecovery::State::Recovered:
         AlertManager::warning(
-            nullptr, text("Accounts database replaced"),
-            text("Tavelo could not read its accounts database. The file was kept as:\n{kept}\n\n"
-                 "A new database was made with the {count} accounts whose sign-in is still on this "
-                 "computer; their names and icon colours are back to the standard ones.")
+            nullptr, QCoreApplication::translate("Startup", "Accounts database replaced"),
+            QCoreApplication::translate(
+                "Startup",
+                "Tavelo could not read its accounts database. The file was kept as:\n{kept}\n\n"
+                "A new database was made with the {count} accounts whose sign-in is still on this "
+                "computer; their names and icon colours are back to the standard ones.")
                 .replace(QStringLiteral("{kept}"), QDir::toNativeSeparators(result.keptAs))
                 .replace(QStringLiteral("{count}"), QString::number(result.restoredIds.size())));
         return true;
     case DatabaseRecovery::State::ReadOnly:
-        AlertManager::warning(nullptr, text("Accounts database is read-only"),
-                              text("Tavelo cannot store changes in its accounts database:\n{file}\n({error})"
-                                   "\n\nYour accounts open as they are, but new accounts, names and zoom "
-                                   "levels are not kept until the file can be written again.")
+        AlertManager::warning(nullptr,
+                              QCoreApplication::translate("Startup", "Accounts database is read-only"),
+                              QCoreApplication::translate(
+                                  "Startup",
+                                  "Tavelo cannot store changes in its accounts database:\n{file}\n({error})"
+                                  "\n\nYour accounts open as they are, but new accounts, names and zoom "
+                                  "levels are not kept until the file can be written again.")
                                   .replace(QStringLiteral("{file}"), file)
                                   .replace(QStringLiteral("{error}"), result.error));
         return true;
     case DatabaseRecovery::State::Locked:
         Console::printError(QStringLiteral("Accounts database locked: %1 (%2)").arg(file, result.error));
-        AlertManager::critical(nullptr, text("Accounts database in use"),
-                               text("Another program is using Tavelo's accounts database:\n{file}\n\n"
-                                    "Close that program and start Tavelo again.")
-                                   .replace(QStringLiteral("{file}"), file));
+        AlertManager::critical(
+            nullptr, QCoreApplication::translate("Startup", "Accounts database in use"),
+            QCoreApplication::translate("Startup",
+                                        "Another program is using Tavelo's accounts database:\n{file}\n\n"
+                                        "Close that program and start Tavelo again.")
+                .replace(QStringLiteral("{file}"), file));
         return false;
     case DatabaseRecovery::State::Failed:
         Console::printError(QStringLiteral("Accounts database unusable: %1 (%2)").arg(file, result.error));
-        AlertManager::critical(nullptr, text("Accounts database unreadable"),
-                               text("Tavelo cannot read its accounts database and could not keep it aside:"
-                                    "\n{file}\n({error})\n\nNothing was changed.")
+        AlertManager::critical(nullptr,
+                               QCoreApplication::translate("Startup", "Accounts database unreadable"),
+                               QCoreApplication::translate(
+                                   "Startup",
+                                   "Tavelo cannot read its accounts database and could not keep it aside:"
+                                   "\n{file}\n({error})\n\nNothing was changed.")
                                    .replace(QStringLiteral("{file}"), file)
                                    .replace(QStringLiteral("{error}"), result.error));
         return false;
