@@ -1,8 +1,12 @@
 #include "services/SettingsManager.h"
 
+#include "app/Console.h"
 #include "app/Constants.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 QSettings *SettingsManager::_settings = nullptr;
 
@@ -10,9 +14,43 @@ QSettings *SettingsManager::_get_settings()
 {
     // Explicit names: the first use may come before the application object
     // exists (command-line settings, engine launch set-up).
-    if (!_settings)
+    if (!_settings) {
         _settings = new QSettings(QSettings::NativeFormat, QSettings::UserScope, APP_NAME, APP_NAME);
+        if (_settings->status() == QSettings::FormatError)
+            keep_unreadable_copy(_settings->fileName());
+    }
     return _settings;
+}
+
+QString SettingsManager::keep_unreadable_copy(const QString &file, const QDateTime &now)
+{
+    // The store reads what it can and writes back only that at its next
+    // save: the rest of the file would be gone. A copy is kept once; a file
+    // that stays the same from start to start is not copied again.
+    QFile original(file);
+    if (!original.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = original.readAll();
+    const QFileInfo info(file);
+    const QStringList kept
+        = info.dir().entryList({info.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files, QDir::Name);
+    for (const QString &name : kept) {
+        QFile earlier(info.dir().filePath(name));
+        if (earlier.open(QIODevice::ReadOnly) && earlier.readAll() == bytes)
+            return {};
+    }
+    const QString base
+        = file + QStringLiteral(".unreadable-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copy = base;
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = base + QStringLiteral("-%1").arg(n);
+    if (!QFile::copy(file, copy)) {
+        Console::printLine(
+            QStringLiteral("Settings file partly unreadable; could not keep a copy as %1").arg(copy));
+        return {};
+    }
+    Console::printLine(QStringLiteral("Settings file partly unreadable; a copy was kept as %1").arg(copy));
+    return copy;
 }
 
 bool SettingsManager::toBool(const QVariant &value)

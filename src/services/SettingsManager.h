@@ -3,6 +3,7 @@
 // The one store of the program's preferences: a process-wide QSettings object
 // created on first use, read and written by key from every subsystem.
 
+#include <QDateTime>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,11 @@ public:
     static QStringList getStringList(const QString &key, const QStringList &defaultValue = {});
 
     static QSettings *_get_settings();
+    // Keeps a copy of a settings file the store could read only in part,
+    // beside it with a time stamp, unless an identical copy is already kept.
+    // Returns the copy's path, empty when none was made.
+    static QString keep_unreadable_copy(const QString &file,
+                                        const QDateTime &now = QDateTime::currentDateTime());
 
     // Clears every key, deletes the file and discards the settings object, so
     // the next operation starts from an empty file.

@@ -178,6 +178,53 @@ private slots:
         QVERIFY(QFile::exists(fileName));
         QCOMPARE(SettingsManager::all_keys(), QStringList {QStringLiteral("system/theme")});
     }
+
+    // Garbage in the file never stops a start: what can be read is read,
+    // the rest falls back to defaults, and the file as it was is kept once
+    // before the store writes back only what it understood.
+    void anUnreadableFileIsKeptOnceBeforeItIsRewritten()
+    {
+        QByteArray contents = QByteArrayLiteral("[system]\ntheme=dark\n[broken\n");
+        for (int i = 0; i < 512; ++i)
+            contents.append(char((i * 37 + 11) % 256));
+        const QString fileName = SettingsManager::_get_settings()->fileName();
+        QDir folder = QFileInfo(fileName).dir();
+        const QString pattern = QFileInfo(fileName).fileName() + QStringLiteral(".unreadable-*");
+        for (const QString &old : folder.entryList({pattern}))
+            QVERIFY(folder.remove(old));
+        writeFile(contents);
+
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/theme"), QStringLiteral("auto")).toString(),
+                 QStringLiteral("dark"));
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/quit_in_close"), false).toBool(), false);
+        QStringList kept = folder.entryList({pattern});
+        QCOMPARE(kept.size(), 1);
+        QFile copy(folder.filePath(kept.first()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), contents);
+
+        // The same unreadable file at the next start: no second copy.
+        SettingsManager::_drop_settings();
+        SettingsManager::get(QStringLiteral("system/theme"));
+        QCOMPARE(folder.entryList({pattern}), kept);
+
+        // Once rewritten it reads cleanly, and nothing more is kept.
+        SettingsManager::set(QStringLiteral("system/scale"), 125);
+        SettingsManager::_get_settings()->sync();
+        SettingsManager::_drop_settings();
+        QCOMPARE(SettingsManager::_get_settings()->status(), QSettings::NoError);
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/theme")).toString(), QStringLiteral("dark"));
+        QCOMPARE(folder.entryList({pattern}), kept);
+        QVERIFY(folder.remove(kept.first()));
+    }
+
+    void aReadableFileIsNeverCopied()
+    {
+        writeFile(QByteArrayLiteral("[system]\ntheme=light\n"));
+        const QString fileName = SettingsManager::_get_settings()->fileName();
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/theme")).toString(), QStringLiteral("light"));
+        QVERIFY(QFileInfo(fileName).dir().entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
+    }
 };
 
 TAVELO_TEST_GUILESS_MAIN(TestSettingsManager)
