@@ -16,7 +16,12 @@ bool GettextTranslator::loadCatalogue(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray data = file.readAll();
+    return loadData(file.readAll());
+}
+
+bool GettextTranslator::loadData(const QByteArray &data)
+{
+    m_messages.clear();
     if (data.size() < 28)
         return false;
 

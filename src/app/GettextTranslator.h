@@ -18,6 +18,8 @@ public:
 
     // False, and nothing loaded, for a missing or malformed file.
     bool loadCatalogue(const QString &path);
+    // The same from the catalogue's bytes.
+    bool loadData(const QByteArray &data);
 
     QString translate(const char *context, const char *sourceText, const char *disambiguation = nullptr,
                       int n = -1) const override;

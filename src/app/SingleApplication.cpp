@@ -181,7 +181,7 @@ void SingleApplication::close()
 void SingleApplication::dropIncoming()
 {
     // What a client left before it went is never the start of the next line.
-    _inBuffer.clear();
+    _inReader.clear();
     if (!_inSocket)
         return;
     disconnect(_inSocket, &QLocalSocket::readyRead, this, &SingleApplication::onReadyRead);
@@ -209,7 +209,7 @@ void SingleApplication::onNewConnection()
             return;
         // Whole lines that came with the end still count; half a line does not.
         onReadyRead();
-        _inBuffer.clear();
+        _inReader.clear();
     });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     if (_activateOnMessage)
@@ -222,33 +222,16 @@ void SingleApplication::onReadyRead()
 {
     if (!_inSocket)
         return;
-    _inBuffer += _inSocket->readAll();
-    for (;;) {
-        const qsizetype end = _inBuffer.indexOf('\n');
-        if (end < 0) {
-            if (_inBuffer.size() > MAX_MESSAGE_BYTES) {
-                Console::printLine(
-                    QStringLiteral("Single instance: a message longer than %1 bytes was dropped.")
-                        .arg(MAX_MESSAGE_BYTES));
-                dropIncoming();
-            }
-            return;
-        }
-        QByteArray line = _inBuffer.left(end);
-        _inBuffer.remove(0, end + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.size() > MAX_MESSAGE_BYTES) {
-            Console::printLine(QStringLiteral("Single instance: a message longer than %1 bytes was dropped.")
-                                   .arg(MAX_MESSAGE_BYTES));
-            dropIncoming();
-            return;
-        }
-        if (line.isEmpty())
-            return;
-        emit messageReceived(QString::fromUtf8(line));
+    const QStringList lines = _inReader.feed(_inSocket->readAll());
+    for (const QString &line : lines) {
+        emit messageReceived(line);
         if (!_inSocket)
             return;
+    }
+    if (_inReader.state() == MessageLineReader::State::Overlong) {
+        Console::printLine(QStringLiteral("Single instance: a message longer than %1 bytes was dropped.")
+                               .arg(MAX_MESSAGE_BYTES));
+        dropIncoming();
     }
 }
 

@@ -7,6 +7,8 @@
 // line through messageReceived. It also keeps the top-level window for the
 // rest of the program.
 
+#include "app/MessageLineReader.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QPointer>
@@ -66,7 +68,7 @@ private:
     QLocalSocket *_outSocket = nullptr;
     QLocalServer *_server = nullptr;
     QPointer<QLocalSocket> _inSocket;
-    QByteArray _inBuffer;
+    MessageLineReader _inReader {MAX_MESSAGE_BYTES};
     QPointer<QWidget> _activationWindow;
     bool _activateOnMessage = false;
     QPointer<QWidget> window;

@@ -10,6 +10,7 @@
 #include "services/SettingsManager.h"
 #include "webengine/PageController.h"
 #include "webengine/TaveloBridge.h"
+#include "webengine/UnreadTitle.h"
 #include "webengine/WebClient.h"
 
 #include <QApplication>
@@ -451,14 +452,7 @@ void WebView::reconfigureSpellcheckEverywhere()
 
 void WebView::onTitleChanged(const QString &title)
 {
-    QString digits;
-    for (const QChar c : title) {
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    }
-    bool ok = false;
-    const int count = digits.toInt(&ok);
-    emit update_button_signal(page_index, ok ? count : 0);
+    emit update_button_signal(page_index, UnreadTitle::count(title));
 }
 
 void WebView::onLoadFinished(bool ok)
