@@ -5,6 +5,7 @@
 #include "compat/ForceDarkMode.h"
 #include "services/AddonsManager.h"
 #include "services/CustomizationsManager.h"
+#include "webengine/NavigationGate.h"
 #include "webengine/WebClient.h"
 #include "webengine/WebView.h"
 
@@ -62,23 +63,19 @@ bool PageController::isAllowedOrigin(const QUrl &origin)
 
 bool PageController::isNavigableScheme(const QString &scheme)
 {
-    static const QStringList schemes
-        = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("blob"),
-           QStringLiteral("data"), QStringLiteral("about"), QStringLiteral("mailto")};
-    return schemes.contains(scheme.toLower());
+    return NavigationGate::isNavigableScheme(scheme);
 }
 
 bool PageController::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     const QString scheme = url.scheme().toLower();
-    if ((scheme == u"http" || scheme == u"https") && !WebClient::isAllowedHost(url.host()))
-        return false;
-    // The engine hands addresses of schemes it cannot show to the desktop's
-    // handler; from a page that is a way to run local files and custom
-    // handlers, so those navigations stop here.
-    if (!isNavigableScheme(scheme)) {
-        Console::printLine(
-            QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.").arg(scheme));
+    if (!NavigationGate::allowsNavigation(url)) {
+        // The engine hands addresses of schemes it cannot show to the
+        // desktop's handler; from a page that is a way to run local files and
+        // custom handlers, so those navigations stop here.
+        if (!isNavigableScheme(scheme))
+            Console::printLine(
+                QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.").arg(scheme));
         return false;
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
@@ -125,10 +122,9 @@ QUrl PageController::normalize_url(const QUrl &url)
 
 bool PageController::openExternally(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme != u"http" && scheme != u"https" && scheme != u"mailto") {
-        Console::printLine(
-            QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.").arg(scheme));
+    if (!NavigationGate::allowsDesktop(url)) {
+        Console::printLine(QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.")
+                               .arg(url.scheme().toLower()));
         return false;
     }
     return QDesktopServices::openUrl(url);

@@ -1,0 +1,25 @@
+#pragma once
+
+// What a page may do with an address, decided on the address alone: where
+// the account's page may navigate, and what may be handed to the desktop.
+// Pages run outside code, so both answers are as narrow as the web client
+// allows.
+
+#include <QString>
+#include <QUrl>
+
+class NavigationGate final
+{
+public:
+    NavigationGate() = delete;
+
+    // Schemes the engine shows itself (blob, data and about for the client's
+    // media and frames), and mail addresses, which the engine passes on.
+    static bool isNavigableScheme(const QString &scheme);
+    // Web addresses only on the web client's own hosts; otherwise only the
+    // navigable schemes above.
+    static bool allowsNavigation(const QUrl &url);
+    // Only web and mail addresses reach the desktop's handlers, so a page
+    // cannot make the desktop run a local file or a custom handler.
+    static bool allowsDesktop(const QUrl &url);
+};
