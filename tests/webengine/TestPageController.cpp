@@ -324,20 +324,30 @@ private slots:
 
     void aChatLinkWaitsForTheClientToLoad_data()
     {
-        QTest::addColumn<bool>("reload");
-        QTest::newRow("before the first load") << false;
-        QTest::newRow("during a reload") << true;
+        QTest::addColumn<int>("moment");
+        QTest::newRow("before the first load") << 0;
+        QTest::newRow("during a reload") << 1;
+        // The client moves inside its document (history, fragments) without
+        // loading anything: a link then goes at once.
+        QTest::newRow("after in-page navigation") << 2;
     }
 
     // A start with a link, or a link right after a reload, must not click
     // into a document that is about to be replaced.
     void aChatLinkWaitsForTheClientToLoad()
     {
-        QFETCH(bool, reload);
+        QFETCH(int, moment);
         const QString phone = QStringLiteral("5511988887777");
         const QString link = QStringLiteral("whatsapp://send?phone=") + phone;
         std::unique_ptr<WebView> view;
-        if (reload) {
+        if (moment == 2) {
+            view = openClient();
+            QVERIFY(view);
+            js(view->page(),
+               QStringLiteral("history.pushState({}, '', '/chat/1'); location.hash = 'x'; true"));
+            QTRY_VERIFY(view->page()->url().fragment() == u"x");
+            view->whatsapp_page->xdg_open_chat(link);
+        } else if (moment == 1) {
             view = openClient();
             QVERIFY(view);
             QSignalSpy started(view->page(), &QWebEnginePage::loadStarted);
