@@ -76,11 +76,17 @@ bool Startup::checkAccountsDatabase()
     case DatabaseRecovery::State::Recovered:
         AlertManager::warning(
             nullptr, QCoreApplication::translate("Startup", "Accounts database replaced"),
-            QCoreApplication::translate(
-                "Startup",
-                "Tavelo could not read its accounts database. The file was kept as:\n{kept}\n\n"
-                "A new database was made with the {count} accounts whose sign-in is still on this "
-                "computer; their names and icon colours are back to the standard ones.")
+            (result.restoredIds.isEmpty()
+                 ? QCoreApplication::translate(
+                     "Startup",
+                     "Tavelo could not read its accounts database. The file was kept as:\n{kept}\n\n"
+                     "No account's sign-in was found on this computer, so Tavelo starts with a new "
+                     "account.")
+                 : QCoreApplication::translate(
+                     "Startup",
+                     "Tavelo could not read its accounts database. The file was kept as:\n{kept}\n\n"
+                     "A new database was made with the {count} accounts whose sign-in is still on this "
+                     "computer; their names and icon colours are back to the standard ones."))
                 .replace(QStringLiteral("{kept}"), QDir::toNativeSeparators(result.keptAs))
                 .replace(QStringLiteral("{count}"), QString::number(result.restoredIds.size())));
         return true;
