@@ -10,6 +10,7 @@
 #include "app/TranslationManager.h"
 #include "config/Database.h"
 #include "config/DatabaseRecovery.h"
+#include "config/WriteFailures.h"
 #include "controllers/AlertManager.h"
 #include "controllers/Browser.h"
 #include "controllers/ClientSideRendering.h"
@@ -134,6 +135,18 @@ void Startup::connectChatLinks(SingleApplication &app)
     });
 }
 
+void Startup::connectWriteFailures(SingleApplication &app)
+{
+    // Queued: a failure is found inside a write (a settings sync, a download
+    // signal) and the message waits for the event loop, over the window.
+    QObject::connect(
+        WriteFailures::instance(), &WriteFailures::failed, &app,
+        [&app](WriteFailures::Store store, const QString &path, const QString &reason, const QString &kept) {
+            AlertManager::write_failed(app.getWindow(), store, path, reason, kept);
+        },
+        Qt::QueuedConnection);
+}
+
 int Startup::run(int argc, char **argv)
 {
     // A logout may come at any moment; from now on it waits for the event loop.
@@ -159,7 +172,7 @@ int Startup::run(int argc, char **argv)
             SettingsManager::set(key, value);
         }
         // Nothing else would write the file before the event loop runs.
-        SettingsManager::_get_settings()->sync();
+        SettingsManager::flush();
     }
 
     SetupManager::apply(arguments);
@@ -190,6 +203,7 @@ int Startup::run(int argc, char **argv)
     SetupManager::apply_qt_scale_factor_rounding_policy();
 
     connectChatLinks(app);
+    connectWriteFailures(app);
 
     ThemeManager::start();
     // The credential store answers in its own time; ask it before any
@@ -256,6 +270,6 @@ int Startup::run(int argc, char **argv)
     window.browser->shutdown();
     // Views given up during shut-down go now, while the engine is still there.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SettingsManager::_get_settings()->sync();
+    SettingsManager::flush();
     return status;
 }

@@ -16,6 +16,8 @@ public:
     static int run(int argc, char **argv);
     // Links handed over by a second start go to the top-level window.
     static void connectChatLinks(SingleApplication &app);
+    // A file the program keeps that could not be written is told to the user.
+    static void connectWriteFailures(SingleApplication &app);
     // Data files every account page needs that are not in the data folder.
     static QStringList missingDataFiles();
     // Deals with an accounts database that cannot be read or written before

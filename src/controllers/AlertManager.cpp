@@ -4,6 +4,7 @@
 #include "services/SettingsManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMessageBox>
 
 namespace {
@@ -64,4 +65,37 @@ void AlertManager::limit_users(QWidget *parent)
 void AlertManager::no_active_account(QWidget *parent)
 {
     information(parent, tr("Attention"), tr("No active account!"));
+}
+
+void AlertManager::write_failed(QWidget *parent, WriteFailures::Store store, const QString &path,
+                                const QString &reason, const QString &kept)
+{
+    QString title;
+    QString message;
+    switch (store) {
+    case WriteFailures::Store::Settings:
+        title = tr("Settings not saved");
+        message = tr("Tavelo could not save its settings to:\n{path}\n({reason})\n\n"
+                     "The disk may be full or the folder read-only. The file keeps the settings it had; "
+                     "your changes stay while Tavelo runs and are saved as soon as the file can be "
+                     "written again.");
+        break;
+    case WriteFailures::Store::Database:
+        title = tr("Account changes not saved");
+        message = tr("Tavelo could not write to its accounts database:\n{path}\n({reason})\n\n"
+                     "The disk may be full or the folder read-only. The database keeps its last saved "
+                     "state; the latest change (a new account, a name, a zoom level) is not kept.");
+        break;
+    case WriteFailures::Store::Download:
+        title = tr("Download not saved");
+        message = kept.isEmpty() ? tr("Tavelo could not finish the download:\n{path}\n({reason})\n\n"
+                                      "The part already downloaded was removed.")
+                                 : tr("Tavelo could not save the download as:\n{path}\n({reason})\n\n"
+                                      "The downloaded file was kept at:\n{kept}");
+        break;
+    }
+    warning(parent, title,
+            message.replace(QStringLiteral("{path}"), QDir::toNativeSeparators(path))
+                .replace(QStringLiteral("{reason}"), reason)
+                .replace(QStringLiteral("{kept}"), QDir::toNativeSeparators(kept)));
 }

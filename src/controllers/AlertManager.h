@@ -3,6 +3,8 @@
 // The program's short modal messages: the four standard boxes and the two
 // fixed messages several windows share.
 
+#include "config/WriteFailures.h"
+
 #include <QString>
 
 class QWidget;
@@ -20,4 +22,7 @@ public:
 
     static void limit_users(QWidget *parent);
     static void no_active_account(QWidget *parent);
+    // What could not be written, why, and what it means for the user's data.
+    static void write_failed(QWidget *parent, WriteFailures::Store store, const QString &path,
+                             const QString &reason, const QString &kept);
 };

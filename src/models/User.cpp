@@ -3,6 +3,7 @@
 #include "app/Console.h"
 #include "app/Constants.h"
 #include "config/Database.h"
+#include "config/WriteFailures.h"
 #include "resources/UserIcon.h"
 #include "services/SettingsManager.h"
 
@@ -58,6 +59,18 @@ void begin(Database::Connection &connection)
 {
     if (!connection.database().transaction())
         throw SqlFailure {connection.database().lastError().text()};
+}
+
+// A write that worked ends an earlier failure; one that did not is told to
+// the user once (the database keeps its last good state either way).
+void written()
+{
+    WriteFailures::instance()->cleared(WriteFailures::Store::Database);
+}
+
+void notWritten(const QString &text)
+{
+    WriteFailures::instance()->report(WriteFailures::Store::Database, Database::DATABASE_FILE(), text);
 }
 
 UserPtr fromRecord(const QSqlQuery &query)
@@ -171,6 +184,7 @@ UserPtr User::create(const User &user)
                 {user.name().isNull() ? QStringLiteral("") : user.name(), user.icon(), user.enable() ? 1 : 0,
                  user.zoomFactor()});
             commit(connection);
+            written();
             QSqlQuery last(connection.database());
             run(last, QStringLiteral("SELECT last_insert_rowid()"));
             if (!last.next())
@@ -181,6 +195,7 @@ UserPtr User::create(const User &user)
         return select_by_id(newId);
     } catch (const SqlFailure &failure) {
         Console::printLine(QStringLiteral("Erro ao criar usuário: %1").arg(failure.text));
+        notWritten(failure.text);
         return nullptr;
     }
 }
@@ -197,8 +212,10 @@ void User::update(const User &user)
             {user.name().isNull() ? QStringLiteral("") : user.name(), user.icon(), user.enable() ? 1 : 0,
              user.zoomFactor(), user.rowId()});
         commit(connection);
+        written();
     } catch (const SqlFailure &failure) {
         Console::printLine(QStringLiteral("Erro ao atualizar usuário: %1").arg(failure.text));
+        notWritten(failure.text);
     }
 }
 
@@ -252,8 +269,10 @@ void User::delete_(qint64 id)
         begin(connection);
         run(query, QStringLiteral("DELETE FROM users WHERE id = ?"), {id});
         commit(connection);
+        written();
     } catch (const SqlFailure &failure) {
         Console::printLine(QStringLiteral("Erro ao excluir usuário: %1").arg(failure.text));
+        notWritten(failure.text);
     }
 }
 
@@ -287,11 +306,13 @@ UserPtr User::restore(qint64 rowId)
                 {rowId, QStringLiteral(""),
                  rowId == 1 ? UserIcon::ICON_DEFAULT : UserIcon::get_new_icon_svg(), 1, 1.0});
             commit(connection);
+            written();
         }
         connection.close();
         return select_by_id(rowId);
     } catch (const SqlFailure &failure) {
         Console::printLine(QStringLiteral("Erro ao criar usuário: %1").arg(failure.text));
+        notWritten(failure.text);
         return nullptr;
     }
 }

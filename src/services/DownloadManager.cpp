@@ -1,6 +1,7 @@
 #include "services/DownloadManager.h"
 
 #include "app/Console.h"
+#include "config/WriteFailures.h"
 #include "services/DownloadNamingService.h"
 #include "services/SettingsManager.h"
 
@@ -41,8 +42,26 @@ void finish(QWebEngineDownloadRequest *download)
     const QString path
         = DownloadManager::freePath(QFileInfo(target).absolutePath(), QFileInfo(target).fileName());
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::rename(staged, path) && !(QFile::copy(staged, path) && QFile::remove(staged))) {
-        Console::printLine(QStringLiteral("Não foi possível salvar o download em %1").arg(path));
+    // A copy goes through a temporary file beside the target and is renamed
+    // into place only once complete, so a full disk leaves no half file.
+    QFile source(staged);
+    if (!source.rename(path) && !(source.copy(path) && source.remove())) {
+        QString reason = WriteFailures::probe_reason(QFileInfo(path).absolutePath());
+        if (reason.isEmpty())
+            reason = source.errorString();
+        // The file the engine fetched is all the user has: it moves out of
+        // the staging folder (emptied at the next download) and the user is
+        // told where it waits.
+        const QString kept
+            = DownloadManager::freePath(DownloadManager::unsavedFolder(), QFileInfo(target).fileName());
+        QDir().mkpath(DownloadManager::unsavedFolder());
+        const bool moved = QFile::rename(staged, kept);
+        Console::printLine(QStringLiteral("Não foi possível salvar o download em %1: %2").arg(path, reason));
+        WriteFailures::instance()->report(WriteFailures::Store::Download, path, reason,
+                                          moved ? kept : QString());
+        download->setProperty(kTarget, QString());
+        if (moved)
+            QDir().rmdir(download->downloadDirectory());
         return;
     }
     QDir().rmdir(download->downloadDirectory());
@@ -78,6 +97,12 @@ QString DownloadManager::stagingFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
         + QStringLiteral("/Tavelo/downloads");
+}
+
+QString DownloadManager::unsavedFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/Tavelo/unsaved-downloads");
 }
 
 QString DownloadManager::freePath(const QString &folder, const QString &name)
@@ -118,10 +143,21 @@ void DownloadManager::on_downloadRequested(QWebEngineDownloadRequest *download, 
     download->setDownloadFileName(name);
     QObject::connect(download, &QWebEngineDownloadRequest::stateChanged, download,
                      [download](QWebEngineDownloadRequest::DownloadState state) {
-                         if (state == QWebEngineDownloadRequest::DownloadCompleted)
+                         if (state == QWebEngineDownloadRequest::DownloadCompleted) {
                              finish(download);
-                         else if (download->property(kDiscarded).toBool())
+                         } else if (download->property(kDiscarded).toBool()) {
                              removeStaging(download);
+                         } else if (state == QWebEngineDownloadRequest::DownloadInterrupted) {
+                             // The engine stops a download it cannot write (a
+                             // full disk) or fetch; what it wrote is useless.
+                             const QString target = download->property(kTarget).toString();
+                             WriteFailures::instance()->report(WriteFailures::Store::Download,
+                                                               target.isEmpty() ? download->downloadFileName()
+                                                                                : target,
+                                                               download->interruptReasonString());
+                             download->setProperty(kTarget, QString());
+                             removeStaging(download);
+                         }
                      });
     download->accept();
     download->pause();

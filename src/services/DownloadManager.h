@@ -39,6 +39,8 @@ public:
                         bool openWhenDone);
     static void discard(QWebEngineDownloadRequest *download);
     static QString stagingFolder();
+    // Where a finished download waits when its folder refused it.
+    static QString unsavedFolder();
     // folder/name, or "name (2).ext" and so on when that is taken.
     static QString freePath(const QString &folder, const QString &name);
 

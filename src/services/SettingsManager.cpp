@@ -2,24 +2,121 @@
 
 #include "app/Console.h"
 #include "app/Constants.h"
+#include "config/WriteFailures.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
 QSettings *SettingsManager::_settings = nullptr;
+QList<SettingsManager::Change> SettingsManager::_unsaved;
 
-QSettings *SettingsManager::_get_settings()
+bool SettingsManager::_fresh_changes = false;
+
+// The toolkit writes a changed settings object by itself a moment after the
+// change, and keeps the first error it met for good. Its own writes are
+// turned into ours, so that each write is checked and a failure reported.
+// After a failure only a new change tries again: changes carried over to a
+// fresh object would otherwise ask for a write, fail, and ask again at once.
+class SettingsManager::UpdateFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return QObject::eventFilter(watched, event);
+        if (_fresh_changes || !WriteFailures::instance()->failing(WriteFailures::Store::Settings))
+            flush();
+        return true;
+    }
+};
+
+QSettings *SettingsManager::open()
 {
     // Explicit names: the first use may come before the application object
     // exists (command-line settings, engine launch set-up).
+    auto *settings = new QSettings(QSettings::NativeFormat, QSettings::UserScope, APP_NAME, APP_NAME);
+    settings->installEventFilter(new UpdateFilter(settings));
+    return settings;
+}
+
+QSettings *SettingsManager::_get_settings()
+{
     if (!_settings) {
-        _settings = new QSettings(QSettings::NativeFormat, QSettings::UserScope, APP_NAME, APP_NAME);
+        _settings = open();
         if (_settings->status() == QSettings::FormatError)
             keep_unreadable_copy(_settings->fileName());
     }
     return _settings;
+}
+
+void SettingsManager::reopen()
+{
+    // Nothing is pending after a sync, so deleting writes nothing.
+    delete _settings;
+    _settings = open();
+    const QList<Change> changes = _unsaved;
+    _unsaved.clear();
+    const bool fresh = _fresh_changes;
+    for (const Change &change : changes)
+        record(change);
+    _fresh_changes = fresh;
+}
+
+void SettingsManager::record(Change change)
+{
+    QSettings *settings = _get_settings();
+    switch (change.kind) {
+    case Change::Kind::Set:
+        settings->setValue(change.key, change.value);
+        break;
+    case Change::Kind::Remove:
+        settings->remove(change.key);
+        break;
+    case Change::Kind::Clear:
+        settings->clear();
+        break;
+    }
+    _unsaved << std::move(change);
+    _fresh_changes = true;
+}
+
+bool SettingsManager::flush()
+{
+    if (!_settings)
+        return true;
+    const QSettings::Status before = _settings->status();
+    _fresh_changes = false;
+    _settings->sync();
+    bool written = false;
+    if (before == QSettings::NoError) {
+        written = _settings->status() == QSettings::NoError;
+    } else {
+        // The error of an earlier read stays: only the file read again
+        // tells whether the write replaced it.
+        reopen();
+        written = _settings->status() == QSettings::NoError;
+    }
+    if (written) {
+        _unsaved.clear();
+        WriteFailures::instance()->cleared(WriteFailures::Store::Settings);
+        return true;
+    }
+    const QString file = _settings->fileName();
+    QString reason = WriteFailures::probe_reason(QFileInfo(file).path());
+    if (reason.isEmpty())
+        reason = QStringLiteral("the file could not be replaced");
+    Console::printLine(QStringLiteral("Could not save the settings to %1: %2").arg(file, reason));
+    // A fresh object, so that the next write is judged on its own.
+    if (before == QSettings::NoError)
+        reopen();
+    WriteFailures::instance()->report(WriteFailures::Store::Settings, file, reason);
+    return false;
 }
 
 QString SettingsManager::keep_unreadable_copy(const QString &file, const QDateTime &now)
@@ -99,17 +196,17 @@ QVariant SettingsManager::get(const QString &key, const QVariant &default_value)
 
 void SettingsManager::set(const QString &key, const QVariant &value)
 {
-    _get_settings()->setValue(key, value);
+    record({Change::Kind::Set, key, value});
 }
 
 void SettingsManager::remove(const QString &key)
 {
-    _get_settings()->remove(key);
+    record({Change::Kind::Remove, key, {}});
 }
 
 void SettingsManager::clear()
 {
-    _get_settings()->clear();
+    record({Change::Kind::Clear, {}, {}});
 }
 
 bool SettingsManager::contains(const QString &key)
@@ -166,6 +263,7 @@ void SettingsManager::_drop_settings()
 {
     delete _settings;
     _settings = nullptr;
+    _unsaved.clear();
 }
 
 void SettingsManager::reset()
@@ -176,6 +274,7 @@ void SettingsManager::reset()
     settings->sync();
     delete settings;
     _settings = nullptr;
+    _unsaved.clear();
     if (!IS_WINDOWS)
         QFile::remove(fileName);
 }

@@ -29,6 +29,11 @@ public:
     static QStringList getStringList(const QString &key, const QStringList &defaultValue = {});
 
     static QSettings *_get_settings();
+    // Writes what changed. A write the file system refuses is reported to
+    // WriteFailures; the changes stay in memory and go with the next write,
+    // so nothing is lost while the program runs. The file is replaced
+    // whole or not at all. True when the file holds every change.
+    static bool flush();
     // Keeps a copy of a settings file the store could read only in part,
     // beside it with a time stamp, unless an identical copy is already kept.
     // Returns the copy's path, empty when none was made.
@@ -45,5 +50,22 @@ public:
     static bool toBool(const QVariant &value);
 
 private:
+    // What changed since the last write that worked, in order, so that a
+    // fresh settings object (the toolkit's error state never clears) can be
+    // brought back to what the program sees.
+    struct Change
+    {
+        enum class Kind { Set, Remove, Clear } kind;
+        QString key;
+        QVariant value;
+    };
+    static void record(Change change);
+    static QSettings *open();
+    static void reopen();
+
+    class UpdateFilter;
+
     static QSettings *_settings;
+    static QList<Change> _unsaved;
+    static bool _fresh_changes;
 };

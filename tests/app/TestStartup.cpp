@@ -1,3 +1,4 @@
+#include "SmallFileSystem.h"
 #include "TestMain.h"
 
 #include "app/Constants.h"
@@ -410,6 +411,48 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         QVERIFY(QDir(QFileInfo(file).path()).entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
         QDir(QFileInfo(file).path()).removeRecursively();
+    }
+
+    // A home that refuses writes (here read-only; a full disk takes the same
+    // path): the user is told, the accounts still open, the quit ends
+    // cleanly, and the files are exactly as they were.
+    void aReadOnlyHomeIsToldAndLeftAsItWas()
+    {
+        SmallFileSystem config(QFileInfo(settingsFile()).path(), 256 * 1024);
+        QVERIFY2(config.isMounted(), qPrintable(config.error()));
+        SmallFileSystem data(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo"),
+                             8 * 1024 * 1024);
+        QVERIFY2(data.isMounted(), qPrintable(data.error()));
+        TestSupport::completeOnboarding();
+        setStored(QStringLiteral("website/open_page"), false);
+        {
+            Program first;
+            start(first, {});
+            QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
+            quitWithCtrlQ(first, visibleMainWindow().split(u'\n').first());
+        }
+        const QString database
+            = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/db/tavelo.db");
+        const auto contents = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray settingsBefore = contents(settingsFile());
+        const QByteArray databaseBefore = contents(database);
+        QVERIFY(!databaseBefore.isEmpty());
+        QVERIFY2(config.setReadOnly(true), qPrintable(config.error()));
+        QVERIFY2(data.setReadOnly(true), qPrintable(data.error()));
+
+        Program program;
+        start(program, {});
+        answerBox(QStringLiteral("Accounts database is read-only"));
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
+        quitWithCtrlQ(program, visibleMainWindow().split(u'\n').first());
+        QVERIFY2(program.output.contains("Could not save the settings to"), program.output.constData());
+        QCOMPARE(contents(settingsFile()), settingsBefore);
+        QCOMPARE(contents(database), databaseBefore);
+        QVERIFY(config.setReadOnly(false));
+        QVERIFY(data.setReadOnly(false));
     }
 };
 

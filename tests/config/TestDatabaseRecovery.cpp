@@ -1,14 +1,17 @@
+#include "SmallFileSystem.h"
 #include "StdoutCapture.h"
 #include "TestMain.h"
 
 #include "config/Database.h"
 #include "config/DatabaseRecovery.h"
+#include "config/WriteFailures.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
 #include "services/SettingsManager.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -168,6 +171,59 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         QCOMPARE(read(Database::DATABASE_FILE()), before);
         QVERIFY(!QFileInfo::exists(keptPath()));
+    }
+
+    void aRefusedWriteLeavesTheDatabaseAsItWas_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("full disk") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+
+    // The database keeps its last saved state (never half-written), the
+    // user is told once, and again after a write has worked in between.
+    void aRefusedWriteLeavesTheDatabaseAsItWas()
+    {
+        QFETCH(bool, readOnly);
+        SmallFileSystem disk(Database::DATABASE_DIR(), 256 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        const UserPtr ana = User::create_new_user(QStringLiteral("Ana"), UserIcon::ICON_DEFAULT);
+        QVERIFY(ana);
+        const QByteArray before = read(Database::DATABASE_FILE());
+        QSignalSpy failures(WriteFailures::instance(), &WriteFailures::failed);
+
+        QVERIFY2(readOnly ? disk.setReadOnly(true) : disk.fill(), qPrintable(disk.error()));
+        if (readOnly)
+            QCOMPARE(DatabaseRecovery::check(m_profiles.path(), m_now).state,
+                     DatabaseRecovery::State::ReadOnly);
+        User renamed = *ana;
+        renamed.setName(QStringLiteral("Bea"));
+        {
+            StdoutCapture output;
+            User::update(renamed);
+            QVERIFY(!User::create_new_user(QStringLiteral("Caio"), UserIcon::ICON_DEFAULT));
+        }
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().at(0).value<WriteFailures::Store>(), WriteFailures::Store::Database);
+        QCOMPARE(failures.first().at(1).toString(), Database::DATABASE_FILE());
+        QVERIFY(!failures.first().at(2).toString().isEmpty());
+        QCOMPARE(read(Database::DATABASE_FILE()), before);
+        QCOMPARE(User::select_by_id(ana->rowId())->name(), QStringLiteral("Ana"));
+        QCOMPARE(User::count_users(), 1);
+
+        QVERIFY2(readOnly ? disk.setReadOnly(false) : disk.makeRoom(), qPrintable(disk.error()));
+        User::update(renamed);
+        QCOMPARE(User::select_by_id(ana->rowId())->name(), QStringLiteral("Bea"));
+        QCOMPARE(failures.size(), 1);
+
+        QVERIFY2(readOnly ? disk.setReadOnly(true) : disk.fill(), qPrintable(disk.error()));
+        {
+            StdoutCapture output;
+            User::delete_(ana->rowId());
+        }
+        QCOMPARE(failures.size(), 2);
+        QCOMPARE(User::count_users(), 1);
+        QVERIFY2(readOnly ? disk.setReadOnly(false) : disk.makeRoom(), qPrintable(disk.error()));
     }
 };
 

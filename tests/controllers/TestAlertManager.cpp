@@ -89,6 +89,47 @@ private slots:
         QCOMPARE(answer->text.section(u'\n', 0, 0), QStringLiteral("Limit of %1 users reached.").arg(shown));
         QCOMPARE(answer->text.section(u'\n', 1), QStringLiteral("It is not possible to create more users!"));
     }
+
+    void aRefusedWriteSaysWhatWasKept_data()
+    {
+        QTest::addColumn<WriteFailures::Store>("store");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("settings") << WriteFailures::Store::Settings << QString()
+                                  << QStringLiteral("Settings not saved")
+                                  << QStringLiteral("saved as soon as the file can be written again");
+        QTest::newRow("database") << WriteFailures::Store::Database << QString()
+                                  << QStringLiteral("Account changes not saved")
+                                  << QStringLiteral("The database keeps its last saved state");
+        QTest::newRow("download, kept")
+            << WriteFailures::Store::Download << QStringLiteral("/cache/unsaved-downloads/a.pdf")
+            << QStringLiteral("Download not saved")
+            << QStringLiteral("The downloaded file was kept at:\n/cache/unsaved-downloads/a.pdf");
+        QTest::newRow("download, stopped")
+            << WriteFailures::Store::Download << QString() << QStringLiteral("Download not saved")
+            << QStringLiteral("The part already downloaded was removed.");
+    }
+
+    // The file, the system's reason and what became of the data, as plain
+    // text: a served file name can hold markup.
+    void aRefusedWriteSaysWhatWasKept()
+    {
+        QFETCH(WriteFailures::Store, store);
+        QFETCH(QString, kept);
+        QFETCH(QString, title);
+        QFETCH(QString, says);
+        const QString path = QStringLiteral("/home/ana/<b>x</b>.pdf");
+        auto answer = MessageBoxAnswerer::answerNext(QMessageBox::Ok);
+        AlertManager::write_failed(nullptr, store, path, QStringLiteral("No space left on device"), kept);
+        QVERIFY(answer->answered);
+        QCOMPARE(answer->title, title);
+        QCOMPARE(answer->icon, QMessageBox::Warning);
+        QCOMPARE(answer->textFormat, Qt::PlainText);
+        QVERIFY2(answer->text.contains(path + QStringLiteral("\n(No space left on device)")),
+                 qPrintable(answer->text));
+        QVERIFY2(answer->text.contains(says), qPrintable(answer->text));
+    }
 };
 
 TAVELO_TEST_MAIN(TestAlertManager)

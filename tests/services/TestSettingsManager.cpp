@@ -1,10 +1,13 @@
+#include "SmallFileSystem.h"
 #include "TestMain.h"
 
+#include "config/WriteFailures.h"
 #include "services/SettingsManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 class TestSettingsManager : public QObject
 {
@@ -22,6 +25,23 @@ private:
         QFile file(fileName);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(contents);
+    }
+
+    static QByteArray readFile(const QString &fileName)
+    {
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Makes the small file system refuse writes, as the row asks.
+    static bool refuse(SmallFileSystem &disk, bool readOnly)
+    {
+        return readOnly ? disk.setReadOnly(true) : disk.fill();
+    }
+
+    static bool accept(SmallFileSystem &disk, bool readOnly)
+    {
+        return readOnly ? disk.setReadOnly(false) : disk.makeRoom();
     }
 
 private slots:
@@ -224,6 +244,75 @@ private slots:
         const QString fileName = SettingsManager::_get_settings()->fileName();
         QCOMPARE(SettingsManager::get(QStringLiteral("system/theme")).toString(), QStringLiteral("light"));
         QVERIFY(QFileInfo(fileName).dir().entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
+    }
+
+    void aRefusedWriteKeepsTheFileAndTheChanges_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full disk") << false << QStringLiteral("No space left on device");
+        QTest::newRow("read-only folder") << true << QStringLiteral("Read-only file system");
+    }
+
+    // The file keeps what it had (never half a file), the user is told once,
+    // the changes stay in memory and reach the file once it can be written;
+    // a later failure is news again.
+    void aRefusedWriteKeepsTheFileAndTheChanges()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, reason);
+        const QString fileName = SettingsManager::_get_settings()->fileName();
+        SettingsManager::reset();
+        SmallFileSystem disk(QFileInfo(fileName).path(), 64 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        QSignalSpy failures(WriteFailures::instance(), &WriteFailures::failed);
+
+        SettingsManager::set(QStringLiteral("system/theme"), QStringLiteral("dark"));
+        QVERIFY(SettingsManager::flush());
+        const QByteArray before = readFile(fileName);
+        QVERIFY(before.contains("theme=dark"));
+
+        QVERIFY2(refuse(disk, readOnly), qPrintable(disk.error()));
+        SettingsManager::set(QStringLiteral("system/theme"), QStringLiteral("light"));
+        SettingsManager::set(QStringLiteral("main/geometry"), QByteArray(4096, 'g'));
+        // The toolkit's own write a moment later is the one that fails.
+        QTRY_COMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().at(0).value<WriteFailures::Store>(), WriteFailures::Store::Settings);
+        QCOMPARE(failures.first().at(1).toString(), fileName);
+        QCOMPARE(failures.first().at(2).toString(), reason);
+        QCOMPARE(readFile(fileName), before);
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/theme")).toString(), QStringLiteral("light"));
+
+        // Still refused: not told again, and no temporary file left behind.
+        SettingsManager::set(QStringLiteral("system/scale"), 125);
+        QVERIFY(!SettingsManager::flush());
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(readFile(fileName), before);
+        QCOMPARE(QFileInfo(fileName)
+                     .dir()
+                     .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .filter(QStringLiteral("Tavelo")),
+                 QStringList {QFileInfo(fileName).fileName()});
+
+        QVERIFY2(accept(disk, readOnly), qPrintable(disk.error()));
+        SettingsManager::set(QStringLiteral("system/zoom"), 2);
+        QVERIFY(SettingsManager::flush());
+        SettingsManager::_drop_settings();
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/theme")).toString(), QStringLiteral("light"));
+        QCOMPARE(SettingsManager::get(QStringLiteral("main/geometry")).toByteArray(), QByteArray(4096, 'g'));
+        QCOMPARE(SettingsManager::getInt(QStringLiteral("system/scale"), 0), 125);
+        QCOMPARE(SettingsManager::getInt(QStringLiteral("system/zoom"), 0), 2);
+        QCOMPARE(failures.size(), 1);
+
+        QVERIFY2(refuse(disk, readOnly), qPrintable(disk.error()));
+        SettingsManager::remove(QStringLiteral("system/zoom"));
+        QVERIFY(!SettingsManager::flush());
+        QCOMPARE(failures.size(), 2);
+        QVERIFY(!SettingsManager::contains(QStringLiteral("system/zoom")));
+        QVERIFY2(accept(disk, readOnly), qPrintable(disk.error()));
+        QVERIFY(SettingsManager::flush());
+        SettingsManager::_drop_settings();
+        QVERIFY(!SettingsManager::contains(QStringLiteral("system/zoom")));
     }
 };
 

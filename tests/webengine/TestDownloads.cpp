@@ -1,6 +1,8 @@
 #include "FileDialogAnswerer.h"
+#include "SmallFileSystem.h"
 #include "WebEngineTest.h"
 
+#include "config/WriteFailures.h"
 #include "controllers/DownloadDialog.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
@@ -273,6 +276,74 @@ private slots:
         QVERIFY(filesIn(m_folder->path()).isEmpty());
         dialog->btn_save->click();
         QTRY_COMPARE(filesIn(m_folder->path()), QStringList {QStringLiteral("sample.txt")});
+    }
+
+    // The folder refuses the finished file: it waits in a folder of its own
+    // (the staging folder is emptied at the next download), the user is told
+    // where, and nothing half-written is left in the folder.
+    void aFolderThatRefusesTheFileKeepsIt()
+    {
+        const QString refusing = m_folder->filePath(QStringLiteral("refusing"));
+        SmallFileSystem disk(refusing, 64 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
+        DownloadManager::set_path(refusing);
+        QSignalSpy failures(WriteFailures::instance(), &WriteFailures::failed);
+
+        DownloadDialog *dialog = startDownload(QStringLiteral("/download/sample.txt"));
+        QVERIFY(dialog);
+        dialog->btn_save->click();
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 15000);
+        const QList<QVariant> failure = failures.first();
+        QCOMPARE(failure.at(0).value<WriteFailures::Store>(), WriteFailures::Store::Download);
+        QCOMPARE(failure.at(1).toString(), QDir(refusing).filePath(QStringLiteral("sample.txt")));
+        QCOMPARE(failure.at(2).toString(), QStringLiteral("Read-only file system"));
+        QCOMPARE(failure.at(3).toString(),
+                 QDir(DownloadManager::unsavedFolder()).filePath(QStringLiteral("sample.txt")));
+        QFile kept(failure.at(3).toString());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().startsWith("A small file"));
+        QVERIFY(kept.remove());
+        QVERIFY(filesIn(refusing).isEmpty());
+        QVERIFY(m_opener.opened.isEmpty());
+    }
+
+    // No room for the download itself: the engine stops it, the user is told,
+    // and neither the part written nor a file in the folder is left.
+    void aFullDiskStopsTheDownloadAndLeavesNothing()
+    {
+        // The first download of a run empties the staging folder: let that
+        // happen before the disk is filled.
+        DownloadDialog *first = startDownload(QStringLiteral("/download/sample.txt"));
+        QVERIFY(first);
+        first->btn_save->click();
+        QTRY_COMPARE(filesIn(m_folder->path()), QStringList {QStringLiteral("sample.txt")});
+        QVERIFY(QFile::remove(m_folder->filePath(QStringLiteral("sample.txt"))));
+
+        SmallFileSystem disk(DownloadManager::stagingFolder(), 16 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        QVERIFY2(disk.fill(), qPrintable(disk.error()));
+        QSignalSpy failures(WriteFailures::instance(), &WriteFailures::failed);
+        DownloadDialog *dialog = startDownload(QStringLiteral("/download/client.js"));
+        QVERIFY(dialog);
+        QPointer<DownloadDialog> guard(dialog);
+        dialog->btn_save->click();
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 15000);
+        const QList<QVariant> failure = failures.first();
+        QCOMPARE(failure.at(0).value<WriteFailures::Store>(), WriteFailures::Store::Download);
+        QVERIFY2(failure.at(1).toString().endsWith(QStringLiteral("client.js")),
+                 qPrintable(failure.at(1).toString()));
+        QVERIFY(!failure.at(2).toString().isEmpty());
+        QVERIFY(failure.at(3).toString().isEmpty());
+        QVERIFY(filesIn(m_folder->path()).isEmpty());
+        QDirIterator staged(DownloadManager::stagingFolder(), QDir::Files | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+        QStringList left;
+        while (staged.hasNext())
+            left << staged.next();
+        QCOMPARE(left, QStringList {DownloadManager::stagingFolder() + QStringLiteral("/.filler")});
+        if (guard)
+            guard->close();
     }
 };
 
