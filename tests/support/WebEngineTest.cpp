@@ -1,7 +1,11 @@
 #include "WebEngineTest.h"
 
 #include "controllers/DownloadDialog.h"
+#include "models/User.h"
+#include "resources/UserIcon.h"
+#include "services/SettingsManager.h"
 #include "webengine/WebClient.h"
+#include "webengine/WebView.h"
 
 #include <QDesktopServices>
 #include <QSignalSpy>
@@ -86,6 +90,36 @@ DownloadDialog *startDownload(QWebEnginePage *page, const QString &path)
         },
         15000);
     return shown ? dialog : nullptr;
+}
+
+std::vector<std::unique_ptr<WebView>> openAccounts(int count)
+{
+    SettingsManager::reset();
+    std::vector<std::unique_ptr<WebView>> views;
+    for (int i = 0; i < count; ++i) {
+        UserPtr user = User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
+        if (!user)
+            return {};
+        auto view = std::make_unique<WebView>(user, i + 1);
+        view->resize(600, 400);
+        view->show();
+        views.push_back(std::move(view));
+    }
+    for (auto &view : views) {
+        if (!waitForClient(view->page())) {
+            closeAccounts(views);
+            return {};
+        }
+    }
+    return views;
+}
+
+void closeAccounts(std::vector<std::unique_ptr<WebView>> &views)
+{
+    for (auto &view : views)
+        view->shutdown();
+    views.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool clickElement(QWebEngineView *view, const QString &id)

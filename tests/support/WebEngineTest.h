@@ -11,8 +11,11 @@
 #include <QObject>
 #include <QUrl>
 #include <QVariant>
+#include <memory>
+#include <vector>
 
 class DownloadDialog;
+class WebView;
 class QWebEnginePage;
 class QWebEngineView;
 
@@ -34,6 +37,12 @@ DownloadDialog *startDownload(QWebEnginePage *page, const QString &path);
 
 // A real mouse click at the centre of the element with this id.
 bool clickElement(QWebEngineView *view, const QString &id);
+
+// `count` new accounts, each in a shown view of its own with the fake client
+// loaded (settings cleared first); empty when one did not load.
+std::vector<std::unique_ptr<WebView>> openAccounts(int count);
+// Shuts the views down as the program does, and lets them go.
+void closeAccounts(std::vector<std::unique_ptr<WebView>> &views);
 
 } // namespace WebEngineTest
 

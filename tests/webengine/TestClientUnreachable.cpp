@@ -1,8 +1,5 @@
 #include "WebEngineTest.h"
 
-#include "models/User.h"
-#include "resources/UserIcon.h"
-#include "services/SettingsManager.h"
 #include "webengine/WebView.h"
 
 #include <QElapsedTimer>
@@ -36,17 +33,8 @@ private slots:
     void initTestCase()
     {
         m_server = startFakeClient(this);
-        SettingsManager::reset();
-        for (int i = 0; i < 3; ++i) {
-            UserPtr user = User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
-            QVERIFY(user);
-            auto view = std::make_unique<WebView>(user, i + 1);
-            view->resize(600, 400);
-            view->show();
-            m_views.push_back(std::move(view));
-        }
-        for (auto &view : m_views)
-            QVERIFY(waitForClient(view->page()));
+        m_views = openAccounts(3);
+        QCOMPARE(m_views.size(), size_t(3));
     }
 
     void everyAccountComesBackWhenTheServerDoes()
@@ -87,13 +75,7 @@ private slots:
         QVERIFY(!messageBoxShown());
     }
 
-    void cleanupTestCase()
-    {
-        for (auto &view : m_views)
-            view->shutdown();
-        m_views.clear();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanupTestCase() { closeAccounts(m_views); }
 };
 
 TAVELO_WEBENGINE_TEST_MAIN(TestClientUnreachable)

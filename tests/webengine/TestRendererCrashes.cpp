@@ -1,8 +1,5 @@
 #include "WebEngineTest.h"
 
-#include "models/User.h"
-#include "resources/UserIcon.h"
-#include "services/SettingsManager.h"
 #include "webengine/WebView.h"
 
 #include <QDir>
@@ -69,18 +66,10 @@ private slots:
     void initTestCase()
     {
         m_server = startFakeClient(this);
-        SettingsManager::reset();
-        for (int i = 0; i < 5; ++i) {
-            UserPtr user = User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
-            QVERIFY(user);
-            auto view = std::make_unique<WebView>(user, i + 1);
-            view->resize(600, 400);
-            view->show();
-            m_views.push_back(std::move(view));
-        }
+        m_views = openAccounts(5);
+        QCOMPARE(m_views.size(), size_t(5));
         for (int i = 0; i < 5; ++i) {
             WebView *view = m_views.at(size_t(i)).get();
-            QVERIFY(waitForClient(view->page()));
             js(view->page(), QStringLiteral("window.__marker = 'account %1'; true").arg(i));
             js(view->page(),
                QStringLiteral("window.localStorage.setItem('sign-in', 'token %1'); true").arg(i));
@@ -161,13 +150,7 @@ private slots:
         QCOMPARE(signIn(target), QStringLiteral("token 1"));
     }
 
-    void cleanupTestCase()
-    {
-        for (auto &view : m_views)
-            view->shutdown();
-        m_views.clear();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanupTestCase() { closeAccounts(m_views); }
 };
 
 TAVELO_WEBENGINE_TEST_MAIN(TestRendererCrashes)
