@@ -13,7 +13,6 @@
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
 #include <QUrlQuery>
 #include <QWebEngineNavigationRequest>
 #include <utility>
@@ -195,9 +194,8 @@ void PageController::apply_theme(ThemeManager::Type theme, compat::ColorScheme s
                                .arg(jsString(compat::colorSchemeName(scheme)));
     // No result at all means the script never ran (the page navigated away or
     // is going), which says nothing about the controller.
-    QPointer<PageController> self(this);
-    runJavaScript(script, [self](const QVariant &result) {
-        if (self && result.isValid())
+    runJavaScript(script, [self = this, alive = std::weak_ptr<const bool>(m_alive)](const QVariant &result) {
+        if (!alive.expired() && result.isValid())
             self->on_apply_theme_result(result.toBool());
     });
 }

@@ -9,6 +9,7 @@
 #include "services/ThemeManager.h"
 
 #include <QWebEnginePage>
+#include <memory>
 
 class WebView;
 
@@ -68,5 +69,9 @@ private:
     // before then (a start with a link, a link right after a reload) waits
     // for it instead of clicking into a page that is about to be replaced.
     bool m_loaded = false;
+    // Gone as soon as this controller's own part is destroyed: the engine
+    // answers pending scripts from the base destructor, when a guarded
+    // pointer to the controller would still look alive.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
     QString m_pendingChatLink;
 };

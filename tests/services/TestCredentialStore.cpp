@@ -26,7 +26,8 @@ private:
     static bool write(const QString &key, const QString &password)
     {
         std::optional<bool> stored;
-        CredentialStore::writePassword(key, password, qApp, [&stored](bool ok) { stored = ok; });
+        CredentialStore::writePassword(key, password, QCoreApplication::instance(),
+                                       [&stored](bool ok) { stored = ok; });
         return QTest::qWaitFor([&stored] { return stored.has_value(); }, 20000) && *stored;
     }
 
@@ -52,7 +53,7 @@ private slots:
 
         // The switch itself runs no event loop: nothing queued before it runs inside it.
         bool ranInside = false;
-        QTimer::singleShot(0, qApp, [&ranInside] { ranInside = true; });
+        QTimer::singleShot(0, QCoreApplication::instance(), [&ranInside] { ranInside = true; });
         ProxyManager::apply(QStringLiteral("3"));
         QVERIFY(!ranInside);
         QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("socks.example"));
@@ -85,7 +86,7 @@ private slots:
         QTRY_COMPARE(read(QStringLiteral("proxy/password")), std::optional<QString>(QStringLiteral("new")));
 
         bool deleted = false;
-        CredentialStore::deletePassword(QStringLiteral("proxy/password"), qApp,
+        CredentialStore::deletePassword(QStringLiteral("proxy/password"), QCoreApplication::instance(),
                                         [&deleted] { deleted = true; });
         QTRY_VERIFY(deleted);
         QVERIFY(!read(QStringLiteral("proxy/password")));

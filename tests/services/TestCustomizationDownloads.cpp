@@ -29,7 +29,7 @@ private:
     static CM::Result importCss(const QString &url, const QString &name = QString())
     {
         std::optional<CM::Result> result;
-        CM::import_css_from_url(url, CM::SCOPE_GLOBAL, QString(), name, qApp,
+        CM::import_css_from_url(url, CM::SCOPE_GLOBAL, QString(), name, QCoreApplication::instance(),
                                 [&result](const CM::Result &r) { result = r; });
         if (!QTest::qWaitFor([&result] { return result.has_value(); }, 60000))
             return CM::Result::failed(QStringLiteral("no answer"));
@@ -39,7 +39,7 @@ private:
     static CM::Result importJs(const QString &url)
     {
         std::optional<CM::Result> result;
-        CM::import_js_from_url(url, CM::SCOPE_GLOBAL, QString(), QString(), qApp,
+        CM::import_js_from_url(url, CM::SCOPE_GLOBAL, QString(), QString(), QCoreApplication::instance(),
                                [&result](const CM::Result &r) { result = r; });
         if (!QTest::qWaitFor([&result] { return result.has_value(); }, 60000))
             return CM::Result::failed(QStringLiteral("no answer"));
@@ -49,7 +49,8 @@ private:
     static std::optional<bool> attachPreview(const QString &url, const QString &css)
     {
         std::optional<bool> attached;
-        CssPreviewService::try_auto_attach_userstyle_preview(url, css, CM::SCOPE_GLOBAL, QString(), qApp,
+        CssPreviewService::try_auto_attach_userstyle_preview(url, css, CM::SCOPE_GLOBAL, QString(),
+                                                             QCoreApplication::instance(),
                                                              [&attached](bool ok) { attached = ok; });
         if (!QTest::qWaitFor([&attached] { return attached.has_value(); }, 60000))
             return std::nullopt;

@@ -60,7 +60,7 @@ private slots:
         LogCapture log;
         StdoutCapture out;
         std::optional<bool> stored;
-        CredentialStore::writePassword(QStringLiteral("proxy/password"), canary, qApp,
+        CredentialStore::writePassword(QStringLiteral("proxy/password"), canary, QCoreApplication::instance(),
                                        [&stored](bool ok) { stored = ok; });
         QTRY_VERIFY(stored.has_value());
         QVERIFY(!*stored);
@@ -75,7 +75,7 @@ private slots:
         QVERIFY(!SettingsManager::contains(QStringLiteral("proxy/password")));
         CredentialStore::deletePassword(QStringLiteral("proxy/password"));
         std::optional<std::optional<QString>> answer;
-        CredentialStore::readPassword(QStringLiteral("proxy/password"), qApp,
+        CredentialStore::readPassword(QStringLiteral("proxy/password"), QCoreApplication::instance(),
                                       [&answer](const std::optional<QString> &value) { answer = value; });
         QTRY_VERIFY(answer.has_value());
         QVERIFY(!answer->has_value());

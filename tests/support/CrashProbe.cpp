@@ -25,7 +25,9 @@ void crashProbeThrow(const char *what)
     throw std::runtime_error(what);
 }
 
-void crashProbeNullWrite()
+// A real invalid write, which the undefined-behaviour checker of a sanitized
+// build would otherwise stop before the signal the test is about.
+__attribute__((no_sanitize("undefined"))) void crashProbeNullWrite()
 {
     *static_cast<volatile int *>(nullptr) = 1;
 }
@@ -120,8 +122,9 @@ int main(int argc, char **argv)
             else
                 answerDialog(openFolder);
             for (int i = 0; i < failures; ++i)
-                QTimer::singleShot(0, qApp, [] { crashProbeThrow("probe failure"); });
-            QTimer::singleShot(0, qApp, [] { QTimer::singleShot(0, qApp, finish); });
+                QTimer::singleShot(0, QCoreApplication::instance(), [] { crashProbeThrow("probe failure"); });
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [] { QTimer::singleShot(0, QCoreApplication::instance(), finish); });
         });
     }
     return QApplication::exec();

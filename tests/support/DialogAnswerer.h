@@ -17,7 +17,7 @@ template<typename Dialog>
 std::shared_ptr<bool> next(std::function<void(Dialog *)> answer, int timeoutMs = 10000)
 {
     auto answered = std::make_shared<bool>(false);
-    auto *timer = new QTimer(qApp);
+    auto *timer = new QTimer(QCoreApplication::instance());
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     timer->setInterval(20);

@@ -11,7 +11,7 @@ namespace {
 std::shared_ptr<FileDialogAnswerer::Answer> watch(const std::optional<QString> &path, int timeoutMs)
 {
     auto answer = std::make_shared<FileDialogAnswerer::Answer>();
-    auto *timer = new QTimer(qApp);
+    auto *timer = new QTimer(QCoreApplication::instance());
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     timer->setInterval(20);

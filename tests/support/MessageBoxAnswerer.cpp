@@ -15,7 +15,7 @@ using Press = std::function<bool(QMessageBox *)>;
 std::shared_ptr<MessageBoxAnswerer::Answer> watch(const Press &press, int timeoutMs)
 {
     auto answer = std::make_shared<MessageBoxAnswerer::Answer>();
-    auto timer = new QTimer(qApp);
+    auto timer = new QTimer(QCoreApplication::instance());
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     timer->setInterval(20);

@@ -78,7 +78,7 @@ void answer(_OnboardingWizardDialog *wizard)
 
 void watch()
 {
-    auto *timer = new QTimer(qApp);
+    auto *timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(50);
     QObject::connect(timer, &QTimer::timeout, timer, [timer] {
         if (auto *wizard = qobject_cast<_OnboardingWizardDialog *>(QApplication::activeModalWidget())) {
