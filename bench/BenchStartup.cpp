@@ -57,7 +57,35 @@ QList<qint64> descendants(qint64 root)
     return tree;
 }
 
-// With TAVELO_BENCH_DETAIL set, each process of the tree is listed too.
+// The largest mappings of a process by PSS (anonymous memory as "[anon]"),
+// to see where a difference between the programs lies.
+void printLargestMappings(qint64 pid)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    QHash<QByteArray, qint64> byName;
+    QByteArray current;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (!fields.isEmpty() && fields.first().contains('-') && !line.endsWith(':')) {
+            current = fields.size() > 5 ? fields.at(5) : QByteArray("[anon]");
+            current = current.mid(current.lastIndexOf('/') + 1);
+        } else if (line.startsWith("Pss:")) {
+            byName[current] += line.mid(4).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    QList<QPair<qint64, QByteArray>> sorted;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    for (qsizetype i = 0; i < qMin<qsizetype>(12, sorted.size()); ++i)
+        std::printf("        %-40s %8.1f MiB\n", sorted.at(i).second.constData(),
+                    sorted.at(i).first / 1024.0);
+}
+
+// With TAVELO_BENCH_DETAIL set, each process of the tree is listed too, and
+// the main process's largest mappings.
 double pssMiB(qint64 root)
 {
     const bool detail = qEnvironmentVariableIsSet("TAVELO_BENCH_DETAIL");
@@ -82,6 +110,8 @@ double pssMiB(qint64 root)
                 }
             }
             std::printf("    pid %lld %-12s %8.1f MiB\n", pid, type.constData(), own / 1024.0);
+            if (type == "main")
+                printLargestMappings(pid);
         }
     }
     return kib / 1024.0;
@@ -169,11 +199,15 @@ int main(int argc, char **argv)
         QDir(root.path() + QStringLiteral("/config")).removeRecursively();
         SettingsManager::reset();
         SettingsManager::set(QStringLiteral("website/open_page"), false);
+        // A returning user's start: the first-run wizard was answered before.
+        SettingsManager::set(QStringLiteral("onboarding/completed"), true);
+        SettingsManager::set(QStringLiteral("onboarding/version"), 2);
+        SettingsManager::set(QStringLiteral("onboarding/last_environment"), QStringLiteral("local"));
         // Extra settings for experiments, "key=value;key=value".
         for (const QString &pair :
              qEnvironmentVariable("TAVELO_BENCH_SETTINGS").split(u';', Qt::SkipEmptyParts))
             SettingsManager::set(pair.section(u'=', 0, 0), pair.section(u'=', 1));
-        SettingsManager::_get_settings()->sync();
+        SettingsManager::flush();
         for (int i = 0; i < accounts; ++i)
             User::create_new_user(QString(), i == 0 ? UserIcon::ICON_DEFAULT : QString());
 
