@@ -1,4 +1,5 @@
 #include "SmallFileSystem.h"
+#include "StdoutCapture.h"
 #include "TestMain.h"
 
 #include "config/WriteFailures.h"
@@ -273,10 +274,23 @@ private slots:
         QVERIFY(before.contains("theme=dark"));
 
         QVERIFY2(refuse(disk, readOnly), qPrintable(disk.error()));
-        SettingsManager::set(QStringLiteral("system/theme"), QStringLiteral("light"));
-        SettingsManager::set(QStringLiteral("main/geometry"), QByteArray(4096, 'g'));
-        // The toolkit's own write a moment later is the one that fails.
-        QTRY_COMPARE(failures.size(), 1);
+        {
+            StdoutCapture output;
+            SettingsManager::set(QStringLiteral("system/theme"), QStringLiteral("light"));
+            SettingsManager::set(QStringLiteral("main/geometry"), QByteArray(4096, 'g'));
+            // The toolkit's own write a moment later is the one that fails.
+            QTRY_COMPARE(failures.size(), 1);
+            // The changes carried over after the failure do not ask for
+            // another write by themselves: two turns of the event loop later
+            // it was still tried once.
+            for (int turn = 0; turn < 2; ++turn) {
+                bool reached = false;
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+                QTRY_VERIFY(reached);
+            }
+            QCOMPARE(output.text().count(QStringLiteral("Could not save the settings")), 1);
+        }
         QCOMPARE(failures.first().at(0).value<WriteFailures::Store>(), WriteFailures::Store::Settings);
         QCOMPARE(failures.first().at(1).toString(), fileName);
         QCOMPARE(failures.first().at(2).toString(), reason);
