@@ -13,6 +13,7 @@
 #include "resources/PlainText.h"
 #include "resources/SystemIcon.h"
 #include "resources/UserIcon.h"
+#include "services/DoNotDisturb.h"
 #include "services/ProxyManager.h"
 #include "services/SettingsManager.h"
 #include "services/SysTrayManager.h"
@@ -92,6 +93,13 @@ Browser::Browser(MainWindow *parent_)
     _update_user_menu();
     settings_sidebar();
     _update_buttons(ThemeManager::get_current_theme(), ThemeManager::get_current_color_scheme());
+
+    // Quiet hours start and end on their own: the buttons follow them.
+    connect(DoNotDisturb::instance(), &DoNotDisturb::changed, this, [this] {
+        for (PageButton *button : std::as_const(page_buttons))
+            button->update_user_icon();
+    });
+    DoNotDisturb::instance()->reschedule();
 }
 
 Browser::~Browser()
@@ -211,12 +219,8 @@ void Browser::switch_to_page(WebView *page, PageButton *button)
     if (QNetworkProxy::applicationProxy() != previous
         || QNetworkProxyFactory::usesSystemConfiguration() != previousSystem)
         page->notice_proxy_change();
-    if (page->whatsapp_page) {
-        const QString name = page->user->name();
-        page->whatsapp_page->show_toast(
-            name.isEmpty() ? tr("Account {}").replace(QStringLiteral("{}"), QString::number(page->page_index))
-                           : name);
-    }
+    if (page->whatsapp_page)
+        page->whatsapp_page->show_toast(page->account_label());
     button->selected();
 }
 

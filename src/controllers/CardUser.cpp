@@ -3,7 +3,10 @@
 #include "controllers/AlertManager.h"
 #include "controllers/Browser.h"
 #include "controllers/MainWindow.h"
+#include "controllers/QuietHoursEditor.h"
+#include "controllers/SoundChooser.h"
 #include "resources/UserIcon.h"
+#include "services/DoNotDisturb.h"
 #include "services/SettingsManager.h"
 #include "ui_CardUser.h"
 #include "webengine/WebView.h"
@@ -71,6 +74,10 @@ void CardUser::_setup_ui()
         SettingsManager::get(user_agent_key(user), QStringLiteral("Default")).toString());
     ua_selector->setCurrentIndex(qMax(0, stored));
     ui->gridLayout->addWidget(ua_selector, 2, 0, 1, 3);
+    quiet_hours = new QuietHoursEditor(this);
+    ui->gridLayout->addWidget(quiet_hours, 3, 0, 1, 3);
+    sound = new SoundChooser(this);
+    ui->gridLayout->addWidget(sound, 4, 0, 1, 3);
 }
 
 void CardUser::_setup_signals()
@@ -104,6 +111,14 @@ void CardUser::_setup_signals()
     });
     connect(ua_selector, &QComboBox::currentTextChanged, this,
             [this](const QString &name) { set_user_agent(this, user, name); });
+    connect(quiet_hours, &QuietHoursEditor::edited, this, [this](const QuietHours &hours) {
+        set_quiet_hours(user, hours);
+        _update_user_icon();
+    });
+    connect(sound, &SoundChooser::edited, this,
+            [this](const NotificationSound &chosen) { chosen.save(user->id()); });
+    // A period that starts or ends while the page is open.
+    connect(DoNotDisturb::instance(), &DoNotDisturb::changed, this, &CardUser::_update_user_icon);
 }
 
 void CardUser::_load_data()
@@ -111,6 +126,8 @@ void CardUser::_load_data()
     ui->name->setText(user->name());
     ui->disable->setChecked(!user->enable());
     ui->silence->setChecked(!SettingsManager::get(notification_key(user), true).toBool());
+    quiet_hours->setValue(QuietHours::load(user->id()));
+    sound->setValue(NotificationSound::load(user->id()));
 }
 
 void CardUser::_update_user_icon()
@@ -118,7 +135,7 @@ void CardUser::_update_user_icon()
     UserIcon::Type type = UserIcon::Type::Default;
     if (!user->enable())
         type = UserIcon::Type::Disable;
-    else if (!SettingsManager::get(notification_key(user), true).toBool())
+    else if (DoNotDisturb::instance()->silenced(user->id()))
         type = UserIcon::Type::Silence;
     ui->icon->setIcon(UserIcon::get_icon(user->icon(), type));
 }
@@ -146,6 +163,14 @@ void CardUser::set_user_enabled(const UserPtr &user, bool enabled)
 void CardUser::set_user_notifications(const UserPtr &user, bool enabled)
 {
     SettingsManager::set(notification_key(user), enabled);
+    if (Browser *browser = container())
+        browser->update_icons_page_button(user);
+}
+
+void CardUser::set_quiet_hours(const UserPtr &user, const QuietHours &hours)
+{
+    hours.save(user->id());
+    DoNotDisturb::instance()->reschedule();
     if (Browser *browser = container())
         browser->update_icons_page_button(user);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 // One account on the Accounts page: its icon, name, do-not-disturb, disable,
-// delete and browser identification. The account operations behind those
-// controls are class-level too, so the sidebar's account menu and the
-// disabled-account box use the same ones without a card.
+// delete, browser identification, quiet hours and notification sound. The
+// account operations behind those controls are class-level too, so the
+// sidebar's account menu and the disabled-account box use the same ones
+// without a card.
 
 #include "models/User.h"
+#include "services/QuietHours.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,6 +18,8 @@ class CardUser;
 }
 class Browser;
 class QComboBox;
+class QuietHoursEditor;
+class SoundChooser;
 class QMenu;
 
 class CardUser final : public QWidget
@@ -34,6 +38,7 @@ public:
 
     static void set_user_enabled(const UserPtr &user, bool enabled);
     static void set_user_notifications(const UserPtr &user, bool enabled);
+    static void set_quiet_hours(const UserPtr &user, const QuietHours &hours);
     // True when the user confirmed and the account is gone.
     static bool delete_user(QWidget *parent, const UserPtr &user, const std::function<void()> &after = {});
     static void regenerate_user_icon(const UserPtr &user);
@@ -46,6 +51,8 @@ public:
     Ui::CardUser *ui;
     UserPtr user;
     QComboBox *ua_selector = nullptr;
+    QuietHoursEditor *quiet_hours = nullptr;
+    SoundChooser *sound = nullptr;
 
 signals:
     // The account was deleted from this card; the card is on its way out.

@@ -3,6 +3,7 @@
 
 #include "app/Console.h"
 #include "app/SingleApplication.h"
+#include "controllers/AccountChooserDialog.h"
 #include "controllers/AlertManager.h"
 #include "controllers/Browser.h"
 #include "controllers/ClientSideRendering.h"
@@ -336,8 +337,52 @@ void MainWindow::xdgOpenChat(const QString &link)
         Console::printLine(QStringLiteral("Ignoring a link that is not a WhatsApp chat link: %1").arg(shown));
         return;
     }
-    if (WebView *view = activeAccountView())
-        view->whatsapp_page->xdg_open_chat(link);
+    withChatAccount([link](WebView *view) { view->whatsapp_page->xdg_open_chat(link); });
+}
+
+void MainWindow::withChatAccount(const std::function<void(WebView *)> &open)
+{
+    QList<WebView *> candidates;
+    for (WebView *view : browser->webViews()) {
+        if (view->user->enable() && view->whatsapp_page && !view->isShuttingDown())
+            candidates << view;
+    }
+    const bool ask = SettingsManager::get(QStringLiteral("chat_links/ask"), false).toBool();
+    if (!ask || candidates.size() < 2) {
+        if (WebView *view = activeAccountView())
+            open(view);
+        return;
+    }
+    const auto goTo = [this, open](const QString &accountId) {
+        for (WebView *view : browser->webViews()) {
+            if (view->user->id() == accountId && view->user->enable() && view->whatsapp_page) {
+                browser->switch_to_page(view, browser->page_buttons.value(view->page_index));
+                open(view);
+                return true;
+            }
+        }
+        return false;
+    };
+    // A remembered account that was deleted or disabled since is asked about again.
+    if (goTo(SettingsManager::get(QStringLiteral("chat_links/account")).toString()))
+        return;
+
+    // One chooser at a time; the latest link is the one the user wants.
+    delete chat_account_chooser.data();
+    QList<AccountChooserDialog::Choice> choices;
+    for (WebView *view : std::as_const(candidates))
+        choices.append({view->user->id(), view->account_label(), view->user->icon()});
+    const WebView *shown = browser->current_webview();
+    chat_account_chooser = new AccountChooserDialog(choices, shown ? shown->user->id() : QString(), window());
+    chat_account_chooser->setAttribute(Qt::WA_DeleteOnClose);
+    connect(chat_account_chooser, &AccountChooserDialog::chosen, this,
+            [goTo](const QString &accountId, bool remember) {
+                if (remember)
+                    SettingsManager::set(QStringLiteral("chat_links/account"), accountId);
+                goTo(accountId);
+            });
+    // Shown without a loop of its own: links and notifications keep arriving.
+    chat_account_chooser->open();
 }
 
 void MainWindow::new_chat()
@@ -348,8 +393,7 @@ void MainWindow::new_chat()
 
 void MainWindow::new_chat_by_phone()
 {
-    if (WebView *view = activeAccountView())
-        view->whatsapp_page->open_chat_by_number();
+    withChatAccount([](WebView *view) { view->whatsapp_page->open_chat_by_number(); });
 }
 
 void MainWindow::open_devtools()

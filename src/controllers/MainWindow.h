@@ -9,11 +9,13 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 namespace Ui {
 class MainWindow;
 }
+class AccountChooserDialog;
 class Browser;
 class QActionGroup;
 class QTimer;
@@ -66,6 +68,8 @@ public:
     void xdgOpenChat(const QString &link) override;
     void new_chat();
     void new_chat_by_phone();
+    // The chooser of the account that opens a chat link, while it is open.
+    QPointer<AccountChooserDialog> chat_account_chooser;
     void open_devtools();
     void refresh_theme_menu();
     void toggle_fullscreen();
@@ -78,6 +82,10 @@ private:
     void _prepare_for_background(QCloseEvent *event);
     // The shown account's view, or the no-active-account box and nothing.
     WebView *activeAccountView();
+    // Runs `open` on the account a chat link goes to: the shown one, or with
+    // the chooser switched on and several accounts, the remembered one or the
+    // one the user picks (after switching to it). Escape runs nothing.
+    void withChatAccount(const std::function<void(WebView *)> &open);
     void zoom(std::optional<double> step);
     void sanitizeClipboardImage();
 

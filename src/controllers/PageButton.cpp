@@ -2,6 +2,7 @@
 
 #include "resources/PlainText.h"
 #include "resources/UserIcon.h"
+#include "services/DoNotDisturb.h"
 #include "services/SettingsManager.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ void PageButton::update_user_icon()
     UserIcon::Type type = UserIcon::Type::Default;
     if (!_user->enable())
         type = UserIcon::Type::Disable;
-    else if (!SettingsManager::get(_user->id() + QStringLiteral("/notification"), true).toBool())
+    else if (DoNotDisturb::instance()->silenced(_user->id()))
         type = UserIcon::Type::Silence;
     setIcon(UserIcon::get_icon(_user->icon(), type, number_notifications));
 

@@ -31,6 +31,7 @@ const BehaviourBox BEHAVIOUR_BOXES[] = {
     {&Ui::PageGeneral::btn_quit_in_close, "system/quit_in_close"},
     {&Ui::PageGeneral::btn_start_background, "system/start_background"},
     {&Ui::PageGeneral::btn_start_system, "system/start_system"},
+    {&Ui::PageGeneral::btn_ask_chat_account, "chat_links/ask"},
     {&Ui::PageGeneral::dontUseNativeDialog, "system/DontUseNativeDialog"},
     {&Ui::PageGeneral::btn_wayland, "system/wayland"},
 };
@@ -103,6 +104,9 @@ void PageGeneral::_connect_signals()
             SettingsManager::set(key, checked);
             if (key == u"system/start_system")
                 AutostartManager::create_desktop_file(checked);
+            // Switching the question on again is how a remembered answer is forgotten.
+            if (key == u"chat_links/ask")
+                SettingsManager::remove(QStringLiteral("chat_links/account"));
         });
     }
 

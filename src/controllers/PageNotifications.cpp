@@ -16,6 +16,7 @@ const Box BOXES[] = {
     {&Ui::PageNotifications::show_photo, "notification/show_photo", true},
     {&Ui::PageNotifications::show_name, "notification/show_name", true},
     {&Ui::PageNotifications::show_msg, "notification/show_msg", true},
+    {&Ui::PageNotifications::show_account, "notification/show_account", true},
     // Unticked when absent, although the start-up reminder treats a missing
     // key as hidden.
     {&Ui::PageNotifications::donationMessage, "notification/donation_message", false},

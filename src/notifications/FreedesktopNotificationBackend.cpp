@@ -3,6 +3,7 @@
 #include "app/Constants.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"
+#include "services/NotificationSound.h"
 #include "services/SettingsManager.h"
 #include "webengine/WebView.h"
 
@@ -35,6 +36,10 @@ void FreedesktopNotificationBackend::notify(WebView *page,
     sent->set_urgency(DBusNotification::Urgency::NORMAL);
     sent->set_category(QStringLiteral("im.received"));
     sent->setIconPath(icon);
+    if (page) {
+        const QString account = page->user->id();
+        sent->hints.insert(NotificationSound::load(account).effective(account).freedesktop_hints());
+    }
     const QPointer<WebView> view(page);
     const std::weak_ptr<QWebEngineNotification> clicked(notification);
     sent->add_action(QStringLiteral("default"), QString(), [view, clicked] {

@@ -3,9 +3,11 @@
 #include "app/ApplicationWindow.h"
 #include "app/Constants.h"
 #include "app/Platform.h"
+#include "models/User.h"
 #include "notifications/FreedesktopNotificationBackend.h"
 #include "notifications/PortalNotificationBackend.h"
 #include "notifications/WindowsNotificationBackend.h"
+#include "services/DoNotDisturb.h"
 #include "services/SettingsManager.h"
 #include "webengine/WebView.h"
 
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QWebEngineNotification>
+#include <algorithm>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcNotifications, "tavelo.notifications")
@@ -78,11 +81,20 @@ void NotificationService::notify(WebView *page, std::unique_ptr<QWebEngineNotifi
                    .arg(page->user->id());
         return;
     }
+    if (DoNotDisturb::instance()->in_quiet_hours(page->user->id())) {
+        qCDebug(lcNotifications).noquote()
+            << QStringLiteral("Account %1 is in its quiet hours; one notification was not shown.")
+                   .arg(page->user->id());
+        return;
+    }
     if (!backend)
         return;
-    const QString title = SettingsManager::get(QStringLiteral("notification/show_name"), true).toBool()
+    QString title = SettingsManager::get(QStringLiteral("notification/show_name"), true).toBool()
         ? notification->title()
         : APP_NAME;
+    if (SettingsManager::get(QStringLiteral("notification/show_account"), true).toBool()
+        && enabled_accounts() > 1)
+        title = with_account(title, page->account_label());
     const QString message = SettingsManager::get(QStringLiteral("notification/show_msg"), true).toBool()
         ? notification->message()
         : tr("New message...");
@@ -96,6 +108,23 @@ void NotificationService::notify(WebView *page, std::unique_ptr<QWebEngineNotifi
         qCWarning(lcNotifications).noquote()
             << QStringLiteral("Notification backend failed; dropping notification");
     }
+}
+
+int NotificationService::enabled_accounts()
+{
+    const QList<UserPtr> users = User::select();
+    return int(
+        std::count_if(users.cbegin(), users.cend(), [](const UserPtr &user) { return user->enable(); }));
+}
+
+QString NotificationService::with_account(const QString &title, const QString &account)
+{
+    // Both are outside text: filled in one pass, so a sender named
+    // "{account}" or an account named "{sender}" stays as written.
+    QStringList parts = tr("{sender} — {account}").split(QStringLiteral("{sender}"));
+    for (QString &part : parts)
+        part.replace(QStringLiteral("{account}"), account);
+    return parts.join(title);
 }
 
 void NotificationService::focus_account(WebView *page, QWebEngineNotification *notification)

@@ -34,6 +34,11 @@ public:
     // Tests force a backend (or none) for every service created afterwards.
     static void set_process_backend(std::shared_ptr<NotificationBackend> backend);
 
+    // Accounts switched on: with more than one, notifications name theirs.
+    static int enabled_accounts();
+    // "Ana — Work": the sender first, as every desktop cuts a long summary at its end.
+    static QString with_account(const QString &title, const QString &account);
+
     // What every backend does on a click: the window shown, raised and
     // activated on the sender's account, and the web notification clicked.
     static void focus_account(WebView *page, QWebEngineNotification *notification);

@@ -3,13 +3,16 @@
 #include "app/Console.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"
+#include "services/NotificationSound.h"
 #include "services/SettingsManager.h"
 #include "webengine/WebView.h"
 
 #include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
+#include <QDBusUnixFileDescriptor>
 #include <QFile>
 #include <QUuid>
 #include <QWebEngineNotification>
@@ -25,6 +28,51 @@ QVariant iconField(const QByteArray &png)
     argument << QStringLiteral("bytes") << QDBusVariant(png);
     argument.endStructure();
     return QVariant::fromValue(argument);
+}
+
+// The portal's sound for a file: ("file", <h>), the file handed over open,
+// as the portal may not see the path from outside the sandbox. A type of its
+// own, marshalled straight into the call: a file descriptor does not survive
+// a detached QDBusArgument.
+struct SoundFile
+{
+    QDBusUnixFileDescriptor descriptor;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(SoundFile)
+
+namespace {
+
+QDBusArgument &operator<<(QDBusArgument &argument, const SoundFile &sound)
+{
+    argument.beginStructure();
+    argument << QStringLiteral("file") << QDBusVariant(QVariant::fromValue(sound.descriptor));
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, SoundFile &sound)
+{
+    QString kind;
+    QDBusVariant value;
+    argument.beginStructure();
+    argument >> kind >> value;
+    argument.endStructure();
+    sound.descriptor = value.variant().value<QDBusUnixFileDescriptor>();
+    return argument;
+}
+
+QVariant soundFileField(const QString &path)
+{
+    static const QMetaType registered = qDBusRegisterMetaType<SoundFile>();
+    Q_UNUSED(registered)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QVariant();
+    // The descriptor is duplicated; the file may close.
+    return QVariant::fromValue(SoundFile {QDBusUnixFileDescriptor(file.handle())});
 }
 
 } // namespace
@@ -87,6 +135,17 @@ void PortalNotificationBackend::notify(WebView *page, std::shared_ptr<QWebEngine
     if (_supports_extra_fields) {
         extra.insert(QStringLiteral("display-hint"), QStringList {QStringLiteral("show-as-new")});
         extra.insert(QStringLiteral("category"), QStringLiteral("im.received"));
+        if (page) {
+            // The desktop's default sound is what the portal plays unasked.
+            const QString account = page->user->id();
+            const NotificationSound sound = NotificationSound::load(account).effective(account);
+            const QVariant field = sound.kind == NotificationSound::Kind::None
+                ? QVariant(QStringLiteral("silent"))
+                : sound.kind == NotificationSound::Kind::File ? soundFileField(sound.file)
+                                                              : QVariant();
+            if (field.isValid())
+                extra.insert(QStringLiteral("sound"), field);
+        }
     }
 
     QList<Attempt> attempts;

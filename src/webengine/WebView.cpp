@@ -100,6 +100,15 @@ QString substitute(const QString &text, const QHash<QString, QString> &values)
 
 } // namespace
 
+QString WebView::account_label() const
+{
+    const QString name = user ? user->name() : QString();
+    if (!name.isEmpty())
+        return name;
+    return QCoreApplication::translate("Browser", "Account {}")
+        .replace(QStringLiteral("{}"), QString::number(page_index));
+}
+
 WebView::WebView(const UserPtr &user_, int page_index_, QWidget *parent)
     : QWebEngineView(parent)
     , user(user_)

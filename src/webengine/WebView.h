@@ -62,6 +62,10 @@ public:
     // request (see the source for why that needs help).
     void notice_proxy_change();
 
+    // The account's name, or "Account" and the page's number when it has none:
+    // what the sidebar, the toast, notifications and the account chooser show.
+    QString account_label() const;
+
     bool isShuttingDown() const { return _shutting_down; }
     QString cachePath() const { return _cache_path; }
     QString storagePath() const { return _storage_path; }

@@ -2,6 +2,7 @@
 #include "WebEngineTest.h"
 
 #include "config/Database.h"
+#include "controllers/AccountChooserDialog.h"
 #include "controllers/Browser.h"
 #include "controllers/ClickableLabel.h"
 #include "controllers/MainWindow.h"
@@ -22,8 +23,10 @@
 
 #include <QAccessible>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -599,6 +602,85 @@ private slots:
         // While the grid is shown, commands go to the last account shown.
         window->browser->show_grid_view();
         QCOMPARE(window->browser->current_webview(), second);
+        closeWindow(window);
+    }
+
+    // The chats a page opened, oldest first.
+    static QStringList chatsOpened(WebView *view)
+    {
+        return js(view->page(),
+                  QStringLiteral("window.__fixture.events.filter(function (e) {"
+                                 " return e.type === 'chat-opened'; }).map(function (e) {"
+                                 " return e.phone; })"))
+            .toStringList();
+    }
+
+    // With the question switched on, a link asks which account opens it:
+    // the keyboard picks, Escape opens nothing, "Always use" stops asking.
+    void aChatLinkAsksWhichAccount()
+    {
+        makeAccounts(3, {3});
+        User::select_by_id(QStringLiteral("2"))->setName(QStringLiteral("<i>Work</i>"));
+        SettingsManager::set(QStringLiteral("chat_links/ask"), true);
+        auto window = openWindow();
+        QVERIFY(window);
+        const QList<WebView *> views = window->browser->webViews();
+        WebView *first = views.at(0);
+        WebView *second = views.at(1);
+        window->browser->switch_to_page(first, window->browser->page_buttons.value(1));
+
+        window->xdgOpenChat(QStringLiteral("whatsapp://send?phone=5511900000001"));
+        QPointer<AccountChooserDialog> chooser = window->chat_account_chooser;
+        QVERIFY(chooser);
+        QTRY_VERIFY(chooser->isVisible());
+        // The enabled accounts, as plain text, the shown one highlighted.
+        QCOMPARE(chooser->accounts->count(), 2);
+        QCOMPARE(chooser->accounts->item(0)->text(), QStringLiteral("Account 1"));
+        QCOMPARE(chooser->accounts->item(1)->text(), QStringLiteral("<i>Work</i>"));
+        QCOMPARE(chooser->chosen_account(), User::USER_DEFAULT);
+        QTest::keyClick(chooser->accounts, Qt::Key_Down);
+        QTest::keyClick(chooser->accounts, Qt::Key_Return);
+        QTRY_VERIFY(!chooser);
+        QCOMPARE(window->browser->current_webview(), second);
+        QTRY_COMPARE(chatsOpened(second), QStringList {QStringLiteral("5511900000001")});
+
+        // Escape: nothing opens anywhere. The next link, chosen, is the barrier.
+        window->xdgOpenChat(QStringLiteral("whatsapp://send?phone=5511900000002"));
+        chooser = window->chat_account_chooser;
+        QVERIFY(chooser);
+        QTRY_VERIFY(chooser->isVisible());
+        QCOMPARE(chooser->chosen_account(), second->user->id());
+        QTest::keyClick(chooser->accounts, Qt::Key_Escape);
+        QTRY_VERIFY(!chooser);
+        QCOMPARE(window->browser->current_webview(), second);
+
+        window->xdgOpenChat(QStringLiteral("whatsapp://send?phone=5511900000003"));
+        chooser = window->chat_account_chooser;
+        QVERIFY(chooser);
+        QTRY_VERIFY(chooser->isVisible());
+        QTest::keyClick(chooser->accounts, Qt::Key_Up);
+        chooser->always->setChecked(true);
+        QTest::keyClick(chooser->accounts, Qt::Key_Enter);
+        QTRY_COMPARE(chatsOpened(first), QStringList {QStringLiteral("5511900000003")});
+        QCOMPARE(window->browser->current_webview(), first);
+        QCOMPARE(chatsOpened(second), QStringList {QStringLiteral("5511900000001")});
+        QCOMPARE(SettingsManager::get(QStringLiteral("chat_links/account")).toString(), User::USER_DEFAULT);
+
+        // Remembered: no question, even with another account shown.
+        window->browser->switch_to_page(second, window->browser->page_buttons.value(2));
+        window->xdgOpenChat(QStringLiteral("whatsapp://send?phone=5511900000004"));
+        QVERIFY(!window->chat_account_chooser);
+        QCOMPARE(window->browser->current_webview(), first);
+        QTRY_COMPARE(chatsOpened(first),
+                     (QStringList {QStringLiteral("5511900000003"), QStringLiteral("5511900000004")}));
+
+        // The question switched off: the shown account gets the link.
+        SettingsManager::set(QStringLiteral("chat_links/ask"), false);
+        window->browser->switch_to_page(second, window->browser->page_buttons.value(2));
+        window->xdgOpenChat(QStringLiteral("whatsapp://send?phone=5511900000005"));
+        QVERIFY(!window->chat_account_chooser);
+        QTRY_COMPARE(chatsOpened(second),
+                     (QStringList {QStringLiteral("5511900000001"), QStringLiteral("5511900000005")}));
         closeWindow(window);
     }
 

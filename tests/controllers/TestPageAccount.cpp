@@ -1,3 +1,5 @@
+#include "ComboChoice.h"
+#include "FileDialogAnswerer.h"
 #include "MessageBoxAnswerer.h"
 #include "WebEngineTest.h"
 
@@ -6,10 +8,13 @@
 #include "controllers/MainWindow.h"
 #include "controllers/PageAccount.h"
 #include "controllers/PageButton.h"
+#include "controllers/QuietHoursEditor.h"
 #include "controllers/Settings.h"
+#include "controllers/SoundChooser.h"
 #include "models/User.h"
 #include "resources/PlainText.h"
 #include "resources/UserIcon.h"
+#include "services/DoNotDisturb.h"
 #include "services/SettingsManager.h"
 #include "ui_CardUser.h"
 #include "ui_MainWindow.h"
@@ -18,13 +23,18 @@
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
 #include <QWebEngineProfile>
 #include <memory>
 
@@ -257,6 +267,101 @@ private slots:
         QTest::mouseClick(card->ui->silence, Qt::LeftButton);
         QCOMPARE(SettingsManager::get(id + QStringLiteral("/notification"), false).toBool(), true);
         QCOMPARE(picture(button->icon()), look(id, UserIcon::Type::Default));
+    }
+
+    // Quiet hours from the card: stored per account, and while they are in
+    // force the account looks silenced; the look comes when the period
+    // starts, on a clock that runs on its own.
+    void quietHoursFromTheCard()
+    {
+        const QString id = QStringLiteral("2");
+        PageAccount *page = openAccounts();
+        CardUser *card = cardFor(page, id);
+        PageButton *button = buttonOf(id);
+        QuietHoursEditor *editor = card->quiet_hours;
+        QVERIFY(!editor->enabled->isChecked());
+        QVERIFY(!editor->start->isEnabled());
+        QCOMPARE(editor->days.size(), 7);
+
+        // Thursday 2026-12-17, a moment before 21:30, and running.
+        const qint64 offset
+            = QDateTime::currentDateTime().msecsTo(QDateTime(QDate(2026, 12, 17), QTime(21, 29, 59, 200)));
+        DoNotDisturb::instance()->set_clock(
+            [offset] { return QDateTime::currentDateTime().addMSecs(offset); });
+
+        QTest::mouseClick(editor->enabled, Qt::LeftButton);
+        QVERIFY(editor->start->isEnabled());
+        editor->start->setTime(QTime(21, 30));
+        editor->end->setTime(QTime(6, 15));
+        // Saturdays and Sundays are left out.
+        QTest::mouseClick(editor->days.at(5), Qt::LeftButton);
+        QTest::mouseClick(editor->days.at(6), Qt::LeftButton);
+        QCOMPARE(SettingsManager::get(id + QStringLiteral("/quiet_hours")).toBool(), true);
+        QCOMPARE(SettingsManager::get(id + QStringLiteral("/quiet_days")).toString(),
+                 QStringLiteral("1,2,3,4,5"));
+        QCOMPARE(SettingsManager::get(id + QStringLiteral("/quiet_start")).toString(),
+                 QStringLiteral("21:30"));
+        QCOMPARE(SettingsManager::get(id + QStringLiteral("/quiet_end")).toString(), QStringLiteral("06:15"));
+        QVERIFY(QDateTime::currentDateTime().addMSecs(offset).time() < QTime(21, 30));
+        QCOMPARE(picture(button->icon()), look(id, UserIcon::Type::Default));
+
+        QTRY_COMPARE_WITH_TIMEOUT(picture(button->icon()), look(id, UserIcon::Type::Silence), 5000);
+        QCOMPARE(picture(card->ui->icon->icon()), look(id, UserIcon::Type::Silence));
+        // By schedule, not by hand: the switch stays as it was.
+        QVERIFY(!card->ui->silence->isChecked());
+        QCOMPARE(SettingsManager::get(id + QStringLiteral("/notification"), true).toBool(), true);
+
+        // A card built again shows what was stored.
+        m_window->close_settings();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        card = cardFor(openAccounts(), id);
+        QVERIFY(card->quiet_hours->enabled->isChecked());
+        QCOMPARE(card->quiet_hours->end->time(), QTime(6, 15));
+        QVERIFY(!card->quiet_hours->days.at(6)->isChecked());
+        QVERIFY(card->quiet_hours->days.at(0)->isChecked());
+
+        // Switched off, the account sounds again at once.
+        QTest::mouseClick(card->quiet_hours->enabled, Qt::LeftButton);
+        QCOMPARE(picture(button->icon()), look(id, UserIcon::Type::Default));
+        DoNotDisturb::instance()->set_clock(nullptr);
+    }
+
+    // The sound of each account: none, or a file picked in the file dialog;
+    // cancelling the dialog keeps the earlier choice.
+    void aSoundFromTheCard()
+    {
+        const QString id = QStringLiteral("3");
+        PageAccount *page = openAccounts();
+        SoundChooser *sound = cardFor(page, id)->sound;
+        QCOMPARE(sound->selector->currentText(), QStringLiteral("Default sound"));
+        QVERIFY(sound->file->isHidden());
+
+        QVERIFY(ComboChoice::choose(sound->selector, QStringLiteral("No sound")));
+        QCOMPARE(SettingsManager::get(id + QStringLiteral("/sound")).toString(), QStringLiteral("none"));
+
+        // One step down is "Sound file"; until a file is chosen the choice stays.
+        const auto cancelled = FileDialogAnswerer::cancelNext();
+        QTest::keyClick(sound->selector, Qt::Key_Down);
+        QTRY_VERIFY(cancelled->answered);
+        QCOMPARE(cancelled->caption, QStringLiteral("Select sound file"));
+        QTRY_VERIFY(!sound->findChild<QFileDialog *>());
+        QCOMPARE(sound->selector->currentText(), QStringLiteral("No sound"));
+        QCOMPARE(SettingsManager::get(id + QStringLiteral("/sound")).toString(), QStringLiteral("none"));
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("bell & co.oga"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("OggS");
+        file.close();
+        const auto answered = FileDialogAnswerer::answerNext(path);
+        QTest::keyClick(sound->selector, Qt::Key_Down);
+        QTRY_VERIFY(answered->answered);
+        QTRY_COMPARE(SettingsManager::get(id + QStringLiteral("/sound")).toString(), QStringLiteral("file"));
+        QCOMPARE(sound->selector->currentText(), QStringLiteral("Sound file"));
+        QCOMPARE(SettingsManager::get(id + QStringLiteral("/sound_file")).toString(), path);
+        QVERIFY(!sound->file->isHidden());
+        QCOMPARE(sound->file->text(), PlainText::forMnemonicWidget(QStringLiteral("bell & co.oga")));
     }
 
     void newColoursAndTheStandardIcon()

@@ -266,6 +266,8 @@ private slots:
                                  << "system/wayland";
         QTest::newRow("file dialogs") << "dontUseNativeDialog"
                                       << "system/DontUseNativeDialog";
+        QTest::newRow("chat links") << "btn_ask_chat_account"
+                                    << "chat_links/ask";
     }
 
     void behaviourBoxesStoreTheirKeys()
@@ -280,6 +282,20 @@ private slots:
         QCOMPARE(SettingsManager::get(key, before), QVariant(!before));
         check->click();
         QCOMPARE(SettingsManager::get(key, !before), QVariant(before));
+    }
+
+    // The account remembered for chat links is forgotten when the question
+    // is switched on again: that is how the user gets asked once more.
+    void askingAgainForgetsTheRememberedAccount()
+    {
+        SettingsManager::set(QStringLiteral("chat_links/ask"), true);
+        SettingsManager::set(QStringLiteral("chat_links/account"), QStringLiteral("2"));
+        PageGeneral *page = openPage();
+        QVERIFY(page->ui->btn_ask_chat_account->isChecked());
+        page->ui->btn_ask_chat_account->click();
+        page->ui->btn_ask_chat_account->click();
+        QCOMPARE(SettingsManager::get(QStringLiteral("chat_links/ask")), QVariant(true));
+        QVERIFY(!SettingsManager::contains(QStringLiteral("chat_links/account")));
     }
 
     void startWithTheSystem()

@@ -72,8 +72,9 @@ private slots:
 
     void init()
     {
-        for (const char *key : {"notification/app", "notification/show_name", "notification/show_msg",
-                                "notification/show_photo", "notification/donation_message"})
+        for (const char *key :
+             {"notification/app", "notification/show_name", "notification/show_msg",
+              "notification/show_photo", "notification/donation_message", "notification/show_account"})
             SettingsManager::remove(QLatin1String(key));
     }
 
@@ -90,6 +91,7 @@ private slots:
         QVERIFY(notifications->ui->show_photo->isChecked());
         QVERIFY(notifications->ui->show_name->isChecked());
         QVERIFY(notifications->ui->show_msg->isChecked());
+        QVERIFY(notifications->ui->show_account->isChecked());
         // Unticked, although the start-up reminder treats the missing key as hidden.
         QVERIFY(!notifications->ui->donationMessage->isChecked());
         for (const QString &key : SettingsManager::all_keys())
@@ -106,6 +108,11 @@ private slots:
                                              << "notification/show_msg"
                                              << "Ana"
                                              << "New message...";
+        // One account: nothing to name, the summary stays as it was.
+        QTest::newRow("account named") << "show_account"
+                                       << "notification/show_account"
+                                       << "Ana"
+                                       << "Secret plans";
         QTest::newRow("sender hidden") << "show_name"
                                        << "notification/show_name"
                                        << "Tavelo"

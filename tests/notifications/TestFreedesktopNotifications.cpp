@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "NotificationTestSupport.h"
+#include "StdoutCapture.h"
 #include "WebEngineTest.h"
 
 #include "app/Constants.h"
@@ -9,12 +10,16 @@
 #include "notifications/FreedesktopNotificationBackend.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"
+#include "services/NotificationSound.h"
+#include "services/QuietHours.h"
 #include "services/SettingsManager.h"
 #include "webengine/WebView.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <memory>
 
 using namespace WebEngineTest;
@@ -101,8 +106,15 @@ private slots:
         for (const char *key : {"notification/app", "notification/show_name", "notification/show_msg",
                                 "notification/show_photo"})
             SettingsManager::remove(QLatin1String(key));
-        for (WebView *view : std::as_const(m_views))
+        for (WebView *view : std::as_const(m_views)) {
             SettingsManager::remove(view->user->id() + QStringLiteral("/notification"));
+            for (const QString &key :
+                 QuietHours::keys(view->user->id()) + NotificationSound::keys(view->user->id()))
+                SettingsManager::remove(key);
+        }
+        // Two accounts would name theirs in every summary; the tests of that
+        // switch it on, the others look at the rest of the notification.
+        SettingsManager::set(QStringLiteral("notification/show_account"), false);
     }
 
     void notifyCarriesTheTable()
@@ -320,6 +332,115 @@ private slots:
         QCOMPARE(call.value(QStringLiteral("body")).toString(), expected);
         // The summary is plain text for every service.
         QCOMPARE(call.value(QStringLiteral("summary")).toString(), QStringLiteral("<b>Eve</b>"));
+    }
+
+    void theAccountIsNamed_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QVariant>("showAccount");
+        QTest::addColumn<bool>("secondEnabled");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("an account without a name") << 1 << QVariant() << true << "Ana — Account 1";
+        QTest::newRow("a named account") << 2 << QVariant() << true << "Ana — Work";
+        QTest::newRow("switched off") << 2 << QVariant(false) << true << "Ana";
+        QTest::newRow("one account enabled") << 1 << QVariant() << false << "Ana";
+    }
+
+    void theAccountIsNamed()
+    {
+        QFETCH(int, index);
+        QFETCH(QVariant, showAccount);
+        QFETCH(bool, secondEnabled);
+        QFETCH(QString, summary);
+        if (showAccount.isValid())
+            SettingsManager::set(QStringLiteral("notification/show_account"), showAccount);
+        else
+            SettingsManager::remove(QStringLiteral("notification/show_account"));
+        const UserPtr second = m_views.at(1)->user;
+        second->setName(QStringLiteral("Work"));
+        second->setEnable(secondEnabled);
+        const QJsonObject call
+            = deliver(index, QStringLiteral("Ana"), QStringLiteral("Hi"),
+                      QStringLiteral("chat-named-") + QLatin1String(QTest::currentDataTag()));
+        second->setName(QString());
+        second->setEnable(true);
+        QCOMPARE(call.value(QStringLiteral("summary")).toString(), summary);
+        QCOMPARE(call.value(QStringLiteral("body")).toString(), QStringLiteral("Hi"));
+        // The click still goes to that account's chat.
+        m_window->browser->switch_to_page(
+            m_views.at(2 - index), m_window->browser->page_buttons.value(m_views.at(2 - index)->page_index));
+        control().call(QStringLiteral("Invoke"), uint(call.value(QStringLiteral("id")).toInt()),
+                       QStringLiteral("default"));
+        QTRY_COMPARE(m_window->browser->current_webview(), m_views.at(index - 1));
+    }
+
+    // Quiet hours in force silence their account alone.
+    void quietHoursSilenceTheirAccount()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("tavelo.notifications.debug=true"));
+        LogCapture log;
+        QuietHours always;
+        always.enabled = true;
+        always.start = always.end = QTime(0, 0);
+        always.save(m_views.at(1)->user->id());
+        const qsizetype before = sent().size();
+        raise(2, QStringLiteral("Night"), QStringLiteral("x"), QStringLiteral("chat-night"));
+        QTRY_VERIFY(log.text().contains(
+            QStringLiteral("Account %1 is in its quiet hours; one notification was not shown.")
+                .arg(m_views.at(1)->user->id())));
+        const QJsonObject call
+            = deliver(1, QStringLiteral("Day"), QStringLiteral("y"), QStringLiteral("chat-day"));
+        QCOMPARE(sent().size(), before + 1);
+        QCOMPARE(call.value(QStringLiteral("summary")).toString(), QStringLiteral("Day"));
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    void aSoundPerAccount_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<QStringList>("hints");
+        QTest::newRow("default") << 1 << "default" << false << QStringList();
+        QTest::newRow("none") << 2 << "none" << false << QStringList {QStringLiteral("suppress-sound")};
+        QTest::newRow("a file") << 1 << "file" << true << QStringList {QStringLiteral("sound-file")};
+        QTest::newRow("a missing file") << 2 << "file" << false << QStringList();
+    }
+
+    void aSoundPerAccount()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, kind);
+        QFETCH(bool, fileExists);
+        QFETCH(QStringList, hints);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("bell.oga"));
+        if (fileExists) {
+            QFile sound(file);
+            QVERIFY(sound.open(QIODevice::WriteOnly));
+            sound.write("OggS");
+        }
+        NotificationSound chosen;
+        chosen.kind = NotificationSound::kindFromName(kind);
+        chosen.file = file;
+        chosen.save(m_views.at(index - 1)->user->id());
+        StdoutCapture out;
+        const QJsonObject call
+            = deliver(index, QStringLiteral("Ana"), QStringLiteral("Ding"),
+                      QStringLiteral("chat-sound-") + QLatin1String(QTest::currentDataTag()));
+        const QJsonObject sentHints = call.value(QStringLiteral("hints")).toObject();
+        QStringList soundHints;
+        for (const QString &key : {QStringLiteral("suppress-sound"), QStringLiteral("sound-file")}) {
+            if (sentHints.contains(key))
+                soundHints << key;
+        }
+        QCOMPARE(soundHints, hints);
+        if (hints.contains(QStringLiteral("suppress-sound")))
+            QCOMPARE(sentHints.value(QStringLiteral("suppress-sound")).toBool(), true);
+        if (hints.contains(QStringLiteral("sound-file")))
+            QCOMPARE(sentHints.value(QStringLiteral("sound-file")).toString(), file);
+        const bool fellBack = kind == u"file" && !fileExists;
+        QCOMPARE(out.text().contains(QStringLiteral("playing the default sound")), fellBack);
     }
 
     // A stuck daemon: the window keeps running, and once the daemon answers

@@ -10,6 +10,7 @@
 #include "notifications/NotificationService.h"
 #include "notifications/PortalNotificationBackend.h"
 #include "notifications/WindowsNotificationBackend.h"
+#include "services/NotificationSound.h"
 #include "services/SettingsManager.h"
 #include "services/SysTrayManager.h"
 #include "webengine/WebView.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <memory>
 #include <stdexcept>
 
@@ -160,6 +162,12 @@ private slots:
     void init()
     {
         SettingsManager::remove(QStringLiteral("notification/show_photo"));
+        // The tests of the account's name switch it on; the others look at the rest.
+        SettingsManager::set(QStringLiteral("notification/show_account"), false);
+        for (WebView *view : std::as_const(m_views)) {
+            for (const QString &key : NotificationSound::keys(view->user->id()))
+                SettingsManager::remove(key);
+        }
         control().call(QStringLiteral("RefuseFields"), QStringList());
     }
 
@@ -189,6 +197,41 @@ private slots:
         // The portal shows it; the page is told.
         QTRY_COMPARE(
             pageEvents(1, QStringLiteral("notification-displayed")).count(QStringLiteral("chat-ana")), 1);
+    }
+
+    // The account's name in the title, its sound as the portal names it: a
+    // silent account asks for silence, a file goes over as an open file.
+    void portalNamesTheAccountAndItsSound()
+    {
+        use<PortalNotificationBackend>();
+        SettingsManager::remove(QStringLiteral("notification/show_account"));
+        const UserPtr second = m_views.at(1)->user;
+        second->setName(QStringLiteral("Work"));
+        NotificationSound silent;
+        silent.kind = NotificationSound::Kind::None;
+        silent.save(second->id());
+        QTemporaryDir folder;
+        NotificationSound bell;
+        bell.kind = NotificationSound::Kind::File;
+        bell.file = folder.filePath(QStringLiteral("bell.oga"));
+        QFile file(bell.file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("OggS");
+        file.close();
+        bell.save(m_views.at(0)->user->id());
+
+        const QJsonArray work = deliver(2, QStringLiteral("Ana"), QStringLiteral("chat-ana-work"), 1);
+        const QJsonArray home = deliver(1, QStringLiteral("Rui"), QStringLiteral("chat-rui-home"), 1);
+        second->setName(QString());
+        QCOMPARE(work.size(), 1);
+        QCOMPARE(work.first().toObject().value(QStringLiteral("title")).toString(),
+                 QStringLiteral("Ana — Work"));
+        QCOMPARE(work.first().toObject().value(QStringLiteral("sound")).toString(), QStringLiteral("silent"));
+        QCOMPARE(home.size(), 1);
+        const QJsonObject call = home.first().toObject();
+        QCOMPARE(call.value(QStringLiteral("title")).toString(), QStringLiteral("Rui — Account 1"));
+        QCOMPARE(call.value(QStringLiteral("sound-kind")).toString(), QStringLiteral("file"));
+        QVERIFY(call.value(QStringLiteral("sound-fd-valid")).toBool());
     }
 
     void portalRefusingTheHintLearnsIt()

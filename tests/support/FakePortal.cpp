@@ -12,6 +12,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -117,6 +118,17 @@ public slots:
                 call.insert(QStringLiteral("icon-kind"), kind);
                 call.insert(QStringLiteral("icon-png"),
                             QString::fromLatin1(bytes.variant().toByteArray().toBase64()));
+            } else if (it.key() == u"sound" && it.value().canConvert<QDBusArgument>()) {
+                // ("file", <h>): the kind, and whether a readable file came with it.
+                const QDBusArgument argument = it.value().value<QDBusArgument>();
+                QString kind;
+                QDBusVariant handle;
+                argument.beginStructure();
+                argument >> kind >> handle;
+                argument.endStructure();
+                const QDBusUnixFileDescriptor fd = handle.variant().value<QDBusUnixFileDescriptor>();
+                call.insert(QStringLiteral("sound-kind"), kind);
+                call.insert(QStringLiteral("sound-fd-valid"), fd.isValid());
             } else if (it.value().typeId() == QMetaType::QStringList) {
                 call.insert(it.key(), QJsonArray::fromStringList(it.value().toStringList()));
             } else {
