@@ -32,6 +32,9 @@ AccountChooserDialog::AccountChooserDialog(const QList<Choice> &choices, const Q
         if (choice.accountId == selected || accounts->currentRow() < 0)
             accounts->setCurrentItem(item);
     }
+    // As tall as its accounts (up to a screenful of them), not a blank pane.
+    const int rows = qBound(1, accounts->count(), 8);
+    accounts->setFixedHeight(rows * qMax(accounts->sizeHintForRow(0), 36) + 2 * accounts->frameWidth());
     layout->addWidget(accounts);
 
     always = new QCheckBox(tr("Always use this account"), this);

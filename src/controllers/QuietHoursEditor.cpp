@@ -4,9 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimeEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 QuietHoursEditor::QuietHoursEditor(QWidget *parent)
@@ -21,7 +21,8 @@ QuietHoursEditor::QuietHoursEditor(QWidget *parent)
     enabled = new QCheckBox(tr("Quiet hours"), this);
     enabled->setObjectName(QStringLiteral("quiet_hours"));
     enabled->setToolTip(tr("Silences this account on the chosen days between these times"));
-    const QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    // Hours and minutes: a schedule has no seconds, whatever the locale's short form says.
+    const QString format = QStringLiteral("HH:mm");
     start = new QTimeEdit(this);
     start->setObjectName(QStringLiteral("quiet_start"));
     start->setDisplayFormat(format);
@@ -43,13 +44,14 @@ QuietHoursEditor::QuietHoursEditor(QWidget *parent)
     week->setSpacing(2);
     const QLocale locale;
     for (int day = 1; day <= 7; ++day) {
-        auto *button = new QToolButton(this);
+        auto *button = new QPushButton(this);
         button->setObjectName(QStringLiteral("quiet_day_%1").arg(day));
         button->setCheckable(true);
         button->setText(locale.dayName(day, QLocale::ShortFormat));
         button->setToolTip(locale.dayName(day, QLocale::LongFormat));
         button->setAccessibleName(button->toolTip());
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setMinimumWidth(0);
         week->addWidget(button);
         days << button;
     }
@@ -59,8 +61,8 @@ QuietHoursEditor::QuietHoursEditor(QWidget *parent)
     connect(enabled, &QCheckBox::toggled, this, &QuietHoursEditor::_on_edited);
     connect(start, &QTimeEdit::timeChanged, this, &QuietHoursEditor::_on_edited);
     connect(end, &QTimeEdit::timeChanged, this, &QuietHoursEditor::_on_edited);
-    for (QToolButton *button : std::as_const(days))
-        connect(button, &QToolButton::toggled, this, &QuietHoursEditor::_on_edited);
+    for (QPushButton *button : std::as_const(days))
+        connect(button, &QPushButton::toggled, this, &QuietHoursEditor::_on_edited);
 }
 
 void QuietHoursEditor::setValue(const QuietHours &hours)
@@ -96,7 +98,7 @@ void QuietHoursEditor::_follow_switch()
     const bool on = enabled->isChecked();
     start->setEnabled(on);
     end->setEnabled(on);
-    for (QToolButton *button : std::as_const(days))
+    for (QPushButton *button : std::as_const(days))
         button->setEnabled(on);
 }
 

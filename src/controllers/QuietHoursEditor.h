@@ -10,7 +10,7 @@
 
 class QCheckBox;
 class QTimeEdit;
-class QToolButton;
+class QPushButton;
 
 class QuietHoursEditor final : public QWidget
 {
@@ -27,7 +27,7 @@ public:
     QTimeEdit *start = nullptr;
     QTimeEdit *end = nullptr;
     // Monday first, as Qt numbers the days.
-    QList<QToolButton *> days;
+    QList<QPushButton *> days;
 
 signals:
     void edited(const QuietHours &hours);

@@ -34,7 +34,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
-#include <QToolButton>
 #include <QWebEngineProfile>
 #include <memory>
 
