@@ -206,6 +206,9 @@ int Startup::run(int argc, char **argv)
     connectWriteFailures(app);
 
     ThemeManager::start();
+    // Before the first web profile: each profile takes the application proxy
+    // when it first needs one.
+    ProxyManager::start_router();
     // The credential store answers in its own time; ask it before any
     // account is shown, never while one is being switched to.
     ProxyManager::preload_passwords();

@@ -1,7 +1,11 @@
 #include "services/HttpsDownloader.h"
 
+#include "services/ProxyManager.h"
+
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -33,8 +37,14 @@ void HttpsDownloader::set_timeout_ms_for_testing(int ms)
 QNetworkAccessManager *HttpsDownloader::manager()
 {
     static QPointer<QNetworkAccessManager> instance;
-    if (!instance)
+    if (!instance) {
         instance = new QNetworkAccessManager(QCoreApplication::instance());
+        // The program's own downloads take the global proxy configuration.
+        QObject::connect(instance, &QNetworkAccessManager::proxyAuthenticationRequired, instance,
+                         [](const QNetworkProxy &proxy, QAuthenticator *authenticator) {
+                             ProxyManager::answer_challenge(QString(), proxy.hostName(), authenticator);
+                         });
+    }
     return instance;
 }
 

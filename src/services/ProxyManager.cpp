@@ -1,11 +1,15 @@
 #include "services/ProxyManager.h"
 
+#include "app/Console.h"
 #include "services/CredentialStore.h"
+#include "services/ProxyRouter.h"
 #include "services/SettingsManager.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QNetworkProxyFactory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcProxy, "tavelo.proxy")
 
@@ -52,6 +56,16 @@ QSet<QString> ProxyManager::s_requested;
 QString ProxyManager::s_appliedAccount;
 QString ProxyManager::s_appliedPrefix;
 
+namespace {
+
+QPointer<ProxyRouter> &router()
+{
+    static QPointer<ProxyRouter> instance;
+    return instance;
+}
+
+} // namespace
+
 QString ProxyManager::passwordFor(const QString &prefix)
 {
     const auto known = s_passwords.constFind(prefix);
@@ -89,8 +103,12 @@ void ProxyManager::requestPassword(const QString &prefix)
         return;
     s_requested.insert(prefix);
     load_password(prefix, QCoreApplication::instance(), [prefix](const QString &) {
-        if (s_appliedPrefix == prefix)
+        if (routing()) {
+            for (const QString &key : router()->table().keys())
+                route(key);
+        } else if (s_appliedPrefix == prefix) {
             apply(s_appliedAccount);
+        }
     });
 }
 
@@ -136,51 +154,133 @@ void ProxyManager::preload_passwords()
     }
 }
 
-void ProxyManager::apply(const QString &account_id)
+QNetworkProxy ProxyManager::configured(const QString &account_id, QString *typeKey, bool *enabled,
+                                       QString *prefix)
 {
-    QString prefix = prefixFor(account_id);
-    QString typeKey
-        = SettingsManager::get(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy")).toString();
-    bool enabled = SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool();
-    if (!account_id.isEmpty() && !enabled) {
-        prefix = prefixFor(QString());
-        typeKey = SettingsManager::get(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy"))
-                      .toString();
-        enabled = SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool();
+    *prefix = prefixFor(account_id);
+    *typeKey
+        = SettingsManager::get(*prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy")).toString();
+    *enabled = SettingsManager::get(*prefix + QStringLiteral("proxyEnable"), false).toBool();
+    if (!account_id.isEmpty() && !*enabled) {
+        *prefix = prefixFor(QString());
+        *typeKey = SettingsManager::get(*prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy"))
+                       .toString();
+        *enabled = SettingsManager::get(*prefix + QStringLiteral("proxyEnable"), false).toBool();
     }
 
-    s_appliedAccount = account_id;
-    s_appliedPrefix = prefix;
-
     QNetworkProxy proxy;
-    if (enabled && typeKey != u"NoProxy") {
-        proxy.setType(kindFor(typeKey).type);
-        const QString host = SettingsManager::get(prefix + QStringLiteral("hostName"), QString()).toString();
+    if (*enabled && *typeKey != u"NoProxy") {
+        proxy.setType(kindFor(*typeKey).type);
+        const QString host = SettingsManager::get(*prefix + QStringLiteral("hostName"), QString()).toString();
         if (!host.isEmpty())
             proxy.setHostName(host);
-        const QString portText = SettingsManager::get(prefix + QStringLiteral("port"), QString()).toString();
+        const QString portText = SettingsManager::get(*prefix + QStringLiteral("port"), QString()).toString();
         bool ok = false;
         const uint port = portText.trimmed().toUInt(&ok);
         if (!portText.isEmpty() && ok && port <= 65535)
             proxy.setPort(quint16(port));
-        const QString user = SettingsManager::get(prefix + QStringLiteral("user"), QString()).toString();
+        const QString user = SettingsManager::get(*prefix + QStringLiteral("user"), QString()).toString();
         if (!user.isEmpty())
             proxy.setUser(user);
-        const QString password = passwordFor(prefix);
+        const QString password = passwordFor(*prefix);
         if (!password.isEmpty())
             proxy.setPassword(password);
     }
     // An enabled configuration of the kind "NoProxy" (or of an unknown kind)
     // means a direct connection, whatever the desktop says.
-    if (enabled && kindFor(typeKey).type == QNetworkProxy::NoProxy)
+    if (*enabled && kindFor(*typeKey).type == QNetworkProxy::NoProxy)
         proxy = QNetworkProxy(QNetworkProxy::NoProxy);
-    QNetworkProxy::setApplicationProxy(proxy);
-    // The web engine follows the desktop's proxy while the toolkit is told to
-    // use the system configuration, and the application proxy only otherwise:
-    // a disabled configuration, or the kind "DefaultProxy", follows the desktop.
-    // (Setting the application proxy drops the system factory, so this comes after.)
-    const bool followDesktop = !enabled || proxy.type() == QNetworkProxy::DefaultProxy;
-    QNetworkProxyFactory::setUseSystemConfiguration(followDesktop);
+    return proxy;
+}
+
+void ProxyManager::route(const QString &key)
+{
+    QString typeKey;
+    bool enabled = false;
+    QString prefix;
+    const QNetworkProxy proxy = configured(key, &typeKey, &enabled, &prefix);
+    // A configuration that is not switched on follows the desktop, as the
+    // engine does when told to use the system's configuration.
+    router()->table().set_upstream(key, enabled ? proxy : QNetworkProxy(QNetworkProxy::DefaultProxy));
+}
+
+bool ProxyManager::routing()
+{
+    return router() && router()->running();
+}
+
+bool ProxyManager::start_router(quint16 port)
+{
+    if (routing())
+        return true;
+    if (!router())
+        router() = new ProxyRouter(QCoreApplication::instance());
+    QString error;
+    if (!router()->start(port, &error)) {
+        Console::printLine(QStringLiteral("The routing proxy could not start (%1); the proxy of the shown "
+                                          "account applies to every account.")
+                               .arg(error));
+        delete router();
+        return false;
+    }
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), router()->port()));
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    qCInfo(lcProxy).noquote()
+        << QStringLiteral("Routing proxy listening on 127.0.0.1:%1").arg(router()->port());
+    return true;
+}
+
+bool ProxyManager::answer_challenge(const QString &account_id, const QString &proxyHost,
+                                    QAuthenticator *authenticator)
+{
+    if (!routing() || !authenticator || proxyHost != u"127.0.0.1"
+        || authenticator->realm() != QLatin1String(ProxyRouter::REALM))
+        return false;
+    const std::optional<RouteTable::Credentials> credentials = router_credentials(account_id);
+    authenticator->setUser(credentials->user);
+    authenticator->setPassword(credentials->secret);
+    return true;
+}
+
+std::optional<RouteTable::Credentials> ProxyManager::router_credentials(const QString &account_id)
+{
+    if (!routing())
+        return std::nullopt;
+    const RouteTable::Credentials credentials = router()->table().credentials(account_id);
+    // Made on the first challenge: the route is in the table before the
+    // engine tries the credentials.
+    route(account_id);
+    return credentials;
+}
+
+void ProxyManager::apply(const QString &account_id)
+{
+    QString typeKey;
+    bool enabled = false;
+    QString prefix;
+    const QNetworkProxy proxy = configured(account_id, &typeKey, &enabled, &prefix);
+    s_appliedAccount = account_id;
+    s_appliedPrefix = prefix;
+
+    if (routing()) {
+        // Only new connections take a changed route; an account's switch
+        // changes nothing for the others.
+        if (account_id.isEmpty()) {
+            for (const QString &key : router()->table().keys())
+                route(key);
+        } else if (router()->table().keys().contains(account_id)) {
+            route(account_id);
+        }
+    } else {
+        QNetworkProxy::setApplicationProxy(proxy);
+        // The web engine follows the desktop's proxy while the toolkit is told to
+        // use the system configuration, and the application proxy only otherwise:
+        // a disabled configuration, or the kind "DefaultProxy", follows the desktop.
+        // (Setting the application proxy drops the system factory, so this comes after.)
+        const bool followDesktop = !enabled || proxy.type() == QNetworkProxy::DefaultProxy;
+        QNetworkProxyFactory::setUseSystemConfiguration(followDesktop);
+    }
 
     if (account_id.isEmpty())
         qCInfo(lcProxy).noquote() << QStringLiteral("Global proxy applied: %1").arg(typeKey);

@@ -1,8 +1,13 @@
 #pragma once
 
-// Sets the application-wide proxy that the web engine of every account uses:
-// the shown account's own configuration when it is switched on, the global
-// one otherwise. Passwords come from the credential store.
+// Computes each account's proxy configuration: its own when it is switched
+// on, the global one otherwise. With the routing proxy running (the normal
+// case), the application proxy points at the router for the whole run and
+// every account's connections take its own configuration at once; without it,
+// the application proxy is switched to the shown account's configuration.
+// Passwords come from the credential store.
+
+#include "services/RouteTable.h"
 
 #include <QHash>
 #include <QList>
@@ -10,7 +15,9 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 
+class QAuthenticator;
 class QObject;
 
 class ProxyManager final
@@ -26,8 +33,23 @@ public:
     };
     static const QList<Kind> PROXY_TYPES;
 
-    // Without an account id the global proxy applies.
+    // Without an account id the global proxy applies (and, with the router,
+    // every account's route is computed again).
     static void apply(const QString &account_id = QString());
+    // Starts the routing proxy (on `port`, or a free one) and points the
+    // application proxy at it; before any web profile is made. Prints why
+    // and returns false when it cannot start, and the program goes on with
+    // the application proxy following the shown account.
+    static bool start_router(quint16 port = 0);
+    static bool routing();
+    // Answers a challenge of the router with the account's own user name and
+    // secret (the empty id: the global configuration, for the program's own
+    // downloads). False, and nothing set, for any other proxy's challenge.
+    static bool answer_challenge(const QString &account_id, const QString &proxyHost,
+                                 QAuthenticator *authenticator);
+    // The user name and secret an account answers the router with (made,
+    // and its route set, on the first call); nothing without the router.
+    static std::optional<RouteTable::Credentials> router_credentials(const QString &account_id);
     static QString get_proxy_description(const QString &key);
     // "proxy/" or "<account id>/proxy/".
     static QString prefixFor(const QString &account_id);
@@ -53,6 +75,11 @@ public:
 
 private:
     static void requestPassword(const QString &prefix);
+    // The configuration in force for an account (or the global one), with
+    // the kind, switch and prefix it was read from.
+    static QNetworkProxy configured(const QString &account_id, QString *typeKey, bool *enabled,
+                                    QString *prefix);
+    static void route(const QString &key);
 
     // Prefix -> password read from the store (or the settings file's value).
     static QHash<QString, QString> s_passwords;

@@ -5,10 +5,12 @@
 #include "compat/ForceDarkMode.h"
 #include "services/AddonsManager.h"
 #include "services/CustomizationsManager.h"
+#include "services/ProxyManager.h"
 #include "webengine/NavigationGate.h"
 #include "webengine/WebClient.h"
 #include "webengine/WebView.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -46,6 +48,12 @@ PageController::PageController(QWebEngineProfile *profile, WebView *parent)
     connect(this, &QWebEnginePage::loadFinished, this, &PageController::_on_load_finished);
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             &PageController::onFeaturePermissionRequested);
+    // The engine keeps proxy credentials per profile: answering the router
+    // with this account's own is what tells its connections from the others'.
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [this](const QUrl &, QAuthenticator *authenticator, const QString &proxyHost) {
+                ProxyManager::answer_challenge(user_id, proxyHost, authenticator);
+            });
 }
 
 int PageController::pageIndex() const

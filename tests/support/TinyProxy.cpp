@@ -52,8 +52,10 @@ QProcessEnvironment environment()
 
 } // namespace LocalProxies
 
-TinyProxy::TinyProxy(const QString &folder)
+TinyProxy::TinyProxy(const QString &folder, const QString &user, const QString &password)
     : m_folder(folder)
+    , m_user(user)
+    , m_password(password)
 {
 }
 
@@ -78,6 +80,8 @@ bool TinyProxy::start()
                               "MaxClients 50\nAllow 127.0.0.1\nDisableViaHeader Yes\n")
                    .arg(QString::number(m_port), logFile)
                    .toUtf8());
+    if (!m_user.isEmpty())
+        conf.write(QStringLiteral("BasicAuth %1 %2\n").arg(m_user, m_password).toUtf8());
     conf.close();
     m_process.setProcessEnvironment(LocalProxies::environment());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -34,7 +34,10 @@ QProcessEnvironment environment();
 class TinyProxy final
 {
 public:
-    explicit TinyProxy(const QString &folder);
+    // With a user name, it asks every client for it and `password`
+    // (Basic authentication).
+    explicit TinyProxy(const QString &folder, const QString &user = QString(),
+                       const QString &password = QString());
     ~TinyProxy();
     TinyProxy(const TinyProxy &) = delete;
     TinyProxy &operator=(const TinyProxy &) = delete;
@@ -49,6 +52,8 @@ public:
 
 private:
     QString m_folder;
+    QString m_user;
+    QString m_password;
     QProcess m_process;
     quint16 m_port = 0;
 };

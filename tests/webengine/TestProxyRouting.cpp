@@ -20,7 +20,9 @@
 
 using namespace WebEngineTest;
 
-// Real proxies from the distribution on loopback: tinyproxy for HTTP and Dante
+// The program as it runs when its routing proxy could not start: the
+// application proxy follows the shown account. Real proxies from the
+// distribution on loopback: tinyproxy for HTTP and Dante
 // for SOCKS 5, each writing its own log. The engine never sends loopback
 // addresses or single-label names through a proxy, so the fake client is
 // served as "tavelo.test", which nss_wrapper (preloaded by the test's
