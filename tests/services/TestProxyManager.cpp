@@ -6,12 +6,14 @@
 #include "services/ProxyManager.h"
 #include "services/SettingsManager.h"
 
+#include <QAuthenticator>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QStandardPaths>
+#include <QTcpServer>
 
 // No session bus here, so no credential store can be reached.
 class TestProxyManager : public QObject
@@ -184,6 +186,30 @@ private slots:
         ProxyManager::apply(QStringLiteral("6"));
         QVERIFY(QNetworkProxy::applicationProxy().password().isEmpty());
         QVERIFY(QNetworkProxy::applicationProxy().user().isEmpty());
+    }
+
+    void aRouterThatCannotStartLeavesTheShownAccountsProxy()
+    {
+        QTcpServer busy;
+        QVERIFY(busy.listen(QHostAddress::LocalHost));
+        configure(QStringLiteral("3/proxy/"), true, QStringLiteral("Socks5Proxy"),
+                  QStringLiteral("s.example"), QStringLiteral("1080"));
+        StdoutCapture out;
+        QVERIFY(!ProxyManager::start_router(busy.serverPort()));
+        QVERIFY(!ProxyManager::routing());
+        QVERIFY2(out.text().contains(QStringLiteral("The routing proxy could not start (")),
+                 qPrintable(out.text()));
+        QVERIFY(
+            out.text().contains(QStringLiteral("the proxy of the shown account applies to every account.")));
+        // Never no proxy when the shown account has one: the application
+        // proxy follows it as before.
+        ProxyManager::apply(QStringLiteral("3"));
+        QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::Socks5Proxy);
+        QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("s.example"));
+        QAuthenticator challenge;
+        QVERIFY(
+            !ProxyManager::answer_challenge(QStringLiteral("3"), QStringLiteral("127.0.0.1"), &challenge));
+        QVERIFY(challenge.user().isEmpty());
     }
 };
 

@@ -1,0 +1,297 @@
+// The routing proxy against a direct connection, on loopback: the time to
+// fetch a 50 MB body, the time of 1,000 small requests, and the CPU the
+// router takes while connections stay open and idle. The site and the client
+// are plain blocking sockets on threads of their own, so the two ways differ
+// only by the router.
+//
+// Usage: tavelo_bench_router [rounds]   (default 5; medians over the rounds)
+
+#include "services/ProxyRouter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t BIG = 50 * 1024 * 1024;
+constexpr int SMALL_REQUESTS = 1000;
+
+int connectTo(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+bool sendAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= size_t(sent);
+    }
+    return true;
+}
+
+bool sendAll(int fd, const std::string &text)
+{
+    return sendAll(fd, text.data(), text.size());
+}
+
+// Reads up to the end of a head; what came after it stays in `rest`.
+std::string readHead(int fd, std::string &rest)
+{
+    std::string data = std::move(rest);
+    rest.clear();
+    char buffer[4096];
+    size_t end;
+    while ((end = data.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return std::string();
+        data.append(buffer, size_t(got));
+    }
+    rest = data.substr(end + 4);
+    return data.substr(0, end + 4);
+}
+
+// One answer: its head, then a body of the declared length. The body's bytes
+// are counted, not kept.
+size_t readAnswer(int fd, std::string &rest)
+{
+    const std::string head = readHead(fd, rest);
+    const size_t at = head.find("Content-Length: ");
+    if (head.empty() || at == std::string::npos)
+        return 0;
+    const size_t length = std::stoul(head.substr(at + 16));
+    size_t have = std::min(rest.size(), length);
+    rest.erase(0, have);
+    static char buffer[256 * 1024];
+    while (have < length) {
+        const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, length - have), 0);
+        if (got <= 0)
+            break;
+        have += size_t(got);
+    }
+    return have;
+}
+
+// The site: "/big" is 50 MB, anything else a few bytes; connections are
+// kept until the client closes them.
+class Site
+{
+public:
+    Site()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 128);
+        socklen_t size = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        m_body.assign(BIG, 'x');
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~Site()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            const int fd = ::accept(m_listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            std::thread([this, fd] { answer(fd); }).detach();
+        }
+    }
+    void answer(int fd)
+    {
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::string rest;
+        for (;;) {
+            const std::string head = readHead(fd, rest);
+            if (head.empty())
+                break;
+            const bool big
+                = head.find(" /big ") != std::string::npos || head.find("/big HTTP") != std::string::npos;
+            const size_t length = big ? m_body.size() : 2;
+            const std::string answer
+                = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+            if (!sendAll(fd, answer) || !sendAll(fd, big ? m_body.data() : "ok", length))
+                break;
+        }
+        ::close(fd);
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::string m_body;
+    std::thread m_thread;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+std::string basic(const RouteTable::Credentials &credentials)
+{
+    return "Proxy-Authorization: Basic "
+        + QByteArray((credentials.user + u':' + credentials.secret).toUtf8()).toBase64().toStdString()
+        + "\r\n";
+}
+
+double cpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    Site site;
+    ProxyRouter router;
+    if (!router.start()) {
+        std::fprintf(stderr, "the router did not start\n");
+        return 1;
+    }
+    const RouteTable::Credentials credentials = router.table().credentials(QStringLiteral("bench"));
+    router.table().set_upstream(QStringLiteral("bench"), QNetworkProxy(QNetworkProxy::NoProxy));
+    const std::string host = "127.0.0.1:" + std::to_string(site.port());
+    const std::string auth = basic(credentials);
+
+    // A connection to the site: directly, or a tunnel through the router.
+    const auto open = [&](bool routed) {
+        if (!routed)
+            return connectTo(site.port());
+        const int fd = connectTo(router.port());
+        std::string rest;
+        sendAll(fd, "CONNECT " + host + " HTTP/1.1\r\nHost: " + host + "\r\n" + auth + "\r\n");
+        if (readHead(fd, rest).rfind("HTTP/1.1 200", 0) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+
+    std::vector<double> bigDirect, bigTunnel, bigAbsolute, eachDirect, eachAbsolute, keptDirect, keptTunnel;
+    QElapsedTimer clock;
+    for (int round = 0; round < rounds; ++round) {
+        // 50 MB: directly, through a tunnel, and as a plain HTTP request.
+        for (const int way : {0, 1, 2}) {
+            clock.start();
+            const int fd = way == 2 ? connectTo(router.port()) : open(way == 1);
+            std::string rest;
+            if (way == 2)
+                sendAll(fd, "GET http://" + host + "/big HTTP/1.1\r\nHost: " + host + "\r\n" + auth + "\r\n");
+            else
+                sendAll(fd, "GET /big HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+            const size_t got = readAnswer(fd, rest);
+            ::close(fd);
+            if (got != BIG) {
+                std::fprintf(stderr, "a 50 MB body came short: %zu bytes\n", got);
+                return 1;
+            }
+            (way == 0 ? bigDirect : way == 1 ? bigTunnel : bigAbsolute).push_back(clock.nsecsElapsed() / 1e6);
+        }
+
+        // 1,000 small requests, each on a connection of its own (plain HTTP).
+        std::vector<double> direct, absolute;
+        for (int i = 0; i < SMALL_REQUESTS; ++i) {
+            for (const bool routed : {false, true}) {
+                clock.start();
+                const int fd = connectTo(routed ? router.port() : site.port());
+                std::string rest;
+                sendAll(fd,
+                        routed ? "GET http://" + host + "/small HTTP/1.1\r\nHost: " + host + "\r\n" + auth
+                                + "\r\n"
+                               : "GET /small HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+                readAnswer(fd, rest);
+                ::close(fd);
+                (routed ? absolute : direct).push_back(clock.nsecsElapsed() / 1e3);
+            }
+        }
+        eachDirect.push_back(median(direct));
+        eachAbsolute.push_back(median(absolute));
+
+        // 1,000 small requests on one open connection (what the web client's
+        // HTTPS and WebSocket traffic does through its tunnels).
+        for (const bool routed : {false, true}) {
+            const int fd = open(routed);
+            std::string rest;
+            std::vector<double> times;
+            for (int i = 0; i < SMALL_REQUESTS; ++i) {
+                clock.start();
+                sendAll(fd, "GET /small HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+                readAnswer(fd, rest);
+                times.push_back(clock.nsecsElapsed() / 1e3);
+            }
+            ::close(fd);
+            (routed ? keptTunnel : keptDirect).push_back(median(times));
+        }
+    }
+
+    // Idle: ten open tunnels, nothing sent for five seconds.
+    std::vector<int> idle;
+    for (int i = 0; i < 10; ++i)
+        idle.push_back(open(true));
+    // The connections of the runs above are gone by then.
+    ::sleep(1);
+    const double cpuBefore = cpuSeconds();
+    ::sleep(5);
+    const double idleCpu = cpuSeconds() - cpuBefore;
+    for (const int fd : idle)
+        ::close(fd);
+
+    std::printf(
+        "50 MB body, median of %d: direct %.1f ms, tunnel %.1f ms (%.2fx), plain HTTP %.1f ms (%.2fx)\n",
+        rounds, median(bigDirect), median(bigTunnel), median(bigTunnel) / median(bigDirect),
+        median(bigAbsolute), median(bigAbsolute) / median(bigDirect));
+    std::printf("small request, own connection, median: direct %.0f us, router %.0f us (+%.3f ms)\n",
+                median(eachDirect), median(eachAbsolute), (median(eachAbsolute) - median(eachDirect)) / 1e3);
+    std::printf("small request, open connection, median: direct %.0f us, tunnel %.0f us (+%.3f ms)\n",
+                median(keptDirect), median(keptTunnel), (median(keptTunnel) - median(keptDirect)) / 1e3);
+    std::printf("idle, 10 open tunnels, 5 s: %.1f ms of CPU\n", idleCpu * 1e3);
+    return 0;
+}
