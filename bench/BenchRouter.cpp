@@ -4,7 +4,10 @@
 // are plain blocking sockets on threads of their own, so the two ways differ
 // only by the router.
 //
-// Usage: tavelo_bench_router [rounds]   (default 5; medians over the rounds)
+// Usage: tavelo_bench_router [rounds] [desktop]
+//   rounds: default 5, medians over the rounds; "desktop": the route follows
+//   the desktop's proxy configuration (none here), as an account without a
+//   proxy of its own does, instead of a direct route.
 
 #include "services/ProxyRouter.h"
 
@@ -197,7 +200,10 @@ int main(int argc, char **argv)
         return 1;
     }
     const RouteTable::Credentials credentials = router.table().credentials(QStringLiteral("bench"));
-    router.table().set_upstream(QStringLiteral("bench"), QNetworkProxy(QNetworkProxy::NoProxy));
+    const bool desktop = argc > 2 && std::strcmp(argv[2], "desktop") == 0;
+    router.table().set_upstream(
+        QStringLiteral("bench"),
+        QNetworkProxy(desktop ? QNetworkProxy::DefaultProxy : QNetworkProxy::NoProxy));
     const std::string host = "127.0.0.1:" + std::to_string(site.port());
     const std::string auth = basic(credentials);
 
@@ -217,7 +223,9 @@ int main(int argc, char **argv)
 
     std::vector<double> bigDirect, bigTunnel, bigAbsolute, eachDirect, eachAbsolute, keptDirect, keptTunnel;
     QElapsedTimer clock;
-    for (int round = 0; round < rounds; ++round) {
+    // The first round warms up (the site's body, the sockets' buffers) and is
+    // not counted.
+    for (int round = -1; round < rounds; ++round) {
         // 50 MB: directly, through a tunnel, and as a plain HTTP request.
         for (const int way : {0, 1, 2}) {
             clock.start();
@@ -233,7 +241,11 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "a 50 MB body came short: %zu bytes\n", got);
                 return 1;
             }
-            (way == 0 ? bigDirect : way == 1 ? bigTunnel : bigAbsolute).push_back(clock.nsecsElapsed() / 1e6);
+            if (round >= 0)
+                (way == 0       ? bigDirect
+                     : way == 1 ? bigTunnel
+                                : bigAbsolute)
+                    .push_back(clock.nsecsElapsed() / 1e6);
         }
 
         // 1,000 small requests, each on a connection of its own (plain HTTP).
@@ -252,8 +264,10 @@ int main(int argc, char **argv)
                 (routed ? absolute : direct).push_back(clock.nsecsElapsed() / 1e3);
             }
         }
-        eachDirect.push_back(median(direct));
-        eachAbsolute.push_back(median(absolute));
+        if (round >= 0) {
+            eachDirect.push_back(median(direct));
+            eachAbsolute.push_back(median(absolute));
+        }
 
         // 1,000 small requests on one open connection (what the web client's
         // HTTPS and WebSocket traffic does through its tunnels).
@@ -268,7 +282,8 @@ int main(int argc, char **argv)
                 times.push_back(clock.nsecsElapsed() / 1e3);
             }
             ::close(fd);
-            (routed ? keptTunnel : keptDirect).push_back(median(times));
+            if (round >= 0)
+                (routed ? keptTunnel : keptDirect).push_back(median(times));
         }
     }
 

@@ -14,8 +14,12 @@ ProxyRouter::ProxyRouter(QObject *parent)
 
 ProxyRouter::~ProxyRouter()
 {
-    if (m_server)
-        QMetaObject::invokeMethod(m_server, &QObject::deleteLater);
+    // The server and its connections go on their own thread, before it ends.
+    if (m_server) {
+        QTcpServer *server = m_server;
+        QMetaObject::invokeMethod(
+            m_server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    }
     m_thread.quit();
     m_thread.wait();
 }

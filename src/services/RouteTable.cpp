@@ -31,9 +31,9 @@ RouteTable::Credentials RouteTable::credentials(const QString &key)
     auto entry = m_entries.find(user);
     if (entry == m_entries.end()) {
         // 256 bits from the system's generator, as text a Basic credential can carry.
-        QByteArray random(32, Qt::Uninitialized);
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()),
-                                              random.size() / qsizetype(sizeof(quint32)));
+        quint32 words[8];
+        QRandomGenerator::system()->fillRange(words);
+        const QByteArray random(reinterpret_cast<const char *>(words), sizeof words);
         // Until an upstream is set, follow the desktop, as a configuration
         // that is not switched on does.
         entry

@@ -2,10 +2,13 @@
 
 #include "services/RouteTable.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
 #include <QTcpSocket>
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -60,6 +63,34 @@ bool splitAuthority(const QByteArray &authority, quint16 defaultPort, QByteArray
     return *port != 0 && validHost(*host);
 }
 
+// The desktop's proxy for an address. Asking the desktop (libproxy: its
+// settings, the environment, a PAC script) takes milliseconds, which a new
+// connection should not wait each time, so an answer is kept for a minute
+// per scheme, host and port; a changed desktop setting reaches new
+// connections within that minute.
+QNetworkProxy desktopProxyFor(const QUrl &url)
+{
+    struct Known
+    {
+        QNetworkProxy proxy;
+        qint64 until = 0;
+    };
+    // Only the router's thread asks.
+    thread_local QHash<QString, Known> known;
+    constexpr qint64 KEEP_MS = 60000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString key = url.toString();
+    const auto found = known.constFind(key);
+    if (found != known.constEnd() && found->until > now)
+        return found->proxy;
+    const QList<QNetworkProxy> answer = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    const QNetworkProxy proxy = answer.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : answer.first();
+    if (known.size() > 1000)
+        known.clear();
+    known.insert(key, Known {proxy, now + KEEP_MS});
+    return proxy;
+}
+
 } // namespace
 
 RouterConnection::RouterConnection(QTcpSocket *client, std::shared_ptr<const RouteTable> table,
@@ -90,10 +121,14 @@ RouterConnection::RouterConnection(QTcpSocket *client, std::shared_ptr<const Rou
     });
     connect(m_client, &QTcpSocket::disconnected, this, [this] {
         m_clientEnded = true;
-        if (m_state == State::Piping)
+        if (m_state == State::Piping) {
             closeIfDone();
-        else
+        } else if (m_state != State::Closing) {
+            m_state = State::Closing;
             deleteLater();
+        } else {
+            deleteLater();
+        }
     });
     m_timeout.start();
     readHead();
@@ -214,13 +249,12 @@ void RouterConnection::open(const QNetworkProxy &upstream, const Request &reques
     QNetworkProxy hop = upstream;
     if (hop.type() == QNetworkProxy::DefaultProxy) {
         // Following the desktop: asked here, on the router's thread, because
-        // the answer may take a network round of its own.
+        // the answer may take a network round of its own (a PAC script).
         QUrl url;
         url.setScheme(m_tunnel ? QStringLiteral("https") : QStringLiteral("http"));
         url.setHost(hostName);
         url.setPort(port);
-        const QList<QNetworkProxy> found = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
-        hop = found.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : found.first();
+        hop = desktopProxyFor(url);
     }
     QNetworkProxy::ProxyType type = hop.type();
     if (type == QNetworkProxy::HttpCachingProxy)
@@ -260,11 +294,11 @@ void RouterConnection::open(const QNetworkProxy &upstream, const Request &reques
         if (m_tunnel) {
             m_forward
                 = "CONNECT " + authority + version + "\r\nHost: " + authority + "\r\n" + basic(hop) + "\r\n";
-            m_awaitTunnel = true;
         } else {
             m_forward = rewrite(request, request.method + ' ' + request.target + version, hop) + m_buffer;
             m_buffer.clear();
         }
+        m_awaitAnswer = true;
     } else {
         if (type == QNetworkProxy::Socks5Proxy) {
             if (!hop.port())
@@ -312,7 +346,7 @@ void RouterConnection::upstreamConnected()
     if (!m_forward.isEmpty())
         m_upstream->write(m_forward);
     m_forward.clear();
-    if (m_awaitTunnel) {
+    if (m_awaitAnswer) {
         m_state = State::Upstream;
         return;
     }
@@ -321,24 +355,29 @@ void RouterConnection::upstreamConnected()
 
 void RouterConnection::readUpstreamAnswer()
 {
-    m_forward += m_upstream->readAll();
-    const qsizetype end = m_forward.indexOf("\r\n\r\n");
+    m_answer += m_upstream->readAll();
+    const qsizetype end = m_answer.indexOf("\r\n\r\n");
     if (end < 0) {
-        if (m_forward.size() > MAX_HEAD)
+        if (m_answer.size() > MAX_HEAD)
             fail("502 Bad Gateway");
         return;
     }
-    const QList<QByteArray> status = m_forward.left(m_forward.indexOf("\r\n")).split(' ');
-    if (status.size() < 2 || !status.at(0).startsWith("HTTP/1.") || !status.at(1).startsWith('2')) {
-        // Also a refusal of the stored user and password: the client could
-        // not answer it, because its credentials are the router's.
+    const QList<QByteArray> status = m_answer.left(m_answer.indexOf("\r\n")).split(' ');
+    const QByteArray code
+        = status.size() >= 2 && status.at(0).startsWith("HTTP/1.") ? status.at(1) : QByteArray();
+    // The upstream refusing the stored user and password: passed on, its
+    // challenge would reach the engine as the router's own, which the
+    // account would answer with its router secret, again and again.
+    if (code.isEmpty() || code == "407" || (m_tunnel && !code.startsWith('2'))) {
         fail("502 Bad Gateway");
         return;
     }
-    // What follows the answer already belongs to the tunnel.
-    const QByteArray early = m_forward.mid(end + 4);
-    m_forward.clear();
-    startPiping("HTTP/1.1 200 Connection established\r\n\r\n" + early);
+    QByteArray answer = std::exchange(m_answer, QByteArray());
+    if (m_tunnel) {
+        // What follows the upstream's answer already belongs to the tunnel.
+        answer = "HTTP/1.1 200 Connection established\r\n\r\n" + answer.mid(end + 4);
+    }
+    startPiping(answer);
 }
 
 void RouterConnection::startPiping(const QByteArray &toClient)

@@ -31,7 +31,7 @@ private:
     enum class State {
         Head, // reading the client's request head
         Opening, // connecting to the upstream
-        Upstream, // waiting for an upstream HTTP proxy's answer to CONNECT
+        Upstream, // waiting for the head of an upstream HTTP proxy's answer
         Piping, // copying both ways
         Closing,
     };
@@ -73,8 +73,9 @@ private:
     QByteArray m_forward;
     // The request was CONNECT.
     bool m_tunnel = false;
-    // The upstream is an HTTP proxy asked for a tunnel.
-    bool m_awaitTunnel = false;
+    // The upstream is an HTTP proxy, whose answer is read before it is passed on.
+    bool m_awaitAnswer = false;
+    QByteArray m_answer;
     bool m_clientEnded = false;
     bool m_upstreamEnded = false;
     QTimer m_timeout;

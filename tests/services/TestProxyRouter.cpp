@@ -264,13 +264,42 @@ private slots:
             client.send(plainGet());
             head = client.head();
         }
-        QCOMPARE(head.startsWith("HTTP/1.1 200 "), passes);
-        // A refused tunnel is the router's failure to reach the site, never
-        // a challenge the engine would answer with the router's credentials.
-        if (tunnel && !passes)
-            QVERIFY2(head.startsWith("HTTP/1.1 502 "), head.constData());
+        QVERIFY2(head.startsWith("HTTP/1.1 200 ") == passes, head.constData());
+        // A refusal never reaches the engine as a proxy challenge, which it
+        // would answer with the router's credentials: a refused tunnel is the
+        // router's failure to reach the site, and a plain request gets what
+        // tinyproxy answers (401) with a 407 turned into the same failure.
+        if (!passes)
+            QVERIFY2(tunnel ? head.startsWith("HTTP/1.1 502 ") : !head.contains(" 407 "), head.constData());
         client.rest();
         QCOMPARE(m_site->requests().size(), passes ? 1 : 0);
+    }
+
+    // An upstream that challenges with the router's own realm: passed on, the
+    // engine would answer it with the account's router secret, without end.
+    void anUpstreamChallengeIsNotPassedOn()
+    {
+        QTcpServer challenger;
+        challenger.setProxy(QNetworkProxy::NoProxy);
+        QVERIFY(challenger.listen(QHostAddress::LocalHost));
+        QObject::connect(&challenger, &QTcpServer::newConnection, &challenger, [&challenger] {
+            QTcpSocket *socket = challenger.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->write("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                              "Proxy-Authenticate: Basic realm=\"Tavelo\"\r\nContent-Length: 0\r\n\r\n");
+            });
+        });
+        const QString key = QStringLiteral("challenged");
+        const RouteTable::Credentials credentials = m_router->table().credentials(key);
+        m_router->table().set_upstream(key, upstream(QNetworkProxy::HttpProxy, challenger.serverPort()));
+        for (const QByteArray &request :
+             {get(authorization(credentials)), connect(authorization(credentials))}) {
+            Client client(m_router->port());
+            client.send(request);
+            const QByteArray head = client.head();
+            QVERIFY2(head.startsWith("HTTP/1.1 502 "), head.constData());
+            QVERIFY(!head.contains("Proxy-Authenticate"));
+        }
     }
 
     void aChangedRouteTakesOnlyNewConnections()
