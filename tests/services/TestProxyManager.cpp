@@ -32,20 +32,6 @@ private:
         SettingsManager::set(prefix + QStringLiteral("user"), user);
     }
 
-    static QByteArray everythingWritten()
-    {
-        SettingsManager::_get_settings()->sync();
-        QByteArray all;
-        const QString root = qEnvironmentVariable("TAVELO_TEST_ROOT");
-        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly))
-                all += file.readAll();
-        }
-        return all;
-    }
-
 private slots:
     void init()
     {
@@ -73,7 +59,7 @@ private slots:
         QCOMPARE(log.text().count(QStringLiteral("kept in memory for this run only")), 1);
         QVERIFY(!log.text().contains(canary));
         QVERIFY(!out.text().contains(canary));
-        QVERIFY(!everythingWritten().contains(canary.toUtf8()));
+        QVERIFY(!TestSupport::everythingWritten().contains(canary.toUtf8()));
         QVERIFY(!SettingsManager::contains(QStringLiteral("proxy/password")));
         CredentialStore::deletePassword(QStringLiteral("proxy/password"));
         std::optional<std::optional<QString>> answer;

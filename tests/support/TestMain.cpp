@@ -1,6 +1,10 @@
 #include "TestMain.h"
 
+#include "services/SettingsManager.h"
+
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QSettings>
 #include <QtGlobal>
 #include <cstdio>
@@ -33,6 +37,20 @@ void completeOnboarding(const QString &configHome)
     file.setValue(QStringLiteral("onboarding/completed"), true);
     file.setValue(QStringLiteral("onboarding/version"), 2);
     file.setValue(QStringLiteral("onboarding/last_environment"), QStringLiteral("local"));
+}
+
+QByteArray everythingWritten()
+{
+    SettingsManager::_get_settings()->sync();
+    QByteArray all;
+    QDirIterator it(qEnvironmentVariable("TAVELO_TEST_ROOT"), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            all += file.readAll();
+    }
+    return all;
 }
 
 } // namespace TestSupport

@@ -17,6 +17,10 @@ void requireSandbox();
 // program before: a program started afterwards goes straight to its window.
 void completeOnboarding(const QString &configHome = QString());
 
+// Every file under the test's folders (settings written out first), in one
+// piece: what a secret must never be found in.
+QByteArray everythingWritten();
+
 } // namespace TestSupport
 
 #define TAVELO_TEST_GUILESS_MAIN(TestObject)                                                                 \

@@ -16,9 +16,6 @@
 #include "ui_Settings.h"
 #include "webengine/WebView.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,10 +28,10 @@ using namespace WebEngineTest;
 // Every account at once through its own proxy, by way of the routing proxy:
 // account 1 behind tinyproxy, account 2 behind Dante (SOCKS 5), account 3
 // with no proxy of its own and none configured globally (so it follows the
-// desktop, which here has none). The fake client is served as "tavelo.test"
-// (nss_wrapper), because the engine sends loopback addresses past any proxy.
-// Every request reaches the fake client once, whichever way it came, so the
-// direct ones are those that neither proxy logged.
+// desktop, which in a test has none: run-test clears the proxy variables). The fake client is served as
+// "tavelo.test" (nss_wrapper), because the engine sends loopback addresses past any proxy. Every request
+// reaches the fake client once, whichever way it came, so the direct ones are those that neither proxy
+// logged.
 class TestAccountProxies : public QObject
 {
     Q_OBJECT
@@ -128,29 +125,10 @@ private:
         }
     }
 
-    // Every file the test's program wrote, in one piece.
-    static QByteArray everythingWritten()
-    {
-        SettingsManager::_get_settings()->sync();
-        QByteArray all;
-        QDirIterator it(qEnvironmentVariable("TAVELO_TEST_ROOT"), QDir::Files | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly))
-                all += file.readAll();
-        }
-        return all;
-    }
-
 private slots:
     void initTestCase()
     {
         m_log = std::make_unique<LogCapture>();
-        // The desktop of this test has no proxy.
-        for (const char *name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                                 "ALL_PROXY", "no_proxy", "NO_PROXY"})
-            qunsetenv(name);
         m_server = LocalProxies::serveFakeClient(this);
         QVERIFY(m_server);
         m_http = std::make_unique<TinyProxy>(m_dir.path());
@@ -200,7 +178,7 @@ private slots:
         m_window->browser->shutdown();
         m_window.reset();
         // The router's secrets are in no log line and no file.
-        const QByteArray written = everythingWritten();
+        const QByteArray written = TestSupport::everythingWritten();
         for (const QString &secret : std::as_const(secrets)) {
             QVERIFY(!m_log->text().contains(secret));
             QVERIFY(!written.contains(secret.toLatin1()));

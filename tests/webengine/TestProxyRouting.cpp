@@ -1,3 +1,4 @@
+#include "DanteProxy.h"
 #include "TinyProxy.h"
 #include "WebEngineTest.h"
 
@@ -10,7 +11,6 @@
 #include "webengine/WebView.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -35,57 +35,18 @@ private:
     LoopbackServer *m_server = nullptr;
     QTemporaryDir m_dir;
     std::unique_ptr<TinyProxy> m_http;
-    QProcess m_socks;
-    quint16 m_socksPort = 0;
+    std::unique_ptr<DanteProxy> m_socks;
     std::unique_ptr<MainWindow> m_window;
-
-    QString readLog(const QString &name) const
-    {
-        QFile log(m_dir.filePath(name));
-        if (!log.open(QIODevice::ReadOnly))
-            return QString();
-        return QString::fromUtf8(log.readAll());
-    }
 
     // Requests for the fake client that tinyproxy forwarded.
     int viaHttp() const { return m_http->forwarded(LocalProxies::clientAddress(m_server)); }
     // Connections to the fake client that Dante opened.
-    int viaSocks() const
-    {
-        const QString target = QStringLiteral(" 127.0.0.1.%1").arg(m_server->port());
-        int count = 0;
-        for (const QString &line : readLog(QStringLiteral("sockd.log")).split(u'\n'))
-            count += line.contains(QStringLiteral("tcp/connect [: ")) && line.trimmed().endsWith(target) ? 1
-                                                                                                         : 0;
-        return count;
-    }
+    int viaSocks() const { return m_socks->connectionsTo(m_server->port()); }
     // Requests the fake client answered, through a proxy or not.
     int served() const
     {
         return int(m_server->requests().count(QStringLiteral("%1:%2/").arg(
             QLatin1String(LocalProxies::HOST), QString::number(m_server->port()))));
-    }
-
-    void startSocksProxy()
-    {
-        m_socksPort = LocalProxies::freePort();
-        QFile conf(m_dir.filePath(QStringLiteral("sockd.conf")));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write(QStringLiteral("logoutput: %1\ninternal: 127.0.0.1 port = %2\nexternal: 127.0.0.1\n"
-                                  "socksmethod: none\nclientmethod: none\nuser.privileged: root\n"
-                                  "user.unprivileged: root\n"
-                                  "client pass {\n from: 127.0.0.0/8 to: 0.0.0.0/0\n log: connect\n}\n"
-                                  "socks pass {\n from: 127.0.0.0/8 to: 0.0.0.0/0\n log: connect\n}\n")
-                       .arg(m_dir.filePath(QStringLiteral("sockd.log")))
-                       .arg(m_socksPort)
-                       .toUtf8());
-        conf.close();
-        m_socks.setProcessEnvironment(LocalProxies::environment());
-        m_socks.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_socks.start(QStringLiteral("/usr/sbin/danted"),
-                      {QStringLiteral("-f"), conf.fileName(), QStringLiteral("-p"),
-                       m_dir.filePath(QStringLiteral("sockd.pid"))});
-        QVERIFY(m_socks.waitForStarted());
     }
 
     // Waits until neither proxy has logged anything new for a moment (late
@@ -127,8 +88,8 @@ private slots:
 
         m_http = std::make_unique<TinyProxy>(m_dir.path());
         QVERIFY(m_http->start());
-        startSocksProxy();
-        QTRY_VERIFY_WITH_TIMEOUT(LocalProxies::listening(m_socksPort), 10000);
+        m_socks = std::make_unique<DanteProxy>(m_dir.path());
+        QVERIFY(m_socks->start());
 
         SettingsManager::set(QStringLiteral("proxy/proxyEnable"), true);
         SettingsManager::set(QStringLiteral("proxy/proxyType"), QStringLiteral("HttpProxy"));
@@ -137,7 +98,7 @@ private slots:
         SettingsManager::set(QStringLiteral("3/proxy/proxyEnable"), true);
         SettingsManager::set(QStringLiteral("3/proxy/proxyType"), QStringLiteral("Socks5Proxy"));
         SettingsManager::set(QStringLiteral("3/proxy/hostName"), QStringLiteral("127.0.0.1"));
-        SettingsManager::set(QStringLiteral("3/proxy/port"), QString::number(m_socksPort));
+        SettingsManager::set(QStringLiteral("3/proxy/port"), QString::number(m_socks->port()));
         for (int i = 0; i < 3; ++i)
             QVERIFY(User::create_new_user());
 
@@ -159,8 +120,7 @@ private slots:
             m_window->browser->shutdown();
         m_window.reset();
         m_http.reset();
-        m_socks.terminate();
-        m_socks.waitForFinished();
+        m_socks.reset();
     }
 
     void accountWithItsOwnSocksProxy()
