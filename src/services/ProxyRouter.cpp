@@ -14,12 +14,9 @@ ProxyRouter::ProxyRouter(QObject *parent)
 
 ProxyRouter::~ProxyRouter()
 {
-    // The server and its connections go on their own thread, before it ends.
-    if (m_server) {
-        QTcpServer *server = m_server;
-        QMetaObject::invokeMethod(
-            m_server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    }
+    // Ending the thread deletes the server and its connections there (see
+    // start); a call posted to it could be dropped when the application
+    // object is already gone.
     m_thread.quit();
     m_thread.wait();
 }
@@ -31,6 +28,10 @@ bool ProxyRouter::start(quint16 port, QString *error)
     if (!m_server) {
         m_server = new QTcpServer;
         m_server->moveToThread(&m_thread);
+        QTcpServer *server = m_server;
+        // Emitted on the router's thread as it ends, while its event
+        // dispatcher still exists.
+        connect(&m_thread, &QThread::finished, [server] { delete server; });
         m_thread.start();
     }
     const std::shared_ptr<const RouteTable> table = m_table;
