@@ -16,8 +16,8 @@ namespace {
 constexpr qsizetype MAX_HEAD = 64 * 1024;
 // Bytes read ahead of a slower side, per direction: enough to keep loopback
 // busy, small enough that a stalled side holds little memory.
-constexpr qint64 WINDOW = 512 * 1024;
-constexpr qint64 CHUNK = 128 * 1024;
+constexpr qint64 WINDOW = 256 * 1024;
+constexpr qint64 CHUNK = 64 * 1024;
 // A client that sends no complete head, or an upstream that neither connects
 // nor answers, in this long is given up.
 constexpr int TIMEOUT_MS = 30000;
