@@ -167,6 +167,67 @@ private:
     std::thread m_thread;
 };
 
+// The floor for any relay: a thread a direction copying with plain blocking
+// calls, nothing else. On loopback, where moving the bytes is the whole cost,
+// every relay at least doubles it; this shows by how much here.
+class BareRelay
+{
+public:
+    explicit BareRelay(quint16 target)
+        : m_target(target)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 16);
+        socklen_t size = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~BareRelay()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    static void copy(int from, int to)
+    {
+        static thread_local char buffer[256 * 1024];
+        ssize_t got;
+        while ((got = ::recv(from, buffer, sizeof buffer, 0)) > 0)
+            if (!sendAll(to, buffer, size_t(got)))
+                break;
+        ::shutdown(to, SHUT_WR);
+    }
+    void serve()
+    {
+        for (;;) {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            const int upstream = connectTo(m_target);
+            std::thread([client, upstream] {
+                std::thread back([client, upstream] { copy(upstream, client); });
+                copy(client, upstream);
+                back.join();
+                ::close(client);
+                ::close(upstream);
+            }).detach();
+        }
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    quint16 m_target = 0;
+    std::thread m_thread;
+};
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -194,6 +255,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     Site site;
+    BareRelay bare(site.port());
     ProxyRouter router;
     if (!router.start()) {
         std::fprintf(stderr, "the router did not start\n");
@@ -221,15 +283,19 @@ int main(int argc, char **argv)
         return fd;
     };
 
-    std::vector<double> bigDirect, bigTunnel, bigAbsolute, eachDirect, eachAbsolute, keptDirect, keptTunnel;
+    std::vector<double> bigDirect, bigBare, bigTunnel, bigAbsolute, eachDirect, eachAbsolute, keptDirect,
+        keptTunnel;
     QElapsedTimer clock;
     // The first round warms up (the site's body, the sockets' buffers) and is
     // not counted.
     for (int round = -1; round < rounds; ++round) {
-        // 50 MB: directly, through a tunnel, and as a plain HTTP request.
-        for (const int way : {0, 1, 2}) {
+        // 50 MB: directly, through a tunnel, as a plain HTTP request, and
+        // through the bare relay.
+        for (const int way : {0, 1, 2, 3}) {
             clock.start();
-            const int fd = way == 2 ? connectTo(router.port()) : open(way == 1);
+            const int fd = way == 3 ? connectTo(bare.port())
+                : way == 2          ? connectTo(router.port())
+                                    : open(way == 1);
             std::string rest;
             if (way == 2)
                 sendAll(fd, "GET http://" + host + "/big HTTP/1.1\r\nHost: " + host + "\r\n" + auth + "\r\n");
@@ -244,7 +310,8 @@ int main(int argc, char **argv)
             if (round >= 0)
                 (way == 0       ? bigDirect
                      : way == 1 ? bigTunnel
-                                : bigAbsolute)
+                     : way == 2 ? bigAbsolute
+                                : bigBare)
                     .push_back(clock.nsecsElapsed() / 1e6);
         }
 
@@ -303,6 +370,8 @@ int main(int argc, char **argv)
         "50 MB body, median of %d: direct %.1f ms, tunnel %.1f ms (%.2fx), plain HTTP %.1f ms (%.2fx)\n",
         rounds, median(bigDirect), median(bigTunnel), median(bigTunnel) / median(bigDirect),
         median(bigAbsolute), median(bigAbsolute) / median(bigDirect));
+    std::printf("50 MB body through a bare relay (the floor for any relay), median: %.1f ms (%.2fx)\n",
+                median(bigBare), median(bigBare) / median(bigDirect));
     std::printf("small request, own connection, median: direct %.0f us, router %.0f us (+%.3f ms)\n",
                 median(eachDirect), median(eachAbsolute), (median(eachAbsolute) - median(eachDirect)) / 1e3);
     std::printf("small request, open connection, median: direct %.0f us, tunnel %.0f us (+%.3f ms)\n",
