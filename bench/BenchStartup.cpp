@@ -13,6 +13,7 @@
 
 #include "models/User.h"
 #include "resources/UserIcon.h"
+#include "services/ProcessMemory.h"
 #include "services/SettingsManager.h"
 
 #include <QCoreApplication>
@@ -34,28 +35,6 @@ struct Sample
     double startMs = 0;
     double pssMiB = 0;
 };
-
-QList<qint64> descendants(qint64 root)
-{
-    QHash<qint64, QList<qint64>> children;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children[fields.at(1).toLongLong()] << pid;
-    }
-    QList<qint64> tree {root};
-    for (qsizetype i = 0; i < tree.size(); ++i)
-        tree += children.value(tree.at(i));
-    return tree;
-}
 
 // The largest mappings of a process by PSS (anonymous memory as "[anon]"),
 // to see where a difference between the programs lies.
@@ -90,15 +69,10 @@ double pssMiB(qint64 root)
 {
     const bool detail = qEnvironmentVariableIsSet("TAVELO_BENCH_DETAIL");
     qint64 kib = 0;
-    for (const qint64 pid : descendants(root)) {
-        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-        if (!rollup.open(QIODevice::ReadOnly))
+    for (const qint64 pid : ProcessMemory::tree(root)) {
+        const qint64 own = ProcessMemory::pss_kib(pid);
+        if (own < 0)
             continue;
-        qint64 own = 0;
-        for (const QByteArray &line : rollup.readAll().split('\n')) {
-            if (line.startsWith("Pss:"))
-                own += line.mid(4).trimmed().split(' ').first().toLongLong();
-        }
         kib += own;
         if (detail) {
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
@@ -119,7 +93,7 @@ double pssMiB(qint64 root)
 
 void stopTree(QProcess &process)
 {
-    const QList<qint64> tree = descendants(process.processId());
+    const QList<qint64> tree = ProcessMemory::tree(process.processId());
     process.terminate();
     if (!process.waitForFinished(15000))
         process.kill();

@@ -14,6 +14,8 @@
 #include "resources/SystemIcon.h"
 #include "resources/UserIcon.h"
 #include "services/DoNotDisturb.h"
+#include "services/IdleSuspension.h"
+#include "services/ProcessMemory.h"
 #include "services/ProxyManager.h"
 #include "services/SettingsManager.h"
 #include "services/SysTrayManager.h"
@@ -83,6 +85,8 @@ Browser::Browser(MainWindow *parent_)
                 [this] { OnboardingDialog::show_flatpak_permissions_dialog(this); });
     }
 
+    _set_up_suspension();
+
     if (User::count_users() == 0)
         User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
     user_list = User::select();
@@ -136,11 +140,61 @@ void Browser::_update_buttons(ThemeManager::Type, compat::ColorScheme scheme)
     }
 }
 
+void Browser::_set_up_suspension()
+{
+    suspension = new IdleSuspension(this);
+    suspension->set_busy_check([this](const QString &accountId) {
+        const WebView *view = viewFor(accountId);
+        return view && view->has_work_in_progress();
+    });
+    suspension->set_memory_probe([] { return ProcessMemory::tree_pss_kib(); });
+    connect(suspension, &IdleSuspension::suspend_requested, this, &Browser::_suspend_account);
+    connect(suspension, &IdleSuspension::wake_requested, this, [this](const QString &accountId) {
+        if (WebView *view = viewFor(accountId))
+            view->wake();
+    });
+    connect(suspension, &IdleSuspension::count_settled, this, [this](const QString &accountId, int count) {
+        if (WebView *view = viewFor(accountId))
+            _show_count(page_buttons.value(view->page_index), count);
+    });
+    connect(suspension, &IdleSuspension::state_changed, this, &Browser::_show_sleep);
+}
+
+void Browser::_suspend_account(const QString &accountId)
+{
+    WebView *view = viewFor(accountId);
+    if (view && view != ui->pages->currentWidget() && view->suspend())
+        return;
+    // It could not sleep after all (shown, devtools open, or gone): it stays
+    // awake and its idle time starts again.
+    suspension->wake(accountId);
+}
+
+void Browser::_show_sleep(const QString &accountId)
+{
+    WebView *view = viewFor(accountId);
+    PageButton *button = view ? page_buttons.value(view->page_index) : nullptr;
+    if (!button)
+        return;
+    const IdleSuspension::State state = suspension->state(accountId);
+    if (state == IdleSuspension::State::Awake) {
+        button->set_asleep(QDateTime(), QDateTime());
+    } else {
+        button->set_asleep(suspension->asleep_since(accountId), suspension->checked_at(accountId));
+    }
+}
+
 void Browser::_add_page(const UserPtr &user)
 {
     const int index = ++page_count;
     auto *view = new WebView(user, index);
     connect(view, &WebView::update_button_signal, this, &Browser::update_page_button_number_notifications);
+    connect(view, &QWebEngineView::loadFinished, this, [this, view](bool ok) {
+        if (ok && view->user)
+            suspension->note_loaded(view->user->id());
+    });
+    if (user->enable())
+        suspension->track(user->id());
     ui->pages->addWidget(view);
 
     auto *button = new PageButton(user, index, ui->browser_sidebar);
@@ -173,10 +227,13 @@ QList<WebView *> Browser::webViews() const
 
 WebView *Browser::viewFor(const UserPtr &user) const
 {
-    if (!user)
-        return nullptr;
+    return user ? viewFor(user->id()) : nullptr;
+}
+
+WebView *Browser::viewFor(const QString &accountId) const
+{
     for (WebView *view : webViews()) {
-        if (view->user && view->user->id() == user->id())
+        if (view->user && view->user->id() == accountId)
             return view;
     }
     return nullptr;
@@ -211,6 +268,8 @@ void Browser::switch_to_page(WebView *page, PageButton *button)
     storeScreenshot(ui->pages->currentWidget());
     for (PageButton *other : std::as_const(page_buttons))
         other->unselected();
+    // A sleeping account wakes before it is shown.
+    suspension->set_shown(page->user->id());
     ui->pages->setCurrentWidget(page);
     _last_active_webview = page;
     const QNetworkProxy previous = QNetworkProxy::applicationProxy();
@@ -274,7 +333,10 @@ void Browser::disable_page(const UserPtr &user)
         if (user->enable()) {
             button->show();
             view->enable_page();
+            suspension->track(user->id());
         } else {
+            suspension->forget(user->id());
+            button->set_asleep(QDateTime(), QDateTime());
             view->disable_page();
         }
     }
@@ -285,6 +347,8 @@ void Browser::disable_page(const UserPtr &user)
 void Browser::delete_page(const UserPtr &user)
 {
     PageButton *button = buttonFor(user);
+    if (user)
+        suspension->forget(user->id());
     if (WebView *view = viewFor(user)) {
         ui->pages->removeWidget(view);
         view->shutdown();
@@ -353,6 +417,21 @@ void Browser::_update_user_menu()
 void Browser::update_page_button_number_notifications(int page_index, int count)
 {
     PageButton *button = page_buttons.value(page_index);
+    if (!button)
+        return;
+    if (const UserPtr user = button->user()) {
+        suspension->note_count(user->id(), count);
+        // While a sleeping account is checked its client loads from scratch
+        // and passes through counts it does not mean; its button keeps the
+        // last known one until the count settles.
+        if (suspension->state(user->id()) != IdleSuspension::State::Awake)
+            return;
+    }
+    _show_count(button, count);
+}
+
+void Browser::_show_count(PageButton *button, int count)
+{
     // The title changes far more often than the count (every load, every
     // chat opened): redrawing the same badge and tray icon costs two SVG
     // renderings each time, at start-up for every account.
@@ -422,6 +501,7 @@ void Browser::show_grid_view()
     }
     for (PageButton *button : std::as_const(page_buttons))
         button->unselected();
+    suspension->set_shown(QString());
     ui->pages->setCurrentIndex(ui->pages->indexOf(grid_scroll));
 }
 

@@ -16,6 +16,7 @@ namespace Ui {
 class Browser;
 }
 class MainWindow;
+class IdleSuspension;
 class PageButton;
 class QAction;
 class QGridLayout;
@@ -49,6 +50,8 @@ public:
     int grid_page_index = 0;
     QPushButton *btn_grid_view = nullptr;
     QPushButton *btn_flatpak_help = nullptr;
+    // Puts idle accounts to sleep and wakes them to check their counts.
+    IdleSuspension *suspension = nullptr;
 
     void add_new_user(const UserPtr &user = nullptr);
     void disable_page(const UserPtr &user);
@@ -73,6 +76,7 @@ public:
     // The views in stack order, without the grid page.
     QList<WebView *> webViews() const;
     WebView *viewFor(const UserPtr &user) const;
+    WebView *viewFor(const QString &accountId) const;
     PageButton *buttonFor(const UserPtr &user) const;
 
 public slots:
@@ -84,6 +88,10 @@ private:
     void _select_default_page();
     void _update_user_menu();
     void _handle_page_button_click(WebView *page, PageButton *button);
+    void _set_up_suspension();
+    void _suspend_account(const QString &accountId);
+    void _show_count(PageButton *button, int count);
+    void _show_sleep(const QString &accountId);
     QPushButton *makeActionButton(const QString &toolTip);
 
     QList<QPointer<QAction>> m_userActions;

@@ -4,9 +4,11 @@
 #include "controllers/Browser.h"
 #include "controllers/MainWindow.h"
 #include "controllers/QuietHoursEditor.h"
+#include "controllers/SleepChoices.h"
 #include "controllers/SoundChooser.h"
 #include "resources/UserIcon.h"
 #include "services/DoNotDisturb.h"
+#include "services/IdleSuspension.h"
 #include "services/SettingsManager.h"
 #include "ui_CardUser.h"
 #include "webengine/WebView.h"
@@ -78,6 +80,12 @@ void CardUser::_setup_ui()
     ui->gridLayout->addWidget(quiet_hours, 3, 0, 1, 3);
     sound = new SoundChooser(this);
     ui->gridLayout->addWidget(sound, 4, 0, 1, 3);
+    sleep_selector = new QComboBox(this);
+    sleep_selector->setObjectName(QStringLiteral("sleep_selector"));
+    sleep_selector->setToolTip(tr("Put this account to sleep when it has not been shown for a while; "
+                                  "it keeps its unread count and wakes when you open it"));
+    sleep_selector->setAccessibleName(tr("Sleep when idle"));
+    ui->gridLayout->addWidget(sleep_selector, 5, 0, 1, 3);
 }
 
 void CardUser::_setup_signals()
@@ -115,6 +123,11 @@ void CardUser::_setup_signals()
         set_quiet_hours(user, hours);
         _update_user_icon();
     });
+    connect(sleep_selector, &QComboBox::activated, this, [this](int index) {
+        SettingsManager::set(IdleSuspension::idle_key(user->id()), sleep_selector->itemData(index).toInt());
+        if (Browser *browser = container())
+            browser->suspension->check();
+    });
     connect(sound, &SoundChooser::edited, this,
             [this](const NotificationSound &chosen) { chosen.save(user->id()); });
     // A period that starts or ends while the page is open.
@@ -128,6 +141,7 @@ void CardUser::_load_data()
     ui->silence->setChecked(!SettingsManager::get(notification_key(user), true).toBool());
     quiet_hours->setValue(QuietHours::load(user->id()));
     sound->setValue(NotificationSound::load(user->id()));
+    SleepChoices::fill_account(sleep_selector, IdleSuspension::account_choice(user->id()));
 }
 
 void CardUser::_update_user_icon()

@@ -51,6 +51,8 @@ public:
     Ui::CardUser *ui;
     UserPtr user;
     QComboBox *ua_selector = nullptr;
+    // When this account sleeps while idle.
+    QComboBox *sleep_selector = nullptr;
     QuietHoursEditor *quiet_hours = nullptr;
     SoundChooser *sound = nullptr;
 

@@ -6,6 +6,20 @@
 #include "services/SettingsManager.h"
 
 #include <QCoreApplication>
+#include <QLocale>
+
+namespace {
+
+// A time of today as the time alone, an earlier one with its date.
+QString shortMoment(const QDateTime &moment)
+{
+    const QLocale locale;
+    if (moment.date() == QDate::currentDate())
+        return locale.toString(moment.time(), QLocale::ShortFormat);
+    return locale.toString(moment, QLocale::ShortFormat);
+}
+
+} // namespace
 
 const QString PageButton::STYLE_NORMAL = QStringLiteral(
     "QPushButton { background-color: transparent; border: none; border-radius: none; qproperty-flat: true;"
@@ -44,6 +58,15 @@ void PageButton::update_notifications(int count)
     update_user_icon();
 }
 
+void PageButton::set_asleep(const QDateTime &since, const QDateTime &checked)
+{
+    if (since == _asleep_since && checked == _checked_at)
+        return;
+    _asleep_since = since;
+    _checked_at = checked;
+    update_user_icon();
+}
+
 void PageButton::update_user_icon()
 {
     if (!_user)
@@ -53,7 +76,7 @@ void PageButton::update_user_icon()
         type = UserIcon::Type::Disable;
     else if (DoNotDisturb::instance()->silenced(_user->id()))
         type = UserIcon::Type::Silence;
-    setIcon(UserIcon::get_icon(_user->icon(), type, number_notifications));
+    setIcon(UserIcon::get_icon(_user->icon(), type, number_notifications, asleep()));
 
     QString tip = _user->name();
     if (number_notifications > 0)
@@ -62,6 +85,15 @@ void PageButton::update_user_icon()
         const QString disabled = QCoreApplication::translate(
             "PageButton", "Account disabled - click to activate or right-click to manage");
         tip = tip.isEmpty() ? disabled : tip + u'\n' + disabled;
+    }
+    if (asleep()) {
+        QString sleeping = QCoreApplication::translate("PageButton", "Asleep since {time} to save memory")
+                               .replace(QStringLiteral("{time}"), shortMoment(_asleep_since));
+        if (_checked_at.isValid())
+            sleeping += u'\n'
+                + QCoreApplication::translate("PageButton", "Unread messages checked at {time}")
+                      .replace(QStringLiteral("{time}"), shortMoment(_checked_at));
+        tip = tip.isEmpty() ? sleeping : tip + u'\n' + sleeping;
     }
     setToolTip(PlainText::forRichTextWidget(tip));
 
@@ -75,6 +107,9 @@ void PageButton::update_user_icon()
                      .replace(QStringLiteral("{name}"), spoken);
     if (!_user->enable())
         spoken = QCoreApplication::translate("PageButton", "{name}, disabled")
+                     .replace(QStringLiteral("{name}"), spoken);
+    else if (asleep())
+        spoken = QCoreApplication::translate("PageButton", "{name}, asleep")
                      .replace(QStringLiteral("{name}"), spoken);
     setAccessibleName(spoken);
 }

@@ -6,6 +6,7 @@
 
 #include "models/User.h"
 
+#include <QDateTime>
 #include <QPushButton>
 
 class PageButton final : public QPushButton
@@ -28,6 +29,10 @@ public:
     bool isSelected = false;
 
     void update_notifications(int number_notifications);
+    // Asleep since `since` (invalid: awake), its count last checked at
+    // `checked` (invalid: not since it fell asleep).
+    void set_asleep(const QDateTime &since, const QDateTime &checked);
+    bool asleep() const { return _asleep_since.isValid(); }
     void update_user_icon();
     void selected();
     void unselected();
@@ -38,4 +43,6 @@ protected:
 
 private:
     UserPtr _user;
+    QDateTime _asleep_since;
+    QDateTime _checked_at;
 };

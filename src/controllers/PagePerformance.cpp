@@ -1,5 +1,9 @@
 #include "controllers/PagePerformance.h"
 
+#include "controllers/Browser.h"
+#include "controllers/MainWindow.h"
+#include "controllers/SleepChoices.h"
+#include "services/IdleSuspension.h"
 #include "services/SettingsManager.h"
 #include "ui_PagePerformance.h"
 
@@ -30,6 +34,17 @@ const Box BOXES[] = {
 const QString CACHE_TYPE_KEY = QStringLiteral("performance/cache_type");
 const QString CACHE_SIZE_KEY = QStringLiteral("performance/cache_size_max");
 const QString JS_LIMIT_KEY = QStringLiteral("performance/js_memory_limit_index");
+const QString SUSPEND_AFTER_KEY = QStringLiteral("performance/suspend_after");
+const QString SUSPEND_CHECK_KEY = QStringLiteral("performance/suspend_check");
+const QString SUSPEND_CAP_KEY = QStringLiteral("performance/suspend_memory_cap");
+
+// Sleep settings act at once: the running program looks at them now rather
+// than at its next regular look.
+void applySleepSettings()
+{
+    if (MainWindow *window = MainWindow::topLevelWindow(); window && window->browser)
+        window->browser->suspension->check();
+}
 
 // "50 MB" gives "50".
 QString digitsOf(const QString &text)
@@ -62,6 +77,9 @@ const QList<QPair<QString, QVariant>> &PagePerformance::_default_settings()
         for (const Box &entry : BOXES)
             list.append({QLatin1String(entry.key), entry.defaultValue});
         list.append({JS_LIMIT_KEY, 0});
+        list.append({SUSPEND_AFTER_KEY, 0});
+        list.append({SUSPEND_CHECK_KEY, 15});
+        list.append({SUSPEND_CAP_KEY, 0});
         return list;
     }();
     return defaults;
@@ -105,6 +123,10 @@ void PagePerformance::_load_settings()
     const int index
         = std::clamp(SettingsManager::getInt(JS_LIMIT_KEY, 0), 0, ui->js_memory_limit->count() - 1);
     ui->js_memory_limit->setCurrentIndex(index);
+
+    SleepChoices::fill_default(ui->suspend_after, IdleSuspension::default_minutes());
+    SleepChoices::fill_check(ui->suspend_check, IdleSuspension::check_minutes());
+    SleepChoices::fill_memory_cap(ui->suspend_memory_cap, IdleSuspension::memory_cap_mb());
 }
 
 void PagePerformance::_connect_signals()
@@ -120,6 +142,15 @@ void PagePerformance::_connect_signals()
     }
     connect(ui->js_memory_limit, &QComboBox::currentIndexChanged, this,
             [](int index) { SettingsManager::set(JS_LIMIT_KEY, index); });
+    const auto storeChoice = [this](QComboBox *box, const QString &key) {
+        connect(box, &QComboBox::activated, this, [box, key](int index) {
+            SettingsManager::set(key, box->itemData(index).toInt());
+            applySleepSettings();
+        });
+    };
+    storeChoice(ui->suspend_after, SUSPEND_AFTER_KEY);
+    storeChoice(ui->suspend_check, SUSPEND_CHECK_KEY);
+    storeChoice(ui->suspend_memory_cap, SUSPEND_CAP_KEY);
     connect(ui->btn_restore, &QPushButton::clicked, this, &PagePerformance::_restore_defaults);
 }
 
@@ -128,6 +159,7 @@ void PagePerformance::_restore_defaults()
     for (const auto &[key, value] : _default_settings())
         SettingsManager::set(key, value);
     _load_settings();
+    applySleepSettings();
 }
 
 void PagePerformance::_set_tool_tips()
@@ -165,6 +197,15 @@ void PagePerformance::_set_tool_tips()
         {tr("Disables CSS and JavaScript animations."), tr("May improve performance on slower machines.")}));
     ui->disable_pinch->setToolTip(lines({tr("Disables pinch-to-zoom gesture on touchpads."),
                                          tr("Useful if accidental zooming occurs during scrolling.")}));
+    ui->suspend_after->setToolTip(lines({tr("An account not shown for this long gives its memory back."),
+                                         tr("Its button keeps the last unread count; opening it wakes it."),
+                                         tr("Each account card can choose otherwise.")}));
+    ui->suspend_check->setToolTip(lines({tr("How often a sleeping account wakes in the background"),
+                                         tr("to bring its unread count up to date, then sleeps again.")}));
+    ui->suspend_memory_cap->setToolTip(
+        lines({tr("When Tavelo as a whole uses more memory than this,"),
+               tr("the accounts idle the longest go to sleep first."),
+               tr("Accounts set to never sleep on their card are kept awake.")}));
     ui->btn_restore->setToolTip(
         lines({tr("Restores all performance settings"), tr("to safe default values.")}));
 }

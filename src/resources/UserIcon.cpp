@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <QRandomGenerator>
 
@@ -90,7 +91,14 @@ QString UserIcon::SVG_NOTIFICATION(int qtd)
         .arg(x, width, text);
 }
 
-QString UserIcon::compose(const QString &svg_str, Type icon_type, int qtd)
+namespace {
+
+const QString LOGO_GROUP = QStringLiteral("<g id=\"logo\">");
+constexpr double DIMMED_OPACITY = 0.4;
+
+} // namespace
+
+QString UserIcon::compose(const QString &svg_str, Type icon_type, int qtd, bool dimmed)
 {
     QString overlay;
     switch (icon_type) {
@@ -105,6 +113,9 @@ QString UserIcon::compose(const QString &svg_str, Type icon_type, int qtd)
         break;
     }
     QString svg = svg_str;
+    if (dimmed)
+        svg.replace(LOGO_GROUP,
+                    QStringLiteral("<g id=\"logo\" opacity=\"%1\">").arg(QString::number(DIMMED_OPACITY)));
     svg.replace(QStringLiteral("{}"), overlay);
     return svg;
 }
@@ -121,10 +132,20 @@ QPixmap UserIcon::renderSvg(const QString &svg)
     return QPixmap::fromImage(image).scaled(128, 128, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-QIcon UserIcon::get_icon(const QString &svg_str, Type icon_type, int qtd)
+QIcon UserIcon::get_icon(const QString &svg_str, Type icon_type, int qtd, bool dimmed)
 {
-    const QPixmap pixmap = renderSvg(compose(svg_str, icon_type, qtd));
+    QPixmap pixmap = renderSvg(compose(svg_str, icon_type, qtd, dimmed));
     if (pixmap.isNull())
         return QIcon();
+    if (dimmed && !svg_str.contains(LOGO_GROUP)) {
+        // A picture of another making: fade it whole.
+        QPixmap faded(pixmap.size());
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(DIMMED_OPACITY);
+        painter.drawPixmap(0, 0, pixmap);
+        painter.end();
+        pixmap = faded;
+    }
     return QIcon(pixmap);
 }

@@ -21,12 +21,14 @@ public:
 
     // A copy of the logo whose two colour stops are random rgb() colours.
     static QString get_new_icon_svg();
-    static QIcon get_icon(const QString &svg_str = ICON_DEFAULT, Type icon_type = Type::Default, int qtd = 0);
+    // `dimmed`: the logo faded (an account asleep), the overlay as bright as ever.
+    static QIcon get_icon(const QString &svg_str = ICON_DEFAULT, Type icon_type = Type::Default, int qtd = 0,
+                          bool dimmed = false);
 
     // The badge overlay for an unread count; empty at zero or below.
     static QString SVG_NOTIFICATION(int qtd);
     // The SVG text that get_icon decodes, overlay in place of the placeholder.
-    static QString compose(const QString &svg_str, Type icon_type, int qtd);
+    static QString compose(const QString &svg_str, Type icon_type, int qtd, bool dimmed = false);
     // Decodes SVG text at its natural size, scaled to 128 x 128.
     static QPixmap renderSvg(const QString &svg);
 };

@@ -45,6 +45,12 @@ PageController::PageController(QWebEngineProfile *profile, WebView *parent)
             link_context = url;
     });
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_loaded = false; });
+    // A sleeping page has no document: what waits for the client waits for
+    // the load that waking it starts.
+    connect(this, &QWebEnginePage::lifecycleStateChanged, this, [this](LifecycleState state) {
+        if (state == LifecycleState::Discarded)
+            m_loaded = false;
+    });
     connect(this, &QWebEnginePage::loadFinished, this, &PageController::_on_load_finished);
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             &PageController::onFeaturePermissionRequested);

@@ -180,6 +180,10 @@ void WebView::createProfile()
                     return;
                 }
                 DownloadManager::on_downloadRequested(download, this);
+                _downloads.removeIf([](const QPointer<QWebEngineDownloadRequest> &each) {
+                    return !each || each->isFinished();
+                });
+                _downloads << download;
             });
 
     profile->setNotificationPresenter([this](std::unique_ptr<QWebEngineNotification> notification) {
@@ -231,6 +235,10 @@ void WebView::createPage()
 {
     whatsapp_page = new PageController(profile, this);
     whatsapp_page->user_id = user->id();
+    connect(whatsapp_page, &QWebEnginePage::lifecycleStateChanged, this,
+            [this](QWebEnginePage::LifecycleState state) {
+                emit suspended_changed(page_index, state == QWebEnginePage::LifecycleState::Discarded);
+            });
     connect(whatsapp_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 onRenderProcessTerminated(int(status), exitCode);
@@ -274,7 +282,8 @@ void WebView::insertThemeController()
 
 void WebView::load_page()
 {
-    if (_shutting_down || !user || !user->enable() || !whatsapp_page)
+    // A sleeping page loads the client afresh when it wakes.
+    if (_shutting_down || !user || !user->enable() || !whatsapp_page || is_suspended())
         return;
     if (page() != whatsapp_page)
         setPage(whatsapp_page);
@@ -298,21 +307,24 @@ void WebView::configure_spellcheck()
     profile->setSpellCheckLanguages({DictionariesManager::get_current_dict()});
 }
 
+// A sleeping page runs no scripts (the engine refuses them); when it wakes,
+// its client loads afresh and takes up the theme and customizations then.
+
 void WebView::apply_custom_css()
 {
-    if (user && user->enable() && whatsapp_page)
+    if (user && user->enable() && whatsapp_page && !is_suspended())
         whatsapp_page->apply_custom_css();
 }
 
 void WebView::close_conversation()
 {
-    if (user && user->enable() && whatsapp_page)
+    if (user && user->enable() && whatsapp_page && !is_suspended())
         whatsapp_page->close_conversation();
 }
 
 void WebView::apply_theme(ThemeManager::Type theme, compat::ColorScheme scheme)
 {
-    if (whatsapp_page)
+    if (whatsapp_page && !is_suspended())
         whatsapp_page->apply_theme(theme, scheme);
 }
 
@@ -569,9 +581,42 @@ void WebView::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
+bool WebView::suspend()
+{
+    if (_shutting_down || !whatsapp_page || isVisible() || is_suspended() || has_work_in_progress()
+        || (_devtools_view && _devtools_view->isVisible()))
+        return false;
+    _reload_timer.stop();
+    _render_crash_reload_timer.stop();
+    // The engine refuses a page that is visible (it says so on the console);
+    // the state it ends in is the answer.
+    whatsapp_page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    return is_suspended();
+}
+
+void WebView::wake()
+{
+    if (whatsapp_page && is_suspended())
+        whatsapp_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+}
+
+bool WebView::is_suspended() const
+{
+    return whatsapp_page && whatsapp_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
+}
+
+bool WebView::has_work_in_progress() const
+{
+    for (const QPointer<QWebEngineDownloadRequest> &download : _downloads) {
+        if (download && !download->isFinished())
+            return true;
+    }
+    return whatsapp_page && whatsapp_page->recentlyAudible();
+}
+
 void WebView::notice_proxy_change()
 {
-    if (!profile || _shutting_down)
+    if (!profile || _shutting_down || is_suspended())
         return;
     // Each profile reads the application proxy lazily, when it next resolves
     // a proxy, and that one resolution still uses the old proxy: after an

@@ -18,6 +18,7 @@
 #include <optional>
 
 class PageController;
+class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class TaveloBridge;
 
@@ -62,6 +63,15 @@ public:
     // request (see the source for why that needs help).
     void notice_proxy_change();
 
+    // Lets the engine drop the page's renderer while the account is idle; the
+    // page, its profile and its scripts stay, and waking loads the client
+    // afresh. Only a page off screen can sleep. True when it fell asleep.
+    bool suspend();
+    void wake();
+    bool is_suspended() const;
+    // A download or a call (sound) that sleeping would cut off.
+    bool has_work_in_progress() const;
+
     // The account's name, or "Account" and the page's number when it has none:
     // what the sidebar, the toast, notifications and the account chooser show.
     QString account_label() const;
@@ -79,6 +89,7 @@ signals:
     void update_button_signal(int page_index, int count);
     // The profile has taken up the application proxy of the moment.
     void proxy_change_noticed();
+    void suspended_changed(int page_index, bool suspended);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -105,6 +116,7 @@ private:
     QString _storage_path;
     QPointer<QWebEngineView> _devtools_view;
     QPointer<QWebEnginePage> _devtools_page;
+    QList<QPointer<QWebEngineDownloadRequest>> _downloads;
     QPointer<TaveloBridge> _web_channel_bridge;
     QTimer _reload_timer;
     QTimer _render_crash_reload_timer;

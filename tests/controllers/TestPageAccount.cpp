@@ -15,6 +15,7 @@
 #include "resources/PlainText.h"
 #include "resources/UserIcon.h"
 #include "services/DoNotDisturb.h"
+#include "services/IdleSuspension.h"
 #include "services/SettingsManager.h"
 #include "ui_CardUser.h"
 #include "ui_MainWindow.h"
@@ -361,6 +362,27 @@ private slots:
         QCOMPARE(SettingsManager::get(id + QStringLiteral("/sound_file")).toString(), path);
         QVERIFY(!sound->file->isHidden());
         QCOMPARE(sound->file->text(), PlainText::forMnemonicWidget(QStringLiteral("bell & co.oga")));
+    }
+
+    // Each account's own idle time, or the Performance page's.
+    void sleepingFromTheCard()
+    {
+        const QString id = QStringLiteral("3");
+        PageAccount *page = openAccounts();
+        QComboBox *sleep = cardFor(page, id)->sleep_selector;
+        QCOMPARE(sleep->currentText(), QStringLiteral("Sleep when idle: as on the Performance page"));
+        QVERIFY(ComboChoice::choose(sleep, QStringLiteral("Sleep when idle: after 1 hour")));
+        QCOMPARE(SettingsManager::get(IdleSuspension::idle_key(id)).toInt(), 60);
+        QCOMPARE(IdleSuspension::idle_minutes(id), 60);
+        QCOMPARE(IdleSuspension::idle_minutes(QStringLiteral("2")), 0);
+        QVERIFY(ComboChoice::choose(sleep, QStringLiteral("Never sleep")));
+        QCOMPARE(IdleSuspension::account_choice(id), 0);
+        SettingsManager::set(QStringLiteral("performance/suspend_after"), 30);
+        QCOMPARE(IdleSuspension::idle_minutes(id), 0);
+        QVERIFY(ComboChoice::choose(sleep, QStringLiteral("Sleep when idle: as on the Performance page")));
+        QCOMPARE(IdleSuspension::idle_minutes(id), 30);
+        SettingsManager::remove(QStringLiteral("performance/suspend_after"));
+        SettingsManager::remove(IdleSuspension::idle_key(id));
     }
 
     void newColoursAndTheStandardIcon()

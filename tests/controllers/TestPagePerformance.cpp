@@ -96,6 +96,18 @@ private slots:
         QTest::newRow("heap minimum") << "js_memory_limit"
                                       << "Minimum (256 MB)"
                                       << "performance/js_memory_limit_index" << QVariant(1);
+        QTest::newRow("sleep after 1 hour") << "suspend_after"
+                                            << "After 1 hour"
+                                            << "performance/suspend_after" << QVariant(60);
+        QTest::newRow("sleep after 15 minutes") << "suspend_after"
+                                                << "After 15 minutes"
+                                                << "performance/suspend_after" << QVariant(15);
+        QTest::newRow("check every 5 minutes") << "suspend_check"
+                                               << "Every 5 minutes"
+                                               << "performance/suspend_check" << QVariant(5);
+        QTest::newRow("memory limit 2 GB") << "suspend_memory_cap"
+                                           << "2 GB"
+                                           << "performance/suspend_memory_cap" << QVariant(2048);
     }
 
     void comboBoxesStoreTheirForm()
@@ -141,6 +153,12 @@ private slots:
         QTest::newRow("cache size as a number")
             << "performance/cache_size_max" << QVariant(100) << "cache_size_max"
             << "100 MB";
+        // A value the list does not offer is shown as it is, not lost.
+        QTest::newRow("sleep time not offered")
+            << "performance/suspend_after" << QVariant(45) << "suspend_after"
+            << "After 45 min";
+        QTest::newRow("sleep time negative") << "performance/suspend_after" << QVariant(-5) << "suspend_after"
+                                             << "Never";
     }
 
     void storedValuesOutsideTheLists()
@@ -166,6 +184,8 @@ private slots:
         page.ui->single_process->click();
         page.ui->process_per_site->click();
         page.ui->disable_pinch->click();
+        QVERIFY(ComboChoice::choose(page.ui->suspend_after, QStringLiteral("After 4 hours")));
+        QVERIFY(ComboChoice::choose(page.ui->suspend_memory_cap, QStringLiteral("1 GB")));
 
         page.ui->btn_restore->click();
         QStringList keys = SettingsManager::all_keys();
@@ -177,7 +197,11 @@ private slots:
         }
         expected.sort();
         QCOMPARE(keys, expected);
-        QCOMPARE(keys.size(), 14);
+        // The fourteen engine settings and the three of idle accounts.
+        QCOMPARE(keys.size(), 17);
+        QCOMPARE(page.ui->suspend_after->currentText(), QStringLiteral("Never"));
+        QCOMPARE(page.ui->suspend_check->currentText(), QStringLiteral("Every 15 minutes"));
+        QCOMPARE(page.ui->suspend_memory_cap->currentText(), QStringLiteral("No limit"));
         QCOMPARE(page.ui->cache_type->currentText(), QStringLiteral("DiskHttpCache"));
         QCOMPARE(page.ui->cache_size_max->currentText(), QStringLiteral("0 MB"));
         QCOMPARE(page.ui->js_memory_limit->currentIndex(), 0);

@@ -94,6 +94,9 @@ QByteArray LoopbackServer::respond(const QByteArray &request)
         return reply("302 Found", QByteArray(), "text/plain", {"Location: " + to});
     }
 
+    if (const auto text = m_texts.constFind(path); text != m_texts.constEnd())
+        return reply("200 OK", text.value(), "text/plain", {"Cache-Control: no-store"});
+
     QString file = m_aliases.value(path, path == u"/" ? QStringLiteral("/index.html") : path);
     bool attachment = false;
     if (file.startsWith(u"/download/")) {

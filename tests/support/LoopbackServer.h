@@ -4,6 +4,7 @@
 // test routes. It can be stopped and started again on the same port to play
 // a lost connection.
 //   /redirect?to=<address>  answers 302 to that address
+//   a path given to setText   answers that text
 //   /download/<name>        answers the file as an attachment (?name=x suggests
 //                           the name x, ?name=none suggests none)
 // Any other path is a file under the served folder ("/" is index.html).
@@ -35,6 +36,9 @@ public:
 
     // Serves `file` (relative to the root) for `path` from now on.
     void setAlias(const QString &path, const QString &file);
+    // Answers `path` with this text from now on (what a real service would
+    // have learnt meanwhile).
+    void setText(const QString &path, const QByteArray &text) { m_texts.insert(path, text); }
     // "host:port/path" of every request so far.
     QStringList requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -51,5 +55,6 @@ private:
     QTcpServer m_server;
     quint16 m_port = 0;
     QHash<QString, QString> m_aliases;
+    QHash<QString, QByteArray> m_texts;
     QStringList m_requests;
 };

@@ -1,0 +1,55 @@
+#include "TestMain.h"
+
+#include "services/ProcessMemory.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+// The memory limit for idle accounts adds up this process and every process
+// it started, as the web engine's are.
+class TestProcessMemory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theTreeHoldsChildrenAndGrandchildren()
+    {
+        // A shell that starts a sleeper of its own: a child and a grandchild.
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("sleep 30 & echo $!; wait")});
+        QVERIFY(shell.waitForStarted());
+        QVERIFY(shell.waitForReadyRead(10000));
+        const qint64 grandchild = shell.readLine().trimmed().toLongLong();
+        QVERIFY(grandchild > 0);
+
+        const QList<qint64> tree = ProcessMemory::tree(QCoreApplication::applicationPid());
+        QCOMPARE(tree.first(), QCoreApplication::applicationPid());
+        QVERIFY(tree.contains(shell.processId()));
+        QVERIFY(tree.contains(grandchild));
+
+        const qint64 own = ProcessMemory::pss_kib(QCoreApplication::applicationPid());
+        QVERIFY(own > 0);
+        const qint64 total = ProcessMemory::tree_pss_kib();
+        QVERIFY(total >= own + ProcessMemory::pss_kib(grandchild));
+
+        shell.kill();
+        QVERIFY(shell.waitForFinished(10000));
+        QProcess::execute(QStringLiteral("kill"), {QString::number(grandchild)});
+    }
+
+    void aProcessThatIsGoneIsUnknown()
+    {
+        QProcess gone;
+        gone.start(QStringLiteral("/bin/true"));
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished(10000));
+        QCOMPARE(ProcessMemory::pss_kib(pid), -1);
+        QVERIFY(!ProcessMemory::tree(QCoreApplication::applicationPid()).contains(pid));
+    }
+};
+
+TAVELO_TEST_GUILESS_MAIN(TestProcessMemory)
+#include "TestProcessMemory.moc"
