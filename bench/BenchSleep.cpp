@@ -73,6 +73,8 @@ int main(int argc, char **argv)
     qputenv("TAVELO_WEB_CLIENT_URL",
             server.url(QStringLiteral("/?heavy=%1").arg(megabytes)).toString().toUtf8());
     SettingsManager::set(QStringLiteral("performance/suspend_after"), 15);
+    // No background checks while the rounds move the clock on.
+    SettingsManager::set(QStringLiteral("performance/suspend_check"), 24 * 60);
     for (int i = 0; i < ACCOUNTS; ++i)
         User::create_new_user();
 
