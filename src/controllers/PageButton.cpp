@@ -10,13 +10,16 @@
 
 namespace {
 
-// A time of today as the time alone, an earlier one with its date.
+// A time of today as the time alone, an earlier one with its date; to the
+// minute (some locales' short format still has seconds).
 QString shortMoment(const QDateTime &moment)
 {
     const QLocale locale;
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
     if (moment.date() == QDate::currentDate())
-        return locale.toString(moment.time(), QLocale::ShortFormat);
-    return locale.toString(moment, QLocale::ShortFormat);
+        return locale.toString(moment.time(), time);
+    return locale.toString(moment.date(), QLocale::ShortFormat) + u' ' + locale.toString(moment.time(), time);
 }
 
 } // namespace

@@ -209,6 +209,19 @@ private slots:
         show(1);
     }
 
+    // A notification's click brings its account forward, awake.
+    void aNotificationClickWakesItsAccount()
+    {
+        pass(16);
+        QVERIFY(asleep(3));
+        m_window->focus_account(view(3)->page_index);
+        QCOMPARE(browser()->current_webview(), view(3));
+        QVERIFY(!view(3)->is_suspended());
+        QVERIFY(!button(3)->asleep());
+        QVERIFY(waitForClient(view(3)->page()));
+        show(1);
+    }
+
     void theShownABusyAndANeverAccountStayAwake()
     {
         show(3);

@@ -197,6 +197,26 @@ private slots:
         checkEachAccount({1}, {}, {2});
     }
 
+    // An account put to sleep and woken loads again through its own proxy:
+    // its profile kept the router's answer.
+    void aWokenAccountKeepsItsWay()
+    {
+        m_window->browser->page_buttons.value(1)->click();
+        WebView *view = m_window->browser->webViews().at(1);
+        const Counts before = settle();
+        QVERIFY(view->suspend());
+        QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+        view->wake();
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.first().first().toBool());
+        QVERIFY(waitForClient(view->page()));
+        const Counts after = settle();
+        QVERIFY(after.socks > before.socks);
+        QCOMPARE(after.http, before.http);
+        QCOMPARE(after.otherHttp, before.otherHttp);
+        QCOMPARE(after.direct, before.direct);
+    }
+
     void theNetworkPageMovesOnlyThatAccount()
     {
         m_window->open_settings();
