@@ -7,6 +7,7 @@
 // Usage: QTWEBENGINE_DISABLE_SANDBOX=1 tavelo_bench_sleep [rounds] [MB]
 //   rounds: default 5 (medians); MB: script data per account, default 100.
 
+#include "BenchSupport.h"
 #include "LoopbackServer.h"
 
 #include "controllers/Browser.h"
@@ -32,12 +33,6 @@ namespace {
 
 constexpr int ACCOUNTS = 5;
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
 double treeMiB()
 {
     // The engine frees a discarded page's memory a moment later.
@@ -50,16 +45,7 @@ double treeMiB()
 int main(int argc, char **argv)
 {
     QTemporaryDir root;
-    for (const char *folder : {"home", "config", "data", "cache", "runtime"})
-        QDir(root.path()).mkpath(QLatin1String(folder));
-    QFile::setPermissions(root.path() + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("HOME", (root.path() + QStringLiteral("/home")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (root.path() + QStringLiteral("/cache")).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (root.path() + QStringLiteral("/runtime")).toUtf8());
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    BenchSupport::useThrowAwayHome(root);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -138,7 +124,7 @@ int main(int argc, char **argv)
                 ACCOUNTS, megabytes, awake, asleep, awake - asleep, (awake - asleep) / (ACCOUNTS - 1));
     std::printf(
         "click on a sleeping account to its client loaded, median of %d: %.0f ms (min %.0f, max %.0f)\n",
-        rounds, median(wakes), *std::min_element(wakes.begin(), wakes.end()),
+        rounds, BenchSupport::median(wakes), *std::min_element(wakes.begin(), wakes.end()),
         *std::max_element(wakes.begin(), wakes.end()));
     browser->shutdown();
     return 0;

@@ -9,6 +9,7 @@
 //
 // Usage: tavelo_bench_startup [runs]   (runs per configuration, default 3)
 
+#include "BenchSupport.h"
 #include "LoopbackServer.h"
 
 #include "models/User.h"
@@ -130,28 +131,12 @@ Sample measure(LoopbackServer &server, const QString &program, const QStringList
     return {startMs, pss};
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QTemporaryDir root;
-    for (const char *folder : {"home", "config", "data", "cache", "runtime"})
-        QDir(root.path()).mkpath(QLatin1String(folder));
-    QFile::setPermissions(root.path() + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("HOME", (root.path() + QStringLiteral("/home")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (root.path() + QStringLiteral("/cache")).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (root.path() + QStringLiteral("/runtime")).toUtf8());
-    qputenv("BROWSER", "/bin/true");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    BenchSupport::useThrowAwayHome(root);
 
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 3;
@@ -200,7 +185,8 @@ int main(int argc, char **argv)
                 pssT << t.pssMiB;
                 pssB << b.pssMiB;
             }
-            const double st = median(startT), sb = median(startB), mt = median(pssT), mb = median(pssB);
+            const double st = BenchSupport::median(startT), sb = BenchSupport::median(startB),
+                         mt = BenchSupport::median(pssT), mb = BenchSupport::median(pssB);
             std::printf("%-9d %-5s %12.0f %12.0f %7.2f %12.1f %12.1f %7.2f\n", accounts,
                         cold ? "cold" : "warm", st, sb, sb > 0 ? st / sb : 0, mt, mb, mb > 0 ? mt / mb : 0);
             std::fflush(stdout);
