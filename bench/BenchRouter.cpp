@@ -9,11 +9,15 @@
 //   the desktop's proxy configuration (none here), as an account without a
 //   proxy of its own does, instead of a direct route.
 
+#include "LoopbackServer.h"
+
 #include "services/ProxyRouter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkProxy>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -354,6 +358,62 @@ int main(int argc, char **argv)
         }
     }
 
+    // The same 50 MB from the tests' fake server (the toolkit's sockets on
+    // this thread, so the client runs on a thread of its own): directly and
+    // through the router, as a plain HTTP request and through a tunnel.
+    QTemporaryDir served;
+    {
+        QFile big(served.path() + QStringLiteral("/big"));
+        if (!big.open(QIODevice::WriteOnly) || big.write(QByteArray(qsizetype(BIG), 'x')) != qint64(BIG))
+            return 1;
+    }
+    LoopbackServer fake(served.path());
+    if (!fake.start())
+        return 1;
+    const std::string fakeHost = "127.0.0.1:" + std::to_string(fake.port());
+    std::vector<double> fakeDirect, fakeAbsolute, fakeTunnel;
+    for (int round = -1; round < rounds; ++round) {
+        for (const int way : {0, 1, 2}) {
+            std::atomic<bool> done {false};
+            double elapsed = 0;
+            size_t got = 0;
+            std::thread client([&] {
+                QElapsedTimer timer;
+                timer.start();
+                std::string rest;
+                int fd = connectTo(way == 0 ? fake.port() : router.port());
+                if (way == 2) {
+                    sendAll(fd,
+                            "CONNECT " + fakeHost + " HTTP/1.1\r\nHost: " + fakeHost + "\r\n" + auth
+                                + "\r\n");
+                    if (readHead(fd, rest).rfind("HTTP/1.1 200", 0) != 0) {
+                        ::close(fd);
+                        fd = -1;
+                    }
+                }
+                if (fd >= 0) {
+                    sendAll(fd,
+                            way == 1 ? "GET http://" + fakeHost + "/big HTTP/1.1\r\nHost: " + fakeHost
+                                    + "\r\n" + auth + "\r\n"
+                                     : "GET /big HTTP/1.1\r\nHost: " + fakeHost + "\r\n\r\n");
+                    got = readAnswer(fd, rest);
+                    ::close(fd);
+                }
+                elapsed = timer.nsecsElapsed() / 1e6;
+                done = true;
+            });
+            while (!done)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            client.join();
+            if (got != BIG) {
+                std::fprintf(stderr, "a 50 MB body from the fake server came short: %zu bytes\n", got);
+                return 1;
+            }
+            if (round >= 0)
+                (way == 0 ? fakeDirect : way == 1 ? fakeAbsolute : fakeTunnel).push_back(elapsed);
+        }
+    }
+
     // Idle: ten open tunnels, nothing sent for five seconds.
     std::vector<int> idle;
     for (int i = 0; i < 10; ++i)
@@ -372,6 +432,10 @@ int main(int argc, char **argv)
         median(bigAbsolute), median(bigAbsolute) / median(bigDirect));
     std::printf("50 MB body through a bare relay (the floor for any relay), median: %.1f ms (%.2fx)\n",
                 median(bigBare), median(bigBare) / median(bigDirect));
+    std::printf("50 MB body from the tests' fake server, median of %d: direct %.1f ms, plain HTTP %.1f ms "
+                "(%.2fx), tunnel %.1f ms (%.2fx)\n",
+                rounds, median(fakeDirect), median(fakeAbsolute), median(fakeAbsolute) / median(fakeDirect),
+                median(fakeTunnel), median(fakeTunnel) / median(fakeDirect));
     std::printf("small request, own connection, median: direct %.0f us, router %.0f us (+%.3f ms)\n",
                 median(eachDirect), median(eachAbsolute), (median(eachAbsolute) - median(eachDirect)) / 1e3);
     std::printf("small request, open connection, median: direct %.0f us, tunnel %.0f us (+%.3f ms)\n",
