@@ -235,10 +235,6 @@ void WebView::createPage()
 {
     whatsapp_page = new PageController(profile, this);
     whatsapp_page->user_id = user->id();
-    connect(whatsapp_page, &QWebEnginePage::lifecycleStateChanged, this,
-            [this](QWebEnginePage::LifecycleState state) {
-                emit suspended_changed(page_index, state == QWebEnginePage::LifecycleState::Discarded);
-            });
     connect(whatsapp_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 onRenderProcessTerminated(int(status), exitCode);
@@ -583,7 +579,9 @@ void WebView::contextMenuEvent(QContextMenuEvent *event)
 
 bool WebView::suspend()
 {
-    if (_shutting_down || !whatsapp_page || isVisible() || is_suspended() || has_work_in_progress()
+    if (is_suspended())
+        return true;
+    if (_shutting_down || !whatsapp_page || isVisible() || has_work_in_progress()
         || (_devtools_view && _devtools_view->isVisible()))
         return false;
     _reload_timer.stop();

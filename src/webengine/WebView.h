@@ -89,7 +89,6 @@ signals:
     void update_button_signal(int page_index, int count);
     // The profile has taken up the application proxy of the moment.
     void proxy_change_noticed();
-    void suspended_changed(int page_index, bool suspended);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
