@@ -63,7 +63,16 @@ void Settings::_add_page(QWidget *page, QPushButton *button)
 void Settings::switch_to_page(QWidget *page)
 {
     _reset_button_styles();
+    // A stack is as wide as its widest page; only the shown one should count,
+    // or the wide Customizations page puts a horizontal scroll bar under
+    // every other page of a window at its usual size.
+    for (int i = 0; i < pages->count(); ++i) {
+        QWidget *each = pages->widget(i);
+        const QSizePolicy::Policy policy = each == page ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        each->setSizePolicy(policy, policy);
+    }
     pages->setCurrentWidget(page);
+    pages->updateGeometry();
     if (QPushButton *button = page_buttons.value(pages->indexOf(page)))
         button->setEnabled(false);
 }

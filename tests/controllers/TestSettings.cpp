@@ -5,6 +5,7 @@
 #include "config/Database.h"
 #include "controllers/Browser.h"
 #include "controllers/MainWindow.h"
+#include "controllers/PageCustomizations.h"
 #include "controllers/PageNotifications.h"
 #include "controllers/Settings.h"
 #include "models/User.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <memory>
@@ -120,6 +123,28 @@ private slots:
         QCOMPARE(panel->pages->currentIndex(), 0);
         QVERIFY(!panel->ui->btn_page_general->isEnabled());
         QCOMPARE(enabledButtons(panel), allButtonsBut(panel, QStringLiteral("btn_page_general")));
+    }
+
+    void onlyTheShownPageSetsTheWidth()
+    {
+        m_window->resize(1000, 600);
+        Settings *panel = openPanel();
+        QVERIFY(panel);
+        QScrollBar *bar = panel->ui->scrollArea->horizontalScrollBar();
+        auto *customizations = panel->findChild<PageCustomizations *>();
+        QVERIFY(customizations);
+        const int wide = customizations->minimumSizeHint().width();
+        // The point of the check: one page is wider than the others fit.
+        QVERIFY(wide > panel->ui->scrollArea->viewport()->width());
+        QTRY_VERIFY(panel->pages->minimumSizeHint().width() < wide);
+        QTRY_VERIFY(!bar->isVisible());
+
+        panel->ui->btn_page_customizations->click();
+        QTRY_VERIFY(panel->pages->minimumSizeHint().width() >= wide);
+        QTRY_VERIFY(bar->isVisible());
+
+        panel->ui->btn_page_general->click();
+        QTRY_VERIFY(!bar->isVisible());
     }
 
     void everyMenuButtonShowsItsPage_data()
