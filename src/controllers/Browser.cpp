@@ -187,7 +187,10 @@ void Browser::_show_sleep(const QString &accountId)
 void Browser::_add_page(const UserPtr &user)
 {
     const int index = ++page_count;
-    auto *view = new WebView(user, index);
+    // Made inside the stack, not moved there afterwards: a page loaded in a
+    // view without a parent draws a first frame at the view's default size
+    // even once hidden, and the engine keeps that 1.2 MB buffer per account.
+    auto *view = new WebView(user, index, ui->pages);
     connect(view, &WebView::update_button_signal, this, &Browser::update_page_button_number_notifications);
     connect(view, &QWebEngineView::loadFinished, this, [this, view](bool ok) {
         if (ok && view->user)
