@@ -12,6 +12,7 @@
 #include "config/DatabaseRecovery.h"
 #include "config/WriteFailures.h"
 #include "controllers/AlertManager.h"
+#include "controllers/ApplicationStyle.h"
 #include "controllers/Browser.h"
 #include "controllers/ClientSideRendering.h"
 #include "controllers/MainWindow.h"
@@ -28,6 +29,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QStyleFactory>
 #include <QUrl>
 #include <memory>
 
@@ -184,6 +186,8 @@ int Startup::run(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // A second start hands its link over and ends inside the constructor.
     SingleApplication app(APP_ID, argc, argv);
+    // Over the style the user chose (-style, QT_STYLE_OVERRIDE) or the platform's.
+    QApplication::setStyle(new ApplicationStyle(QStyleFactory::create(QApplication::style()->name())));
     // Every account page needs these; without them a window would come up
     // broken. Say what is missing and where it was looked for, and stop.
     if (const QStringList missing = missingDataFiles(); !missing.isEmpty()) {

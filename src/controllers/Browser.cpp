@@ -32,6 +32,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVariant>
 
 namespace {
@@ -195,9 +196,14 @@ void Browser::_add_page(const UserPtr &user)
     connect(view, &QWebEngineView::loadFinished, this, [this, view](bool ok) {
         if (ok && view->user)
             suspension->note_loaded(view->user->id());
+        // Once every account is up, what start-up freed goes back.
+        if (view->user && m_awaiting_first_load.remove(view->user->id()) && m_awaiting_first_load.isEmpty())
+            QTimer::singleShot(0, this, &ProcessMemory::release_free_heap);
     });
-    if (user->enable())
+    if (user->enable()) {
         suspension->track(user->id());
+        m_awaiting_first_load.insert(user->id());
+    }
     ui->pages->addWidget(view);
 
     auto *button = new PageButton(user, index, ui->browser_sidebar);

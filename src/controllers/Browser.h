@@ -10,6 +10,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 namespace Ui {
@@ -52,6 +53,8 @@ public:
     QPushButton *btn_flatpak_help = nullptr;
     // Puts idle accounts to sleep and wakes them to check their counts.
     IdleSuspension *suspension = nullptr;
+    // Accounts whose page has not finished its first load yet.
+    QSet<QString> m_awaiting_first_load;
 
     void add_new_user(const UserPtr &user = nullptr);
     void disable_page(const UserPtr &user);

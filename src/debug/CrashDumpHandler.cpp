@@ -6,6 +6,7 @@
 #include "debug/JsonText.h"
 #include "debug/RuntimeEnvironmentDebug.h"
 #include "debug/ThrowSite.h"
+#include "debug/ZipLibrary.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -19,7 +20,6 @@
 #include <cxxabi.h>
 #include <exception>
 #include <stdexcept>
-#include <zip.h>
 
 namespace {
 
@@ -162,39 +162,43 @@ void CrashDumpHandler::writeZip(const QString &folder, const QString &target)
 {
     // Written beside the target under a name that is no report, then moved
     // over it: a report is whole or absent, never half-written.
+    QString unavailable;
+    const ZipLibrary *zip = ZipLibrary::get(&unavailable);
+    if (!zip)
+        throw std::runtime_error(unavailable.toStdString());
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
     int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *archive = zip->open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) {
         zip_error_t why;
-        zip_error_init_with_code(&why, error);
-        const std::string text = zip_error_strerror(&why);
-        zip_error_fini(&why);
+        zip->error_init_with_code(&why, error);
+        const std::string text = zip->error_strerror(&why);
+        zip->error_fini(&why);
         throw std::runtime_error("cannot create the archive: " + text);
     }
     const auto fail = [&](const std::string &what) {
-        const std::string text = what + ": " + zip_strerror(archive);
-        zip_discard(archive);
+        const std::string text = what + ": " + zip->strerror(archive);
+        zip->discard(archive);
         QFile::remove(partial);
         throw std::runtime_error(text);
     };
     const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
     for (const QString &name : files) {
         const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
-        zip_source_t *source = zip_source_file(archive, path.constData(), 0, -1);
+        zip_source_t *source = zip->source_file(archive, path.constData(), 0, -1);
         if (!source)
             fail("cannot read " + name.toStdString());
         const zip_int64_t index
-            = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+            = zip->file_add(archive, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(source);
+            zip->source_free(source);
             fail("cannot add " + name.toStdString());
         }
-        if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) < 0)
+        if (zip->set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) < 0)
             fail("cannot compress " + name.toStdString());
     }
-    if (zip_close(archive) < 0)
+    if (zip->close(archive) < 0)
         fail("cannot write the archive");
     if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(partial);

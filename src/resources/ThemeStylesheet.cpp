@@ -1,6 +1,5 @@
 #include "resources/ThemeStylesheet.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -76,23 +75,36 @@ const QHash<QString, Role> &roles()
     return table;
 }
 
-// Both themes' text of one piece: its roles filled in, each in one pass so
-// that a filled colour is never read as a role.
+bool isRoleCharacter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// Both themes' text of one piece: every "{role}" filled in, each in one pass
+// so that a filled colour is never read as a role. Scanned by hand: these run
+// at start-up, and a regular expression there would load its engine (about
+// 200 KiB) for nothing else.
 QHash<QString, QString> piece(const QString &pattern)
 {
-    static const QRegularExpression role(QStringLiteral(R"(\{([a-z_0-9]+)\})"));
     QHash<QString, QString> themes;
     for (const bool light : {true, false}) {
         QString text;
-        qsizetype last = 0;
-        for (auto it = role.globalMatch(pattern); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            const Role colours = roles().value(match.captured(1));
-            text += QStringView(pattern).mid(last, match.capturedStart() - last);
-            text += light ? colours.light : colours.dark;
-            last = match.capturedEnd();
+        qsizetype i = 0;
+        while (i < pattern.size()) {
+            qsizetype end = i + 1;
+            if (pattern.at(i) == u'{') {
+                while (end < pattern.size() && isRoleCharacter(pattern.at(end)))
+                    ++end;
+                if (end > i + 1 && end < pattern.size() && pattern.at(end) == u'}') {
+                    const Role colours = roles().value(pattern.mid(i + 1, end - i - 1));
+                    text += light ? colours.light : colours.dark;
+                    i = end + 1;
+                    continue;
+                }
+            }
+            text += pattern.at(i);
+            ++i;
         }
-        text += QStringView(pattern).mid(last);
         themes.insert(light ? QStringLiteral("light") : QStringLiteral("dark"), text);
     }
     return themes;

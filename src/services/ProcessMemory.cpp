@@ -8,6 +8,10 @@
 #include <QHash>
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 QList<qint64> ProcessMemory::tree(qint64 root)
 {
     QList<qint64> tree {root};
@@ -58,4 +62,11 @@ qint64 ProcessMemory::tree_pss_kib(qint64 root)
             total = std::max<qint64>(total, 0) + own;
     }
     return total;
+}
+
+void ProcessMemory::release_free_heap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }

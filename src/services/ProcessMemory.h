@@ -20,4 +20,9 @@ public:
     // The sum over the tree of `root` (by default this process) in KiB, or
     // -1 when unknown (on systems without /proc).
     static qint64 tree_pss_kib(qint64 root = -1);
+
+    // Hands the heap's free pages back to the system. Start-up frees much of
+    // what it allocated (pictures rendered at full size, parsed files) in
+    // the middle of the heap, where the allocator would otherwise keep it.
+    static void release_free_heap();
 };

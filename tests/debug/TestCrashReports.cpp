@@ -103,6 +103,9 @@ private slots:
         QCOMPARE(run.status, QProcess::NormalExit);
         QCOMPARE(run.code, 0);
         QVERIFY2(run.output.contains(QStringLiteral("LOOP GOES ON")), qPrintable(run.output));
+        // The ZIP library comes in with the first report, not at start.
+        QVERIFY2(run.output.contains(QStringLiteral("ZIP BEFORE 0\n")), qPrintable(run.output));
+        QVERIFY(run.output.contains(QStringLiteral("ZIP AFTER 1\n")));
 
         const QStringList made = reports();
         QCOMPARE(made.size(), 1);
@@ -178,6 +181,24 @@ private slots:
         QCOMPARE(probe({QStringLiteral("throw")}).code, 0);
         QCOMPARE(reports().size(), 1);
         QCOMPARE(entries(reports().first()).value(QStringLiteral("fatal-signals.log")), text);
+    }
+
+    // Without the ZIP library the archive step fails: no report, no dialog,
+    // nothing left behind, the reason printed, and the program goes on.
+    void noZipLibraryNoReport()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVELO_PROBE_ZIP_LIBRARY"), QStringLiteral("tavelo-no-such-zip"));
+        const Run run = probe({QStringLiteral("throw")}, environment);
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.output.contains(QStringLiteral("LOOP GOES ON")), qPrintable(run.output));
+        QVERIFY(run.output.contains(
+            QStringLiteral("Erro ao gerar crash dump: the ZIP library could not be loaded (")));
+        QVERIFY(run.output.contains(QStringLiteral("tavelo-no-such-zip")));
+        QVERIFY(!run.output.contains(QStringLiteral("DIALOG ")));
+        QVERIFY(reports().isEmpty());
+        QVERIFY(QDir(dumpDir()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
+        QVERIFY(noWorkingFolderLeft());
     }
 
     // An interrupt from the terminal quits; it is no error to report.

@@ -87,7 +87,7 @@ private slots:
         for (const QString &package :
              {QStringLiteral("libqt6sql6-sqlite"), QStringLiteral("libqt6svg6"),
               QStringLiteral("libqt6webenginecore6-bin"), QStringLiteral("libqt6webenginecore6"),
-              QStringLiteral("libqt6keychain1")})
+              QStringLiteral("libqt6keychain1"), QStringLiteral("libzip4")})
             QVERIFY2(depends.contains(QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(package))),
                      qPrintable(depends));
     }

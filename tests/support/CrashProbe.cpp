@@ -8,10 +8,12 @@
 #include "app/SingleApplication.h"
 #include "app/TerminationSignals.h"
 #include "debug/CrashDumpHandler.h"
+#include "debug/ZipLibrary.h"
 #include "services/SettingsManager.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -50,6 +52,13 @@ static void say(const QString &line)
     std::fflush(stdout);
 }
 
+// Whether the ZIP library is in this process yet.
+static bool zipMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libzip.so");
+}
+
 static std::shared_ptr<MessageBoxAnswerer::Answer> g_answer;
 
 static void answerDialog(bool openFolder)
@@ -64,6 +73,7 @@ static void finish()
         say(QStringLiteral("DIALOG %1|%2|%3")
                 .arg(g_answer->title, g_answer->text,
                      QString(g_answer->informativeText).replace(u'\n', u'~')));
+    say(QStringLiteral("ZIP AFTER %1").arg(int(zipMapped())));
     say(QStringLiteral("LOOP GOES ON"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCoreApplication::exit(0);
@@ -77,6 +87,8 @@ int main(int argc, char **argv)
                              QStringLiteral("--proxy-server=http://u:secret@127.0.0.1:3128"));
         SetupManager::apply({QStringLiteral("probe")});
     }
+    if (qEnvironmentVariableIsSet("TAVELO_PROBE_ZIP_LIBRARY"))
+        ZipLibrary::set_file_name(qEnvironmentVariable("TAVELO_PROBE_ZIP_LIBRARY"));
     TerminationSignals::install();
     CrashDumpHandler &handler = CrashDumpHandler::crash_handler();
     handler.install();
@@ -112,6 +124,7 @@ int main(int argc, char **argv)
         const int failures = mode == QLatin1String("twice") ? 2 : 1;
         const bool openFolder = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("open");
         QTimer::singleShot(0, &app, [failures, openFolder] {
+            say(QStringLiteral("ZIP BEFORE %1").arg(int(zipMapped())));
             // Both failures of "twice" within one second of the clock.
             if (failures > 1)
                 QThread::msleep(1000 - QDateTime::currentDateTimeUtc().time().msec() % 1000);

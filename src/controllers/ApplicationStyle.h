@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// The platform's style with one change: the menu bar's overflow arrow is
+// drawn here instead of read from the style's PNG files. Decoding any PNG
+// makes the toolkit load every image-format plugin it has (TIFF, MNG, WebP,
+// JPEG 2000 ... about 1 MiB), and that arrow was the only picture read at
+// start-up.
+class ApplicationStyle final : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    // Over `base`, which it takes; the platform's default style without one.
+    explicit ApplicationStyle(QStyle *base = nullptr);
+
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
+                       const QWidget *widget = nullptr) const override;
+
+    // The overflow arrows, pointing right (horizontal) or down.
+    static QIcon extension_icon(Qt::Orientation orientation, const QColor &colour);
+};
