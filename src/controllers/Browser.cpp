@@ -347,6 +347,7 @@ void Browser::disable_page(const UserPtr &user)
             suspension->forget(user->id());
             button->set_asleep(QDateTime(), QDateTime());
             view->disable_page();
+            ProxyManager::forget_account(user->id());
         }
     }
     _select_default_page();
@@ -356,8 +357,10 @@ void Browser::disable_page(const UserPtr &user)
 void Browser::delete_page(const UserPtr &user)
 {
     PageButton *button = buttonFor(user);
-    if (user)
+    if (user) {
         suspension->forget(user->id());
+        ProxyManager::forget_account(user->id());
+    }
     if (WebView *view = viewFor(user)) {
         ui->pages->removeWidget(view);
         view->shutdown();

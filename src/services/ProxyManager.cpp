@@ -201,7 +201,7 @@ void ProxyManager::route(const QString &key)
     const QNetworkProxy proxy = configured(key, &typeKey, &enabled, &prefix);
     // A configuration that is not switched on follows the desktop, as the
     // engine does when told to use the system's configuration.
-    router()->table().set_upstream(key, enabled ? proxy : QNetworkProxy(QNetworkProxy::DefaultProxy));
+    router()->set_route(key, enabled ? proxy : QNetworkProxy(QNetworkProxy::DefaultProxy));
 }
 
 bool ProxyManager::routing()
@@ -264,8 +264,8 @@ void ProxyManager::apply(const QString &account_id)
     s_appliedPrefix = prefix;
 
     if (routing()) {
-        // Only new connections take a changed route; an account's switch
-        // changes nothing for the others.
+        // A changed route ends its open connections, so the engine opens new
+        // ones the new way; an account's switch changes nothing for the others.
         if (account_id.isEmpty()) {
             for (const QString &key : router()->table().keys())
                 route(key);
@@ -290,4 +290,10 @@ void ProxyManager::apply(const QString &account_id)
     qCInfo(lcProxy).noquote() << QStringLiteral("Proxy applied to application: %1 (enabled=%2)")
                                      .arg(typeKey,
                                           enabled ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void ProxyManager::forget_account(const QString &account_id)
+{
+    if (routing() && !account_id.isEmpty())
+        router()->remove_route(account_id);
 }

@@ -42,6 +42,9 @@ public:
     // the application proxy following the shown account.
     static bool start_router(quint16 port = 0);
     static bool routing();
+    // An account disabled or deleted: its route and its open connections
+    // go; its page makes a new route when it opens again.
+    static void forget_account(const QString &account_id);
     // Answers a challenge of the router with the account's own user name and
     // secret (the empty id: the global configuration, for the program's own
     // downloads). False, and nothing set, for any other proxy's challenge.

@@ -1,10 +1,8 @@
 #include "services/ProxyRouter.h"
 
-#include "services/RouterConnection.h"
+#include "services/RouterServer.h"
 
 #include <QNetworkProxy>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 ProxyRouter::ProxyRouter(QObject *parent)
     : QObject(parent)
@@ -26,7 +24,7 @@ bool ProxyRouter::start(quint16 port, QString *error)
     if (running())
         return true;
     if (!m_server) {
-        m_server = new QTcpServer;
+        m_server = new RouterServer(m_table);
         m_server->moveToThread(&m_thread);
         QTcpServer *server = m_server;
         // Emitted on the router's thread as it ends, while its event
@@ -34,15 +32,14 @@ bool ProxyRouter::start(quint16 port, QString *error)
         connect(&m_thread, &QThread::finished, [server] { delete server; });
         m_thread.start();
     }
-    const std::shared_ptr<const RouteTable> table = m_table;
-    QTcpServer *server = m_server;
+    RouterServer *server = m_server;
     QString problem;
     quint16 listening = 0;
     // Binding a loopback port takes no time; waiting for it here keeps the
     // order simple: the engine is pointed at the router only once it listens.
     QMetaObject::invokeMethod(
         m_server,
-        [server, port, table, &problem, &listening] {
+        [server, port, &problem, &listening] {
             // Never through the application proxy, which will be the router.
             server->setProxy(QNetworkProxy::NoProxy);
             if (!server->listen(QHostAddress::LocalHost, port)) {
@@ -50,14 +47,30 @@ bool ProxyRouter::start(quint16 port, QString *error)
                 return;
             }
             listening = server->serverPort();
-            QObject::connect(server, &QTcpServer::newConnection, server, [server, table] {
-                while (QTcpSocket *client = server->nextPendingConnection())
-                    new RouterConnection(client, table, server);
-            });
         },
         Qt::BlockingQueuedConnection);
     m_port = listening;
     if (error)
         *error = problem;
     return running();
+}
+
+void ProxyRouter::set_route(const QString &key, const QNetworkProxy &upstream)
+{
+    if (m_table->set_upstream(key, upstream))
+        closeRoute(key);
+}
+
+void ProxyRouter::remove_route(const QString &key)
+{
+    if (m_table->remove(key))
+        closeRoute(key);
+}
+
+void ProxyRouter::closeRoute(const QString &key)
+{
+    if (!running())
+        return;
+    RouterServer *server = m_server;
+    QMetaObject::invokeMethod(m_server, [server, key] { server->closeRoute(key); });
 }

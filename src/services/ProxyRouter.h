@@ -6,6 +6,7 @@
 // name and secret, and the router sends that account's connections where its
 // own configuration says. Connections are served on a thread of their own.
 
+#include <QNetworkProxy>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -13,7 +14,7 @@
 
 #include "services/RouteTable.h"
 
-class QTcpServer;
+class RouterServer;
 
 class ProxyRouter final : public QObject
 {
@@ -33,10 +34,17 @@ public:
     bool running() const { return m_port != 0; }
     quint16 port() const { return m_port; }
     RouteTable &table() { return *m_table; }
+    // Sets where the route's connections go; open ones of a changed route
+    // are closed, so the engine reconnects the new way at once.
+    void set_route(const QString &key, const QNetworkProxy &upstream);
+    // The route goes with its secret and its open connections.
+    void remove_route(const QString &key);
 
 private:
+    void closeRoute(const QString &key);
+
     std::shared_ptr<RouteTable> m_table = std::make_shared<RouteTable>();
     QThread m_thread;
-    QTcpServer *m_server = nullptr;
+    RouterServer *m_server = nullptr;
     quint16 m_port = 0;
 };

@@ -17,6 +17,14 @@ bool sameSecret(const QByteArray &a, const QByteArray &b)
     return difference == 0;
 }
 
+// QNetworkProxy's own comparison also weighs capabilities and headers,
+// which the router never uses.
+bool same(const QNetworkProxy &a, const QNetworkProxy &b)
+{
+    return a.type() == b.type() && a.hostName() == b.hostName() && a.port() == b.port()
+        && a.user() == b.user() && a.password() == b.password();
+}
+
 } // namespace
 
 QString RouteTable::userFor(const QString &key)
@@ -42,12 +50,20 @@ RouteTable::Credentials RouteTable::credentials(const QString &key)
     return Credentials {user, QString::fromLatin1(entry->secret)};
 }
 
-void RouteTable::set_upstream(const QString &key, const QNetworkProxy &upstream)
+bool RouteTable::set_upstream(const QString &key, const QNetworkProxy &upstream)
 {
     QMutexLocker lock(&m_mutex);
     auto entry = m_entries.find(userFor(key));
-    if (entry != m_entries.end())
-        entry->upstream = upstream;
+    if (entry == m_entries.end() || same(entry->upstream, upstream))
+        return false;
+    entry->upstream = upstream;
+    return true;
+}
+
+bool RouteTable::remove(const QString &key)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_entries.remove(userFor(key)) > 0;
 }
 
 QStringList RouteTable::keys() const
@@ -59,7 +75,7 @@ QStringList RouteTable::keys() const
     return keys;
 }
 
-std::optional<QNetworkProxy> RouteTable::authorize(const QByteArray &proxyAuthorization) const
+std::optional<RouteTable::Route> RouteTable::authorize(const QByteArray &proxyAuthorization) const
 {
     const QByteArray value = proxyAuthorization.trimmed();
     const qsizetype space = value.indexOf(' ');
@@ -78,5 +94,5 @@ std::optional<QNetworkProxy> RouteTable::authorize(const QByteArray &proxyAuthor
     const auto entry = m_entries.constFind(user);
     if (entry == m_entries.constEnd() || !sameSecret(entry->secret, decoded->mid(colon + 1)))
         return std::nullopt;
-    return entry->upstream;
+    return Route {entry->key, entry->upstream};
 }

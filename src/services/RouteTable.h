@@ -4,7 +4,8 @@
 // entry per account (and one for the program's own downloads), each with a
 // user name, a random secret made for this run only and the upstream its new
 // connections take. Read by the router's connections on their own thread,
-// changed by the GUI thread; a change reaches only connections opened after it.
+// changed by the GUI thread. The router closes a route's open connections when
+// its upstream changes, so a change reaches every connection of the account.
 
 #include <QByteArray>
 #include <QHash>
@@ -23,18 +24,28 @@ public:
         QString secret;
     };
 
+    // What a request's credentials open: the entry's key and its upstream.
+    struct Route
+    {
+        QString key;
+        QNetworkProxy upstream;
+    };
+
     // The entry's user name and secret, made on the first call for a key.
     // The empty key stands for the global configuration.
     Credentials credentials(const QString &key);
     // Where the entry's connections go: a proxy of the kind HTTP, HTTP
     // caching or SOCKS 5 (with its user and password), `NoProxy` for a
     // direct connection, `DefaultProxy` to follow the desktop's proxy.
-    void set_upstream(const QString &key, const QNetworkProxy &upstream);
+    // True when the upstream differed from the one before.
+    bool set_upstream(const QString &key, const QNetworkProxy &upstream);
+    // The entry goes with its secret: its credentials open nothing any more.
+    bool remove(const QString &key);
     // The keys that have an entry.
     QStringList keys() const;
-    // The upstream for the value of a request's Proxy-Authorization header,
+    // The route for the value of a request's Proxy-Authorization header,
     // nothing when it does not carry the user name and secret of an entry.
-    std::optional<QNetworkProxy> authorize(const QByteArray &proxyAuthorization) const;
+    std::optional<Route> authorize(const QByteArray &proxyAuthorization) const;
 
 private:
     struct Entry
