@@ -90,10 +90,12 @@ QJsonObject RuntimeEnvironmentDebug::_parse_os_release(const std::optional<QStri
 QString RuntimeEnvironmentDebug::redact_credentials(const QString &text)
 {
     // user:password@ after a scheme ("http://u:p@host"), or at the start of
-    // a word or value ("--proxy-server=u:p@host", "u:p@host").
+    // a word or value ("--proxy-server=u:p@host", "u:p@host"). The password
+    // runs to the last "@" of the address: one typed with an "@" in it is
+    // hidden whole, and hiding a host too is the safe mistake.
     static const QRegularExpression withScheme(
-        QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.-]*://[^\s/:@]*):[^\s/@]*@)"));
-    static const QRegularExpression bare(QStringLiteral(R"((^|[\s=,;"'])([^\s/:@=,;"']+):[^\s/@]*@)"));
+        QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.-]*://[^\s/:@]*):[^\s/]*@)"));
+    static const QRegularExpression bare(QStringLiteral(R"((^|[\s=,;"'])([^\s/:@=,;"']+):[^\s/]*@)"));
     QString result = text;
     result.replace(withScheme, QStringLiteral("\\1:***@"));
     result.replace(bare, QStringLiteral("\\1\\2:***@"));

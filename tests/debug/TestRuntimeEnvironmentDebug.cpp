@@ -250,6 +250,10 @@ private slots:
                                    << "--proxy-server=u:***@h:1";
         QTest::newRow("socks") << "socks5://ana:p4ss@proxy.example.org"
                                << "socks5://ana:***@proxy.example.org";
+        QTest::newRow("an @ in the password") << "http://u:p@ss@host:3128"
+                                              << "http://u:***@host:3128";
+        QTest::newRow("an @ in the password, no scheme") << "--proxy-server=u:p@ss@h:1 --b"
+                                                         << "--proxy-server=u:***@h:1 --b";
         QTest::newRow("no password") << "http://proxy:3128"
                                      << "http://proxy:3128";
         QTest::newRow("user only") << "http://ana@proxy:3128"
