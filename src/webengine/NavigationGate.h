@@ -22,4 +22,11 @@ public:
     // Only web and mail addresses reach the desktop's handlers, so a page
     // cannot make the desktop run a local file or a custom handler.
     static bool allowsDesktop(const QUrl &url);
+    // The address as the desktop gets it: a mail address keeps only its
+    // recipients, subject and body, never fields such as "attach" that mail
+    // programs have honoured with a local file.
+    static QUrl forDesktop(const QUrl &url);
+    // The origin a blob address was made by ("blob:https://host/uuid"), or
+    // an invalid address when it has none.
+    static QUrl blobOrigin(const QUrl &url);
 };

@@ -91,6 +91,12 @@ bool PageController::acceptNavigationRequest(const QUrl &url, NavigationType typ
                 QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.").arg(scheme));
         return false;
     }
+    if (scheme == u"mailto") {
+        // Handed over here rather than by the engine, so that only the
+        // fields a mail may be started with reach the mail program.
+        openExternally(url);
+        return false;
+    }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
@@ -99,12 +105,14 @@ QWebEnginePage *PageController::createWindow(WebWindowType type)
     Q_UNUSED(type)
     auto *page = new QWebEnginePage(profile(), this);
     page->setProperty("externalUrlOpened", false);
-    connect(page, &QWebEnginePage::navigationRequested, page, [](QWebEngineNavigationRequest &request) {
+    connect(page, &QWebEnginePage::navigationRequested, page, [page](QWebEngineNavigationRequest &request) {
         if (!isNavigableScheme(request.url().scheme())) {
             Console::printLine(
                 QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.")
                     .arg(request.url().scheme().toLower()));
             request.reject();
+            // Nothing will be shown in it: its site must not go on running.
+            page->deleteLater();
         }
     });
     connect(page, &QWebEnginePage::urlChanged, this,
@@ -117,9 +125,12 @@ void PageController::open_in_browser(QWebEnginePage *page, const QUrl &url)
     if (page->property("externalUrlOpened").toBool())
         return;
     page->setProperty("externalUrlOpened", true);
-    if (!url.isValid() || url.isEmpty())
-        return;
-    openExternally(normalize_url(url));
+    if (url.isValid() && !url.isEmpty())
+        openExternally(normalize_url(url));
+    // The desktop's browser has the address now (or it was refused); kept,
+    // the outside site would go on running unseen in the account's profile,
+    // with its cookies and through its proxy, a renderer for each click.
+    page->deleteLater();
 }
 
 QUrl PageController::normalize_url(const QUrl &url)
@@ -140,7 +151,7 @@ bool PageController::openExternally(const QUrl &url)
                                .arg(url.scheme().toLower()));
         return false;
     }
-    return QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(NavigationGate::forDesktop(url));
 }
 
 void PageController::onFeaturePermissionRequested(const QUrl &origin, Feature feature)
@@ -156,7 +167,10 @@ void PageController::_on_load_finished(bool ok)
         return;
     AddonsManager::inject_addons(this);
     apply_customizations();
-    setFeaturePermission(url(), Notifications, PermissionGrantedByUser);
+    // The page may have been sent elsewhere meanwhile: only the client's
+    // own hosts may notify.
+    if (isAllowedOrigin(url()))
+        setFeaturePermission(url(), Notifications, PermissionGrantedByUser);
     if (!m_pendingChatLink.isEmpty())
         runChatLink(std::exchange(m_pendingChatLink, QString()));
 }

@@ -5,11 +5,15 @@
 #include "compat/ForceDarkMode.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
+#include "services/ProcessMemory.h"
 #include "services/SettingsManager.h"
 #include "services/ThemeManager.h"
+#include "webengine/NavigationGate.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QInputDialog>
 #include <QSignalSpy>
 #include <QTimer>
@@ -36,6 +40,18 @@ private:
         if (!waitForClient(view->page()))
             return nullptr;
         return view;
+    }
+
+    // The engine's renderer processes under this one.
+    static int renderers()
+    {
+        int count = 0;
+        for (const qint64 pid : ProcessMemory::tree(QCoreApplication::applicationPid())) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--type=renderer"))
+                ++count;
+        }
+        return count;
     }
 
     static QVariant fixture(WebView *view, const QString &expression)
@@ -129,6 +145,77 @@ private slots:
         const QUrl opened = desktop.opened.first();
         QCOMPARE(opened.host(), QStringLiteral("localhost"));
         QCOMPARE(opened.path() + u'?' + opened.query(QUrl::FullyDecoded), expected);
+        QCOMPARE(view->page()->url().path(), QStringLiteral("/"));
+    }
+
+    void newWindowsAreReleasedOnceHandedOver()
+    {
+        auto view = openClient();
+        QVERIFY(view);
+        DesktopCapture desktop({QStringLiteral("http"), QStringLiteral("https")});
+        const int before = renderers();
+        for (int click = 1; click <= 10; ++click) {
+            QVERIFY(clickElement(view.get(), QStringLiteral("outside-blank")));
+            QTRY_COMPARE(desktop.opened.size(), click);
+        }
+        // Not one outside page is left running in the account's profile.
+        QTRY_VERIFY(view->page()->findChildren<QWebEnginePage *>().isEmpty());
+        QTRY_VERIFY2(renderers() <= before,
+                     qPrintable(QStringLiteral("%1 renderers, %2 before").arg(renderers()).arg(before)));
+    }
+
+    void addressesFromPages_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("navigable");
+        QTest::addColumn<QUrl>("forDesktop");
+        const QUrl client = m_server->url();
+        const QString other = m_server->otherHostUrl().toString(QUrl::RemovePath);
+        QTest::newRow("the client's blob") << QUrl(QStringLiteral("blob:") + client.toString(QUrl::RemovePath)
+                                                   + QStringLiteral("/1234-5678"))
+                                           << true << QUrl();
+        QTest::newRow("an outside blob")
+            << QUrl(QStringLiteral("blob:https://other.example/1234-5678")) << false << QUrl();
+        QTest::newRow("an outside blob on the test's other host")
+            << QUrl(QStringLiteral("blob:") + other + QStringLiteral("/1234")) << false << QUrl();
+        QTest::newRow("an opaque blob") << QUrl(QStringLiteral("blob:null/1234")) << false << QUrl();
+        QTest::newRow("a mail with an attachment")
+            << QUrl(QStringLiteral("mailto:a@example.org?subject=Hi&attach=/home/u/.ssh/id_rsa&body=x%26y"))
+            << true << QUrl(QStringLiteral("mailto:a@example.org?subject=Hi&body=x%26y"));
+        QTest::newRow("a mail with every kept field")
+            << QUrl(QStringLiteral("mailto:?to=a@x.org&CC=b@x.org&bcc=c@x.org&subject=s&body=b")) << true
+            << QUrl(QStringLiteral("mailto:?to=a@x.org&CC=b@x.org&bcc=c@x.org&subject=s&body=b"));
+        QTest::newRow("a mail with only unknown fields")
+            << QUrl(QStringLiteral("mailto:a@example.org?Attachment=%2Fetc%2Fpasswd&X=1")) << true
+            << QUrl(QStringLiteral("mailto:a@example.org"));
+    }
+
+    void addressesFromPages()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(bool, navigable);
+        QFETCH(QUrl, forDesktop);
+        QCOMPARE(NavigationGate::allowsNavigation(url), navigable);
+        if (!forDesktop.isEmpty())
+            QCOMPARE(NavigationGate::forDesktop(url).toString(QUrl::FullyEncoded),
+                     forDesktop.toString(QUrl::FullyEncoded));
+    }
+
+    void aMailFromThePageKeepsOnlyItsMailFields()
+    {
+        auto view = openClient();
+        QVERIFY(view);
+        DesktopCapture desktop({QStringLiteral("mailto")});
+        // A link clicked in the page itself, as a message's mail link is.
+        js(view->page(),
+           QStringLiteral("var a = document.createElement('a'); a.id = 'mail-attach';"
+                          " a.textContent = 'mail'; a.style = 'position:fixed;top:0;left:0';"
+                          " a.href = 'mailto:a@example.org?attach=%2Fhome%2Fu%2F.ssh%2Fid_rsa"
+                          "&subject=Hi'; document.body.appendChild(a);"));
+        QVERIFY(clickElement(view.get(), QStringLiteral("mail-attach")));
+        QTRY_COMPARE(desktop.opened.size(), 1);
+        QCOMPARE(desktop.opened.first().toString(QUrl::FullyEncoded),
+                 QStringLiteral("mailto:a@example.org?subject=Hi"));
         QCOMPARE(view->page()->url().path(), QStringLiteral("/"));
     }
 
