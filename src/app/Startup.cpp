@@ -10,6 +10,7 @@
 #include "app/TranslationManager.h"
 #include "config/Database.h"
 #include "config/DatabaseRecovery.h"
+#include "config/PrivateFiles.h"
 #include "config/WriteFailures.h"
 #include "controllers/AlertManager.h"
 #include "controllers/ApplicationStyle.h"
@@ -153,6 +154,9 @@ int Startup::run(int argc, char **argv)
 {
     // A logout may come at any moment; from now on it waits for the event loop.
     TerminationSignals::install();
+    // Before anything reads or writes them: files an older version left
+    // readable by other users become the user's alone.
+    PrivateFiles::tightenAtStart();
     const QStringList arguments = argumentList(argc, argv);
     const QString program
         = arguments.isEmpty() ? QStringLiteral("tavelo") : QFileInfo(arguments.first()).fileName();

@@ -1,6 +1,7 @@
 #include "config/Database.h"
 
 #include "app/Constants.h"
+#include "config/PrivateFiles.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -67,7 +68,7 @@ Database::Connection Database::connect_db()
     static std::atomic<quint64> counter {0};
     Connection connection(QStringLiteral("tavelo-db-%1").arg(++counter));
 
-    if (!QDir().mkpath(DATABASE_DIR())) {
+    if (!PrivateFiles::makeFolder(DATABASE_DIR())) {
         connection.m_error = QStringLiteral("unable to create the folder %1").arg(DATABASE_DIR());
         return connection;
     }
@@ -76,6 +77,9 @@ Database::Connection Database::connect_db()
         connection.m_error = connection.m_db.lastError().text();
         return connection;
     }
+    // SQLite makes the file with the umask's mode and gives its journal the
+    // file's own: narrowed before the first byte is written.
+    PrivateFiles::restrict(DATABASE_FILE());
     QSqlQuery pragma(connection.m_db);
     if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
         connection.m_error = pragma.lastError().text();

@@ -1,6 +1,7 @@
 #include "debug/CrashDumpHandler.h"
 
 #include "app/Console.h"
+#include "config/PrivateFiles.h"
 #include "debug/DialogDumpHandler.h"
 #include "debug/FatalSignalLog.h"
 #include "debug/JsonText.h"
@@ -29,11 +30,8 @@ bool s_reporting = false;
 
 void writeText(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    if (!PrivateFiles::write(path, text.toUtf8()))
+        throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
 }
 
 QString cacheTypeName(QWebEngineProfile::HttpCacheType type)
@@ -94,7 +92,7 @@ CrashDumpHandler::CrashDumpHandler(const QString &app_name_, const QString &dump
     if (dump_dir.isEmpty())
         dump_dir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                        .filePath(app_name + QStringLiteral("/crash-dumps"));
-    QDir().mkpath(dump_dir);
+    PrivateFiles::makeFolder(dump_dir);
     if (fault_log) {
         QString error;
         if (!FatalSignalLog::enable(fatal_log_path(), &error))
@@ -200,6 +198,9 @@ void CrashDumpHandler::writeZip(const QString &folder, const QString &target)
     }
     if (zip->close(archive) < 0)
         fail("cannot write the archive");
+    // libzip gives a new archive the umask's mode; it holds the user's
+    // environment and pages' state.
+    PrivateFiles::restrict(partial);
     if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(partial);
         throw std::runtime_error("cannot move the archive into place");
@@ -210,13 +211,13 @@ QString CrashDumpHandler::_handle_exception(const QString &type, const QString &
                                             const QStringList &stack)
 {
     const QString timestamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QDir().mkpath(dump_dir);
+    PrivateFiles::makeFolder(dump_dir);
     const QString work = QDir(dump_dir).filePath(QStringLiteral("crash-") + timestamp);
     const QString report
         = QDir(dump_dir).filePath(app_name + QStringLiteral("-crash-") + timestamp + QStringLiteral(".zip"));
     QString made;
     try {
-        if (!QDir().mkpath(work))
+        if (!PrivateFiles::makeFolder(work))
             throw std::runtime_error("cannot create the working folder");
         if (!RuntimeEnvironmentDebug().save_json(QDir(work).filePath(QStringLiteral("runtime-debug.json"))))
             throw std::runtime_error("cannot write runtime-debug.json");

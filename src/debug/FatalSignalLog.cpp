@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -187,6 +188,8 @@ bool FatalSignalLog::enable(const QString &path, QString *error)
             *error = QString::fromLocal8Bit(strerror(errno));
         return false;
     }
+    // A log an older version made with the umask's mode.
+    fchmod(fd, 0600);
     g_fd = fd;
 
     // backtrace() loads its unwinder on first use, which allocates: do that

@@ -1,6 +1,7 @@
 #include "debug/RuntimeEnvironmentDebug.h"
 
 #include "app/Constants.h"
+#include "config/PrivateFiles.h"
 #include "debug/JsonText.h"
 #include "services/EnvironmentDetector.h"
 
@@ -246,9 +247,5 @@ QString RuntimeEnvironmentDebug::to_json() const
 
 bool RuntimeEnvironmentDebug::save_json(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = to_json().toUtf8();
-    return file.write(text) == text.size() && file.commit();
+    return PrivateFiles::write(path, to_json().toUtf8());
 }

@@ -1,6 +1,7 @@
 #include "notifications/IconRenderer.h"
 
 #include "app/Constants.h"
+#include "config/PrivateFiles.h"
 #include "resources/TrayIcon.h"
 
 #include <QDir>
@@ -11,7 +12,7 @@ QString IconRenderer::temp_dir()
 {
     const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
                              .filePath(QStringLiteral("tmp"));
-    QDir().mkpath(path);
+    PrivateFiles::makeFolder(path);
     return path;
 }
 

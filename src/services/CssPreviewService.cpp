@@ -1,6 +1,7 @@
 #include "services/CssPreviewService.h"
 
 #include "app/Constants.h"
+#include "config/PrivateFiles.h"
 #include "services/AssetNames.h"
 #include "services/CustomizationsManager.h"
 #include "services/HttpsDownloader.h"
@@ -31,7 +32,7 @@ QString CssPreviewService::get_previews_dir(const QString &scope, const QString 
 {
     const QString folder
         = CustomizationsManager::scope_dir(scope, account_id) + QStringLiteral("/previews/css");
-    QDir().mkpath(folder);
+    PrivateFiles::makeFolder(folder);
     return folder;
 }
 
@@ -179,9 +180,7 @@ void CssPreviewService::fetchIndex(const QString &styleId, int index, const QStr
                     folder,
                     AssetNames::sanitize(stemOf(css_file_name) + QStringLiteral("-preview.webp"),
                                          QStringLiteral("webp")));
-                QSaveFile file(QDir(folder).filePath(name));
-                if (file.open(QIODevice::WriteOnly) && file.write(outcome.data) == outcome.data.size()
-                    && file.commit()) {
+                if (PrivateFiles::write(QDir(folder).filePath(name), outcome.data)) {
                     record(css_file_name, name, scope, account_id);
                     if (done)
                         done(true);

@@ -1,6 +1,7 @@
 #include "services/CustomizationsManager.h"
 
 #include "app/Platform.h"
+#include "config/PrivateFiles.h"
 #include "services/AssetNames.h"
 #include "services/CssPreviewService.h"
 #include "services/HttpsDownloader.h"
@@ -51,8 +52,8 @@ QString readText(const QString &path, bool *ok = nullptr)
 
 bool writeText(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
+    // Code that runs in the signed-in pages: no other user may change it.
+    return PrivateFiles::write(path, text.toUtf8());
 }
 
 bool sameFileName(const QString &a, const QString &b)
@@ -75,7 +76,7 @@ QString CustomizationsManager::get_assets_dir(const QString &scope, const QStrin
                                               const QString &account_id)
 {
     const QString folder = scope_dir(scope, account_id) + u'/' + asset_type;
-    QDir().mkpath(folder);
+    PrivateFiles::makeFolder(folder);
     return folder;
 }
 
@@ -349,7 +350,9 @@ bool CustomizationsManager::copy_file_keeping(const QString &source, const QStri
     if (!QFile::copy(source, target))
         return false;
     QFile copied(target);
-    copied.setPermissions(QFile(source).permissions());
+    // Never the source's mode: a file from a shared folder may be writable
+    // by everyone, and it runs in the signed-in pages.
+    PrivateFiles::restrict(target);
     const QFileInfo info(source);
     if (copied.open(QIODevice::ReadWrite)) {
         copied.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);

@@ -1,6 +1,7 @@
 #include "services/DownloadManager.h"
 
 #include "app/Console.h"
+#include "config/PrivateFiles.h"
 #include "config/WriteFailures.h"
 #include "services/DownloadNamingService.h"
 #include "services/SettingsManager.h"
@@ -54,7 +55,7 @@ void finish(QWebEngineDownloadRequest *download)
         // told where it waits.
         const QString kept
             = DownloadManager::freePath(DownloadManager::unsavedFolder(), QFileInfo(target).fileName());
-        QDir().mkpath(DownloadManager::unsavedFolder());
+        PrivateFiles::makeFolder(DownloadManager::unsavedFolder());
         const bool moved = QFile::rename(staged, kept);
         Console::printLine(QStringLiteral("Não foi possível salvar o download em %1: %2").arg(path, reason));
         WriteFailures::instance()->report(WriteFailures::Store::Download, path, reason,
@@ -138,7 +139,7 @@ void DownloadManager::on_downloadRequested(QWebEngineDownloadRequest *download, 
     }
     const QString staging = stagingFolder() + QStringLiteral("/%1").arg(download->id());
     QDir(staging).removeRecursively();
-    QDir().mkpath(staging);
+    PrivateFiles::makeFolder(staging);
     download->setDownloadDirectory(staging);
     download->setDownloadFileName(name);
     QObject::connect(download, &QWebEngineDownloadRequest::stateChanged, download,

@@ -133,6 +133,30 @@ void ProxyManager::set_password(const QString &prefix, const QString &password, 
 
 void ProxyManager::preload_passwords()
 {
+    // An older version kept passwords in the settings file: each moves into
+    // the credential store at start, and leaves the file once the store has
+    // confirmed it (without a store it stays where it was, as before).
+    for (const QString &key : SettingsManager::all_keys()) {
+        if (key != u"proxy/password" && !key.endsWith(u"/proxy/password"))
+            continue;
+        const QString password = SettingsManager::get(key, QString()).toString();
+        const QString prefix = key.chopped(int(qstrlen("password")));
+        if (password.isEmpty()) {
+            SettingsManager::remove(key);
+            continue;
+        }
+        if (!s_passwords.contains(prefix))
+            s_passwords.insert(prefix, password);
+        s_requested.insert(prefix);
+        CredentialStore::writePassword(
+            key, password, QCoreApplication::instance(), [key, password](bool stored) {
+                // A password typed meanwhile replaced the file's value already.
+                if (stored && SettingsManager::get(key, QString()).toString() == password) {
+                    SettingsManager::remove(key);
+                    SettingsManager::flush();
+                }
+            });
+    }
     // Only configurations that will carry a password: without one the
     // credential store (and the session bus it may have to start) is never
     // bothered.

@@ -2,6 +2,7 @@
 
 #include "app/Console.h"
 #include "app/Constants.h"
+#include "config/PrivateFiles.h"
 #include "config/WriteFailures.h"
 
 #include <QDateTime>
@@ -42,6 +43,11 @@ QSettings *SettingsManager::open()
     // exists (command-line settings, engine launch set-up).
     auto *settings = new QSettings(QSettings::NativeFormat, QSettings::UserScope, APP_NAME, APP_NAME);
     settings->installEventFilter(new UpdateFilter(settings));
+    // The file may hold engine flags with a proxy's password. The settings
+    // are saved by replacing the file with one of the same mode, so a file
+    // that is private stays private (see flush for a new one).
+    PrivateFiles::makeFolder(QFileInfo(settings->fileName()).path());
+    PrivateFiles::restrict(settings->fileName());
     return settings;
 }
 
@@ -92,6 +98,13 @@ bool SettingsManager::flush()
         return true;
     const QSettings::Status before = _settings->status();
     _fresh_changes = false;
+    // A new file would get the umask's mode: it is made private and empty
+    // first, and the settings replace it keeping that mode.
+    const QString fileName = _settings->fileName();
+    if (!_unsaved.isEmpty() && !QFileInfo::exists(fileName)) {
+        PrivateFiles::makeFolder(QFileInfo(fileName).path());
+        PrivateFiles::write(fileName, QByteArray());
+    }
     _settings->sync();
     bool written = false;
     if (before == QSettings::NoError) {

@@ -287,6 +287,19 @@ private slots:
         QVERIFY(!settingsFile().contains(old.toUtf8()));
         QVERIFY(!m_log->text().contains(old));
     }
+
+    // Without any save: the start moves it, and the file keeps no copy.
+    void aPasswordLeftInTheFileMovesToTheStoreAtStart()
+    {
+        const QString old = QStringLiteral("left-at-the-last-start");
+        SettingsManager::set(QStringLiteral("7/proxy/password"), old);
+        QVERIFY(SettingsManager::flush());
+        ProxyManager::preload_passwords();
+        QCOMPARE(ProxyManager::passwordFor(QStringLiteral("7/proxy/")), old);
+        QTRY_COMPARE(stored(QStringLiteral("7/proxy/password")), std::optional<QString>(old));
+        QTRY_VERIFY(!settingsFile().contains(old.toUtf8()));
+        QVERIFY(!SettingsManager::contains(QStringLiteral("7/proxy/password")));
+    }
 };
 
 TAVELO_WEBENGINE_TEST_MAIN(TestPageNetwork)

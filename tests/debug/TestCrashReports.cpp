@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <csignal>
+#include <sys/stat.h>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -94,6 +95,9 @@ private:
     }
 
 private slots:
+    // The usual one, which leaves new files readable by everyone.
+    void initTestCase() { ::umask(022); }
+
     void init() { QDir(dumpDir()).removeRecursively(); }
 
     // A failure in a slot: the report, the dialog, and the loop goes on.
@@ -113,6 +117,9 @@ private slots:
                     .match(made.first())
                     .hasMatch());
         const QString path = QDir(dumpDir()).filePath(made.first());
+        // Under the usual umask, for the user alone.
+        QCOMPARE(QFileInfo(path).permissions() & 0x0077, QFile::Permissions());
+        QCOMPARE(QFileInfo(dumpDir()).permissions() & 0x0077, QFile::Permissions());
         QVERIFY(run.output.contains(
             QStringLiteral("DIALOG Unexpected Error|The application encountered an unexpected "
                            "error.|A diagnostic report was generated automatically at:~~")
