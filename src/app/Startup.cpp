@@ -213,6 +213,19 @@ int Startup::run(int argc, char **argv)
     connectChatLinks(app);
     connectWriteFailures(app);
 
+    // Until the window exists there is no state to store: a logout ends the
+    // start at once, also from inside a message box, whose loop ends with
+    // the application's.
+    bool windowBuilt = false;
+    bool endedBySession = false;
+    QObject::connect(TerminationSignals::instance(), &TerminationSignals::received, &app,
+                     [&windowBuilt, &endedBySession](int) {
+                         if (windowBuilt)
+                             return;
+                         endedBySession = true;
+                         QCoreApplication::exit(0);
+                     });
+
     ThemeManager::start();
     // Before the first web profile: each profile takes the application proxy
     // when it first needs one.
@@ -223,9 +236,13 @@ int Startup::run(int argc, char **argv)
 
     // Accounts are read as the window is built: an unreadable database is
     // dealt with first, or the window would come up with no account at all.
-    if (!checkAccountsDatabase())
+    const bool databaseUsable = checkAccountsDatabase();
+    if (endedBySession)
+        return 0;
+    if (!databaseUsable)
         return 1;
 
+    windowBuilt = true;
     MainWindow window;
     // Read once: the frame cannot come or go while the program runs.
     std::unique_ptr<ClientSideRendering> frame;

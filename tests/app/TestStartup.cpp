@@ -324,19 +324,90 @@ private slots:
         setStored(QStringLiteral("system/confirm_on_close"), false);
     }
 
+    // The shown message box of that title.
+    static QString waitForBox(const QString &title)
+    {
+        QString box;
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !(box = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)}))
+                     .isEmpty(),
+                30000);
+        }();
+        return box.split(u'\n').first();
+    }
+
     // Closes the message box of that title with its default button, as a
     // user pressing Enter would.
     static void answerBox(const QString &title)
     {
-        QString box;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(box = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                             QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)}))
-                 .isEmpty(),
-            30000);
-        box = box.split(u'\n').first();
+        const QString box = waitForBox(title);
+        QVERIFY(!box.isEmpty());
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    }
+
+    static void writeUnreadableDatabase()
+    {
+        const QString data = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo");
+        QDir(data).removeRecursively();
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/db")));
+        QFile database(data + QStringLiteral("/db/tavelo.db"));
+        QVERIFY(database.open(QIODevice::WriteOnly));
+        database.write(QByteArray(8192, '\x5a'));
+    }
+
+    void aSessionSignalEndsAStartUpBox_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("signalNumber");
+        const QString replaced = QStringLiteral("Accounts database replaced");
+        QTest::newRow("database replaced, SIGTERM") << replaced << int(SIGTERM);
+        QTest::newRow("database replaced, SIGINT") << replaced << int(SIGINT);
+        QTest::newRow("database replaced, SIGHUP") << replaced << int(SIGHUP);
+        QTest::newRow("database in use, SIGTERM")
+            << QStringLiteral("Accounts database in use") << int(SIGTERM);
+    }
+
+    // A logout while the start waits for an answer: the program ends, as
+    // it would with its window up, instead of staying until it is killed.
+    void aSessionSignalEndsAStartUpBox()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, signalNumber);
+        setStored(QStringLiteral("website/open_page"), false);
+        const QString file = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/db/tavelo.db");
+        const bool locked = box.endsWith(u"in use");
+        if (!locked)
+            writeUnreadableDatabase();
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        {
+            QSqlDatabase holder
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            QSqlQuery lock(holder);
+            if (locked) {
+                holder.setDatabaseName(file);
+                QVERIFY(holder.open());
+                lock = QSqlQuery(holder);
+                QVERIFY(lock.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t (x)")));
+                QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            }
+            Program program;
+            start(program, {});
+            QVERIFY(!waitForBox(box).isEmpty());
+            QCOMPARE(::kill(pid_t(program.process.processId()), signalNumber), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(program.process.state() == QProcess::NotRunning, 15000);
+            QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.process.exitCode(), 0);
+            QVERIFY(visibleMainWindow().isEmpty());
+            if (locked)
+                QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            lock = QSqlQuery();
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QDir(QFileInfo(file).path()).removeRecursively();
     }
 
     // Garbage where the accounts were: the file is kept, the user is told
