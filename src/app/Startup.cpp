@@ -19,9 +19,11 @@
 #include "controllers/MainWindow.h"
 #include "controllers/OnboardingDialog.h"
 #include "debug/CrashDumpHandler.h"
+#include "debug/FatalSignalLog.h"
 #include "models/User.h"
 #include "resources/TrayIcon.h"
 #include "services/ProxyManager.h"
+#include "services/ProxyRouter.h"
 #include "services/SettingsManager.h"
 #include "services/ThemeManager.h"
 #include "webengine/WebView.h"
@@ -150,8 +152,17 @@ void Startup::connectWriteFailures(SingleApplication &app)
         Qt::QueuedConnection);
 }
 
+void Startup::prepareCrashReports()
+{
+    // Opens the fatal-signal log and installs its handlers.
+    CrashDumpHandler::crash_handler();
+    ProxyRouter::set_thread_setup(&FatalSignalLog::prepareThread);
+}
+
 int Startup::run(int argc, char **argv)
 {
+    // First of all: a fatal signal anywhere in what follows leaves its stack.
+    prepareCrashReports();
     // A logout may come at any moment; from now on it waits for the event loop.
     TerminationSignals::install();
     // Before anything reads or writes them: files an older version left

@@ -14,6 +14,9 @@ public:
     Startup() = delete;
 
     static int run(int argc, char **argv);
+    // The fatal-signal log for the main thread and every thread the program
+    // starts; the first thing a start does.
+    static void prepareCrashReports();
     // Links handed over by a second start go to the top-level window.
     static void connectChatLinks(SingleApplication &app);
     // A file the program keeps that could not be written is told to the user.

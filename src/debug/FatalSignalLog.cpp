@@ -3,11 +3,13 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,6 +24,14 @@ const int STACK_REQUEST = SIGRTMIN + 3;
 int g_fd = -1;
 std::atomic<int> g_dumping {0};
 std::atomic<int> g_answers {0};
+// The thread writing the report, its signal, and whether it has finished.
+std::atomic<long> g_dumper {0};
+std::atomic<int> g_signal {0};
+std::atomic<int> g_done {0};
+// A report that takes longer (an unwinder stuck on a broken stack) is cut
+// short, so the process still ends.
+constexpr unsigned WATCHDOG_SECONDS = 10;
+constexpr size_t ALTERNATE_STACK = 64 * 1024;
 // Serialises the threads' writes into the log.
 std::atomic_flag g_writing = ATOMIC_FLAG_INIT;
 
@@ -150,12 +160,56 @@ void dumpOtherThreads(long self)
     }
 }
 
+// Ends the process by `signal`'s default action, also from a handler in
+// which it is blocked.
+[[noreturn]] void dieBy(int signal)
+{
+    ::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
+void onWatchdog(int)
+{
+    if (g_fd >= 0)
+        put("=== the report took too long and was cut short ===\n");
+    dieBy(g_signal.load() ? g_signal.load() : SIGABRT);
+}
+
 void onFatalSignal(int signal)
 {
-    // Only the first fatal signal reports; one in another thread meanwhile
-    // waits for the process to end.
-    if (g_dumping.exchange(1) == 0 && g_fd >= 0) {
-        const long self = long(syscall(SYS_gettid));
+    const long self = long(syscall(SYS_gettid));
+    if (g_dumping.exchange(1) != 0) {
+        if (g_dumper.load() == self) {
+            // A fault while writing the report (inside the unwinder, say):
+            // what was written stays, and the process ends at once.
+            if (g_fd >= 0)
+                put("=== a second fatal signal while writing the report ===\n");
+            dieBy(g_signal.load());
+        }
+        // Another thread crashing meanwhile waits until the first report
+        // is complete, which ends the process; it never cuts it short.
+        while (g_done.load() == 0) {
+            const timespec pause {0, 10000000};
+            nanosleep(&pause, nullptr);
+        }
+        dieBy(signal);
+    }
+    g_dumper.store(self);
+    g_signal.store(signal);
+    if (g_fd >= 0) {
+        struct sigaction watchdog
+        {
+        };
+        watchdog.sa_handler = onWatchdog;
+        sigemptyset(&watchdog.sa_mask);
+        watchdog.sa_flags = SA_ONSTACK;
+        sigaction(SIGALRM, &watchdog, nullptr);
+        alarm(WATCHDOG_SECONDS);
         put("\n=== Fatal signal ");
         putNumber(signal);
         put(" (");
@@ -170,11 +224,27 @@ void onFatalSignal(int signal)
         put("=== end ===\n");
         fsync(g_fd);
     }
+    g_done.store(1);
     // The default action ends the process with this signal once the handler
     // returns (the signal stays blocked until then).
     ::signal(signal, SIG_DFL);
     raise(signal);
 }
+
+// One thread's alternate signal stack, freed when the thread ends.
+struct AlternateStack
+{
+    void *memory = nullptr;
+    ~AlternateStack()
+    {
+        if (!memory)
+            return;
+        stack_t off {};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        free(memory);
+    }
+};
 
 } // namespace
 
@@ -198,11 +268,7 @@ bool FatalSignalLog::enable(const QString &path, QString *error)
     backtrace(warm, 2);
 
     // A stack overflow leaves no stack for the handler: give it one.
-    static char alternate[64 * 1024];
-    stack_t stack {};
-    stack.ss_sp = alternate;
-    stack.ss_size = sizeof alternate;
-    sigaltstack(&stack, nullptr);
+    prepareThread();
 
     struct sigaction action
     {
@@ -226,4 +292,25 @@ bool FatalSignalLog::enable(const QString &path, QString *error)
 bool FatalSignalLog::isEnabled()
 {
     return g_fd >= 0;
+}
+
+void FatalSignalLog::prepareThread()
+{
+    thread_local AlternateStack stack;
+    if (stack.memory)
+        return;
+    stack_t current {};
+    // A thread that has one already (the sanitizers give theirs) keeps it.
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+        return;
+    stack.memory = malloc(ALTERNATE_STACK);
+    if (!stack.memory)
+        return;
+    stack_t alternate {};
+    alternate.ss_sp = stack.memory;
+    alternate.ss_size = ALTERNATE_STACK;
+    if (sigaltstack(&alternate, nullptr) != 0) {
+        free(stack.memory);
+        stack.memory = nullptr;
+    }
 }

@@ -17,4 +17,8 @@ public:
     // error in `error`) when the file cannot be opened.
     static bool enable(const QString &path, QString *error = nullptr);
     static bool isEnabled();
+    // Gives the calling thread a stack of its own for the handler, so that
+    // a stack overflow on it is reported too; each thread the program starts
+    // calls it first.
+    static void prepareThread();
 };

@@ -4,6 +4,13 @@
 
 #include <QNetworkProxy>
 
+void (*ProxyRouter::s_threadSetup)() = nullptr;
+
+void ProxyRouter::set_thread_setup(void (*setup)())
+{
+    s_threadSetup = setup;
+}
+
 ProxyRouter::ProxyRouter(QObject *parent)
     : QObject(parent)
 {
@@ -30,6 +37,11 @@ bool ProxyRouter::start(quint16 port, QString *error)
         // Emitted on the router's thread as it ends, while its event
         // dispatcher still exists.
         connect(&m_thread, &QThread::finished, [server] { delete server; });
+        // On the new thread, before it serves anything.
+        connect(&m_thread, &QThread::started, m_server, [] {
+            if (s_threadSetup)
+                s_threadSetup();
+        });
         m_thread.start();
     }
     RouterServer *server = m_server;

@@ -34,6 +34,11 @@ public:
     bool running() const { return m_port != 0; }
     quint16 port() const { return m_port; }
     RouteTable &table() { return *m_table; }
+    // The thread the connections are served on.
+    QThread *workerThread() { return &m_thread; }
+    // Runs first on every router's thread: start-up hands in what each
+    // thread of the program needs (a stack for the fatal-signal handler).
+    static void set_thread_setup(void (*setup)());
     // Sets where the route's connections go; open ones of a changed route
     // are closed, so the engine reconnects the new way at once.
     void set_route(const QString &key, const QNetworkProxy &upstream);
@@ -42,6 +47,8 @@ public:
 
 private:
     void closeRoute(const QString &key);
+
+    static void (*s_threadSetup)();
 
     std::shared_ptr<RouteTable> m_table = std::make_shared<RouteTable>();
     QThread m_thread;

@@ -16,6 +16,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Starts the real program on a virtual X server and looks at it from outside,
 // as the desktop would: which windows are mapped, and what a quit does.
@@ -368,6 +371,37 @@ private slots:
         QTest::newRow("database replaced, SIGHUP") << replaced << int(SIGHUP);
         QTest::newRow("database in use, SIGTERM")
             << QStringLiteral("Accounts database in use") << int(SIGTERM);
+    }
+
+    // A fatal signal before the settings have been read: the handler is
+    // there from the first step. The settings file is a pipe nobody writes
+    // to, so the start waits at its first read until the signal comes.
+    void aFatalSignalBeforeTheSettingsAreReadIsLogged()
+    {
+        QFile::remove(settingsFile());
+        QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).path()));
+        QCOMPARE(::mkfifo(QFile::encodeName(settingsFile()).constData(), 0600), 0);
+        const QString log
+            = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/crash-dumps/fatal-signals.log");
+        QFile::remove(log);
+        Program program;
+        start(program, {});
+        // The pipe opens for writing only once the program reads it.
+        int writer = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (writer = ::open(QFile::encodeName(settingsFile()).constData(), O_WRONLY | O_NONBLOCK)) >= 0,
+            30000);
+        QCOMPARE(::kill(pid_t(program.process.processId()), SIGSEGV), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(program.process.state() == QProcess::NotRunning, 30000);
+        ::close(writer);
+        QFile::remove(settingsFile());
+        QCOMPARE(program.process.exitStatus(), QProcess::CrashExit);
+        QFile written(log);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        QVERIFY2(text.contains("Fatal signal 11 (SIGSEGV)"), text.constData());
+        QVERIFY2(text.contains("QSettings"), text.constData());
+        TestSupport::completeOnboarding();
     }
 
     // A logout while the start waits for an answer: the program ends, as

@@ -190,6 +190,23 @@ private slots:
         QCOMPARE(entries(reports().first()).value(QStringLiteral("fatal-signals.log")), text);
     }
 
+    // A thread of the program's own that runs out of stack: its handler
+    // has a stack of its own, and the log gets the crashing thread's frames.
+    void aStackOverflowOnTheRoutersThread()
+    {
+        const Run crashed = probe({QStringLiteral("router-overflow")});
+        QCOMPARE(crashed.status, QProcess::CrashExit);
+        QCOMPARE(crashed.code, SIGSEGV);
+        QFile log(dumpDir() + QStringLiteral("/fatal-signals.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY2(text.contains("Fatal signal 11 (SIGSEGV)"), text.constData());
+        const QByteArray crashing = text.mid(text.indexOf("Crashing thread"));
+        QVERIFY2(crashing.left(crashing.indexOf("Thread ", 1)).contains("crashProbeRecurse"),
+                 text.constData());
+        QVERIFY(text.contains("=== end ==="));
+    }
+
     // Without the ZIP library the archive step fails: no report, no dialog,
     // nothing left behind, the reason printed, and the program goes on.
     void noZipLibraryNoReport()

@@ -6,9 +6,11 @@
 
 #include "app/SetupManager.h"
 #include "app/SingleApplication.h"
+#include "app/Startup.h"
 #include "app/TerminationSignals.h"
 #include "debug/CrashDumpHandler.h"
 #include "debug/ZipLibrary.h"
+#include "services/ProxyRouter.h"
 #include "services/SettingsManager.h"
 
 #include <QDateTime>
@@ -32,6 +34,19 @@ void crashProbeThrow(const char *what)
 __attribute__((no_sanitize("undefined"))) void crashProbeNullWrite()
 {
     *static_cast<volatile int *>(nullptr) = 1;
+}
+
+// Never true; it keeps the compiler from seeing an endless recursion.
+volatile bool crashProbeStop = false;
+
+// Deep enough to run off the end of its thread's stack.
+__attribute__((noinline, no_sanitize("undefined"))) int crashProbeRecurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = char(depth);
+    if (crashProbeStop)
+        return frame[0];
+    return crashProbeRecurse(depth + 1) + frame[0];
 }
 
 class OpenedFolders : public QObject
@@ -89,6 +104,7 @@ int main(int argc, char **argv)
     }
     if (qEnvironmentVariableIsSet("TAVELO_PROBE_ZIP_LIBRARY"))
         ZipLibrary::set_file_name(qEnvironmentVariable("TAVELO_PROBE_ZIP_LIBRARY"));
+    Startup::prepareCrashReports();
     TerminationSignals::install();
     CrashDumpHandler &handler = CrashDumpHandler::crash_handler();
     handler.install();
@@ -120,6 +136,12 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, &app, [] { say(QStringLiteral("READY")); });
     } else if (mode == QLatin1String("segv")) {
         QTimer::singleShot(0, &app, [] { crashProbeNullWrite(); });
+    } else if (mode == QLatin1String("router-overflow")) {
+        auto *router = new ProxyRouter(&app);
+        router->start();
+        auto *onRouterThread = new QObject;
+        onRouterThread->moveToThread(router->workerThread());
+        QMetaObject::invokeMethod(onRouterThread, [] { crashProbeRecurse(0); });
     } else {
         const int failures = mode == QLatin1String("twice") ? 2 : 1;
         const bool openFolder = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("open");
