@@ -4,6 +4,10 @@
 // are plain blocking sockets on threads of their own, so the two ways differ
 // only by the router.
 //
+// It also floods the router for 10 s as any local process could (pipelined
+// requests without the secret, never reading the answers) and reports the
+// process's peak memory against what it held before.
+//
 // Usage: tavelo_bench_router [rounds] [desktop]
 //   rounds: default 5, medians over the rounds; "desktop": the route follows
 //   the desktop's proxy configuration (none here), as an account without a
@@ -28,6 +32,7 @@
 #include <netinet/tcp.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -245,6 +250,19 @@ std::string basic(const RouteTable::Credentials &credentials)
         + "\r\n";
 }
 
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long statusKiB(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(QByteArray(name) + ':')))
+            return line.mid(qsizetype(std::strlen(name)) + 1).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
 double cpuSeconds()
 {
     timespec now {};
@@ -286,6 +304,43 @@ int main(int argc, char **argv)
         }
         return fd;
     };
+
+    // A local process flooding the router for 10 s: pipelined requests
+    // without the secret, never reading an answer, reconnecting whenever it
+    // is cut off. The process's peak memory (the router lives in it) against
+    // what it held before.
+    const long floodBefore = statusKiB("VmRSS");
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    size_t floodBytes = 0;
+    int floodConnections = 0;
+    std::thread flood([&] {
+        std::string block;
+        while (block.size() < 256 * 1024)
+            block += "A B HTTP/1.1\r\n\r\n";
+        QElapsedTimer floodClock;
+        floodClock.start();
+        while (floodClock.elapsed() < 10000) {
+            const int fd = connectTo(router.port());
+            if (fd < 0)
+                continue;
+            ++floodConnections;
+            const timeval patience {0, 100000};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+            while (floodClock.elapsed() < 10000) {
+                const ssize_t sent = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+                if (sent <= 0)
+                    break;
+                floodBytes += size_t(sent);
+            }
+            ::close(fd);
+        }
+    });
+    flood.join();
+    const long floodPeak = statusKiB("VmHWM");
 
     std::vector<double> bigDirect, bigBare, bigTunnel, bigAbsolute, eachDirect, eachAbsolute, keptDirect,
         keptTunnel;
@@ -441,5 +496,9 @@ int main(int argc, char **argv)
     std::printf("small request, open connection, median: direct %.0f us, tunnel %.0f us (+%.3f ms)\n",
                 median(keptDirect), median(keptTunnel), (median(keptTunnel) - median(keptDirect)) / 1e3);
     std::printf("idle, 10 open tunnels, 5 s: %.1f ms of CPU\n", idleCpu * 1e3);
+    std::printf("flood of refused pipelined requests, 10 s: %.0f MB sent over %d connections; process "
+                "%.1f MB before, peak %.1f MB (+%.1f MB)\n",
+                double(floodBytes) / 1e6, floodConnections, floodBefore / 1024.0, floodPeak / 1024.0,
+                (floodPeak - floodBefore) / 1024.0);
     return 0;
 }
