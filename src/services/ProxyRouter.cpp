@@ -36,7 +36,8 @@ bool ProxyRouter::start(quint16 port, QString *error)
         QTcpServer *server = m_server;
         // Emitted on the router's thread as it ends, while its event
         // dispatcher still exists.
-        connect(&m_thread, &QThread::finished, [server] { delete server; });
+        connect(
+            &m_thread, &QThread::finished, server, [server] { delete server; }, Qt::DirectConnection);
         // On the new thread, before it serves anything.
         connect(&m_thread, &QThread::started, m_server, [] {
             if (s_threadSetup)

@@ -1,5 +1,6 @@
 #include "services/QuietHours.h"
 
+#include "compat/DateTimes.h"
 #include "services/SettingsManager.h"
 
 #include <algorithm>
@@ -86,8 +87,8 @@ QDateTime QuietHours::next_change(const QDateTime &now) const
     QList<QDateTime> candidates;
     for (int offset = 0; offset <= 8; ++offset) {
         const QDate date = now.date().addDays(offset);
-        candidates << QDateTime(date, start, now.timeSpec()) << QDateTime(date, end, now.timeSpec())
-                   << QDateTime(date, QTime(0, 0), now.timeSpec());
+        candidates << compat::dateTimeLike(now, date, start) << compat::dateTimeLike(now, date, end)
+                   << compat::dateTimeLike(now, date, QTime(0, 0));
     }
     std::sort(candidates.begin(), candidates.end());
     for (const QDateTime &candidate : std::as_const(candidates)) {

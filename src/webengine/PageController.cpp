@@ -3,6 +3,7 @@
 #include "app/Console.h"
 #include "app/Constants.h"
 #include "compat/ForceDarkMode.h"
+#include "compat/PagePermissions.h"
 #include "services/AddonsManager.h"
 #include "services/CustomizationsManager.h"
 #include "services/ProxyManager.h"
@@ -52,8 +53,9 @@ PageController::PageController(QWebEngineProfile *profile, WebView *parent)
             m_loaded = false;
     });
     connect(this, &QWebEnginePage::loadFinished, this, &PageController::_on_load_finished);
-    connect(this, &QWebEnginePage::featurePermissionRequested, this,
-            &PageController::onFeaturePermissionRequested);
+    // Only the client's own hosts get what they ask for (notifications,
+    // camera and microphone for calls); anything else is refused.
+    compat::PagePermissions::answer(this, [](const QUrl &origin) { return isAllowedOrigin(origin); });
     // The engine keeps proxy credentials per profile: answering the router
     // with this account's own is what tells its connections from the others'.
     connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
@@ -154,12 +156,6 @@ bool PageController::openExternally(const QUrl &url)
     return QDesktopServices::openUrl(NavigationGate::forDesktop(url));
 }
 
-void PageController::onFeaturePermissionRequested(const QUrl &origin, Feature feature)
-{
-    setFeaturePermission(origin, feature,
-                         isAllowedOrigin(origin) ? PermissionGrantedByUser : PermissionDeniedByUser);
-}
-
 void PageController::_on_load_finished(bool ok)
 {
     m_loaded = ok;
@@ -170,7 +166,7 @@ void PageController::_on_load_finished(bool ok)
     // The page may have been sent elsewhere meanwhile: only the client's
     // own hosts may notify.
     if (isAllowedOrigin(url()))
-        setFeaturePermission(url(), Notifications, PermissionGrantedByUser);
+        compat::PagePermissions::grantNotifications(this, url());
     if (!m_pendingChatLink.isEmpty())
         runChatLink(std::exchange(m_pendingChatLink, QString()));
 }

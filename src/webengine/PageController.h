@@ -61,7 +61,6 @@ protected:
 private:
     void _on_load_finished(bool ok);
     void runChatLink(const QString &link);
-    void onFeaturePermissionRequested(const QUrl &origin, Feature feature);
     void open_in_browser(QWebEnginePage *page, const QUrl &url);
     int pageIndex() const;
 
