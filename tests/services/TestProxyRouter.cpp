@@ -1,4 +1,4 @@
-#include "DanteProxy.h"
+#include "SocksProxy.h"
 #include "LoopbackServer.h"
 #include "TestMain.h"
 #include "TinyProxy.h"
@@ -26,7 +26,7 @@
 #include <vector>
 
 // The routing proxy on its own, spoken to as the engine speaks to it, with the
-// distribution's proxies (tinyproxy for HTTP, Dante for SOCKS 5) as upstreams
+// distribution's proxies (tinyproxy for HTTP, MicroSocks for SOCKS 5) as upstreams
 // and a loopback server as the site.
 class TestProxyRouter : public QObject
 {
@@ -76,7 +76,7 @@ private:
     LoopbackServer *m_site = nullptr;
     std::unique_ptr<TinyProxy> m_http;
     std::unique_ptr<TinyProxy> m_httpWithAuth;
-    std::unique_ptr<DanteProxy> m_socks;
+    std::unique_ptr<SocksProxy> m_socks;
     std::unique_ptr<ProxyRouter> m_router;
 
     static QByteArray authorization(const RouteTable::Credentials &credentials)
@@ -176,7 +176,7 @@ private slots:
         m_httpWithAuth
             = std::make_unique<TinyProxy>(m_authDir.path(), QStringLiteral("ana"), QStringLiteral("s3cret"));
         QVERIFY(m_httpWithAuth->start());
-        m_socks = std::make_unique<DanteProxy>(m_dir.path());
+        m_socks = std::make_unique<SocksProxy>();
         QVERIFY(m_socks->start());
         m_router = std::make_unique<ProxyRouter>();
         QVERIFY(m_router->start());

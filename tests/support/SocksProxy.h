@@ -1,19 +1,19 @@
 #pragma once
 
-// Dante, the distribution's SOCKS 5 server, on loopback for the tests, with
-// its configuration and log in a folder of the test. It resolves names
+// MicroSocks, a SOCKS 5 server from the distribution (Debian 12 and 13 alike),
+// on loopback for the tests, its log kept in memory. It resolves names
 // through nss_wrapper like the test itself.
 
 #include <QProcess>
 #include <QString>
 
-class DanteProxy final
+class SocksProxy final
 {
 public:
-    explicit DanteProxy(const QString &folder);
-    ~DanteProxy();
-    DanteProxy(const DanteProxy &) = delete;
-    DanteProxy &operator=(const DanteProxy &) = delete;
+    SocksProxy();
+    ~SocksProxy();
+    SocksProxy(const SocksProxy &) = delete;
+    SocksProxy &operator=(const SocksProxy &) = delete;
 
     // Starts it and waits until it listens.
     bool start();
@@ -23,7 +23,7 @@ public:
     int connectionsTo(quint16 port) const;
 
 private:
-    QString m_folder;
     QProcess m_process;
     quint16 m_port = 0;
+    mutable QByteArray m_log;
 };

@@ -1,5 +1,5 @@
 #include "ComboChoice.h"
-#include "DanteProxy.h"
+#include "SocksProxy.h"
 #include "LogCapture.h"
 #include "TinyProxy.h"
 #include "WebEngineTest.h"
@@ -26,7 +26,7 @@
 using namespace WebEngineTest;
 
 // Every account at once through its own proxy, by way of the routing proxy:
-// account 1 behind tinyproxy, account 2 behind Dante (SOCKS 5), account 3
+// account 1 behind tinyproxy, account 2 behind MicroSocks (SOCKS 5), account 3
 // with no proxy of its own and none configured globally (so it follows the
 // desktop, which in a test has none: run-test clears the proxy variables). The fake client is served as
 // "tavelo.test" (nss_wrapper), because the engine sends loopback addresses past any proxy. Every request
@@ -50,7 +50,7 @@ private:
     QTemporaryDir m_otherDir;
     std::unique_ptr<TinyProxy> m_http;
     std::unique_ptr<TinyProxy> m_otherHttp;
-    std::unique_ptr<DanteProxy> m_socks;
+    std::unique_ptr<SocksProxy> m_socks;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<LogCapture> m_log;
 
@@ -135,7 +135,7 @@ private slots:
         QVERIFY(m_http->start());
         m_otherHttp = std::make_unique<TinyProxy>(m_otherDir.path());
         QVERIFY(m_otherHttp->start());
-        m_socks = std::make_unique<DanteProxy>(m_dir.path());
+        m_socks = std::make_unique<SocksProxy>();
         QVERIFY(m_socks->start());
 
         SettingsManager::set(QStringLiteral("storage-whats/proxy/proxyEnable"), true);

@@ -1,4 +1,4 @@
-#include "DanteProxy.h"
+#include "SocksProxy.h"
 #include "TinyProxy.h"
 #include "WebEngineTest.h"
 
@@ -22,7 +22,7 @@ using namespace WebEngineTest;
 
 // The program as it runs when its routing proxy could not start: the
 // application proxy follows the shown account. Real proxies from the
-// distribution on loopback: tinyproxy for HTTP and Dante
+// distribution on loopback: tinyproxy for HTTP and MicroSocks
 // for SOCKS 5, each writing its own log. The engine never sends loopback
 // addresses or single-label names through a proxy, so the fake client is
 // served as "tavelo.test", which nss_wrapper (preloaded by the test's
@@ -35,12 +35,12 @@ private:
     LoopbackServer *m_server = nullptr;
     QTemporaryDir m_dir;
     std::unique_ptr<TinyProxy> m_http;
-    std::unique_ptr<DanteProxy> m_socks;
+    std::unique_ptr<SocksProxy> m_socks;
     std::unique_ptr<MainWindow> m_window;
 
     // Requests for the fake client that tinyproxy forwarded.
     int viaHttp() const { return m_http->forwarded(LocalProxies::clientAddress(m_server)); }
-    // Connections to the fake client that Dante opened.
+    // Connections to the fake client that MicroSocks opened.
     int viaSocks() const { return m_socks->connectionsTo(m_server->port()); }
     // Requests the fake client answered, through a proxy or not.
     int served() const
@@ -81,14 +81,14 @@ private:
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"/usr/bin/tinyproxy", "/usr/sbin/danted"})
+        for (const char *tool : {"/usr/bin/tinyproxy", "/usr/bin/microsocks"})
             QVERIFY2(QFile::exists(QLatin1String(tool)), "a proxy is missing: run scripts/bootstrap");
         m_server = LocalProxies::serveFakeClient(this);
         QVERIFY(m_server);
 
         m_http = std::make_unique<TinyProxy>(m_dir.path());
         QVERIFY(m_http->start());
-        m_socks = std::make_unique<DanteProxy>(m_dir.path());
+        m_socks = std::make_unique<SocksProxy>();
         QVERIFY(m_socks->start());
 
         SettingsManager::set(QStringLiteral("proxy/proxyEnable"), true);
