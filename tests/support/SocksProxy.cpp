@@ -3,6 +3,7 @@
 #include "TinyProxy.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -51,9 +52,11 @@ QString SocksProxy::log() const
 
 int SocksProxy::connectionsTo(quint16 port) const
 {
-    const QString target = QStringLiteral(": connected to 127.0.0.1:%1").arg(port);
+    // By the name it was asked for ("tavelo.test", resolved to loopback
+    // through nss_wrapper) or by address: the port tells the site.
+    const QRegularExpression connected(QStringLiteral(": connected to [^ ]+:%1$").arg(port));
     int count = 0;
     for (const QString &line : log().split(u'\n'))
-        count += line.trimmed().endsWith(target) ? 1 : 0;
+        count += connected.match(line.trimmed()).hasMatch() ? 1 : 0;
     return count;
 }

@@ -19,7 +19,7 @@ public:
     bool start();
     quint16 port() const { return m_port; }
     QString log() const;
-    // Connections it opened to 127.0.0.1:`port`.
+    // Connections it opened to `port` on loopback.
     int connectionsTo(quint16 port) const;
 
 private:
