@@ -180,6 +180,8 @@ private slots:
         QVERIFY(reports().isEmpty());
         QFile log(dumpDir() + QStringLiteral("/fatal-signals.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
+        // Under the usual umask, for the user alone.
+        QCOMPARE(log.permissions() & 0x0077, QFile::Permissions());
         const QByteArray text = log.readAll();
         QVERIFY(text.contains("Fatal signal 11 (SIGSEGV)"));
         QVERIFY(text.contains("Crashing thread"));
