@@ -404,8 +404,9 @@ void RouterConnection::open(const QNetworkProxy &upstream, const Request &reques
         m_requestBody = request.body;
         const qsizetype body = m_requestBody->feed(m_buffer.constData(), m_buffer.size());
         m_buffer.truncate(std::max<qsizetype>(body, 0));
-        const QByteArray line = type == QNetworkProxy::HttpProxy ? request.method + ' ' + request.target
-                                                                 : request.method + ' ' + path;
+        // An HTTP proxy takes the absolute address; a site its path.
+        const QByteArray line
+            = request.method + ' ' + (type == QNetworkProxy::HttpProxy ? request.target : path);
         m_forward = rewrite(request, line + version, hop) + std::exchange(m_buffer, QByteArray());
     }
     if (type == QNetworkProxy::HttpProxy) {
