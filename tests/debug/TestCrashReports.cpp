@@ -293,5 +293,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCrashReports)
+TAVELO_TEST_GUILESS_MAIN(TestCrashReports)
 #include "TestCrashReports.moc"

@@ -292,5 +292,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRuntimeEnvironmentDebug)
+TAVELO_TEST_GUILESS_MAIN(TestRuntimeEnvironmentDebug)
 #include "TestRuntimeEnvironmentDebug.moc"
