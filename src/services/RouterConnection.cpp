@@ -116,13 +116,27 @@ bool splitAuthority(const QByteArray &authority, quint16 defaultPort, QByteArray
     return validHost(*host);
 }
 
-// Searches for the end of a head from where the last search stopped, so a
-// head that arrives a byte at a time is not scanned again and again.
-qsizetype headEnd(const QByteArray &data, qsizetype *scanned)
+enum class HeadRead {
+    Complete, // `end` is where the head ends
+    Partial, // more bytes are needed
+    TooLarge,
+};
+
+// Reads a head from `from` into `buffer`: never more than the largest head
+// allowed and the bytes that end it (what comes beyond waits in the socket,
+// whose buffer is bounded), and the search for its end resumes where the
+// last one stopped, so a head that arrives a byte at a time is not scanned
+// again and again.
+HeadRead readHeadFrom(QTcpSocket *from, QByteArray *buffer, qsizetype *scanned, qsizetype *end)
 {
-    const qsizetype end = data.indexOf("\r\n\r\n", std::max<qsizetype>(0, *scanned - 3));
-    *scanned = end < 0 ? data.size() : end;
-    return end;
+    const qint64 room = MAX_HEAD + 4 - buffer->size();
+    if (room > 0)
+        *buffer += from->read(room);
+    *end = buffer->indexOf("\r\n\r\n", std::max<qsizetype>(0, *scanned - 3));
+    *scanned = *end < 0 ? buffer->size() : *end;
+    if (*end > MAX_HEAD || (*end < 0 && buffer->size() > MAX_HEAD))
+        return HeadRead::TooLarge;
+    return *end < 0 ? HeadRead::Partial : HeadRead::Complete;
 }
 
 // The desktop's proxy for an address. Asking the desktop (libproxy: its
@@ -221,17 +235,12 @@ void RouterConnection::close()
 
 void RouterConnection::readHead()
 {
-    // Never more than the largest head allowed and the bytes that end it:
-    // what a client sends beyond waits in the socket, whose buffer is bounded.
-    const qint64 room = MAX_HEAD + 4 - m_buffer.size();
-    if (room > 0)
-        m_buffer += m_client->read(room);
-    const qsizetype end = headEnd(m_buffer, &m_scanned);
-    if (end < 0 || end > MAX_HEAD) {
-        if (end > MAX_HEAD || m_buffer.size() > MAX_HEAD)
-            reply("431 Request Header Fields Too Large");
+    qsizetype end = -1;
+    const HeadRead read = readHeadFrom(m_client, &m_buffer, &m_scanned, &end);
+    if (read == HeadRead::TooLarge)
+        reply("431 Request Header Fields Too Large");
+    if (read != HeadRead::Complete)
         return;
-    }
     const QByteArray head = m_buffer.left(end);
     m_buffer.remove(0, end + 4);
     m_scanned = 0;
@@ -475,15 +484,12 @@ void RouterConnection::readUpstreamAnswer()
     // Interim answers (100 Continue) come before the real one: a loop, so
     // any number of them costs no stack.
     while (m_state == State::Upstream) {
-        const qint64 room = MAX_HEAD + 4 - m_answer.size();
-        if (room > 0)
-            m_answer += m_upstream->read(room);
-        const qsizetype end = headEnd(m_answer, &m_answerScanned);
-        if (end < 0 || end > MAX_HEAD) {
-            if (end > MAX_HEAD || m_answer.size() > MAX_HEAD)
-                fail("502 Bad Gateway");
+        qsizetype end = -1;
+        const HeadRead read = readHeadFrom(m_upstream, &m_answer, &m_answerScanned, &end);
+        if (read == HeadRead::TooLarge)
+            fail("502 Bad Gateway");
+        if (read != HeadRead::Complete)
             return;
-        }
         const QByteArray head = m_answer.left(end);
         const QByteArray rest = m_answer.mid(end + 4);
         m_answer.clear();
