@@ -458,12 +458,15 @@ private slots:
     // still cleans a lone image on the clipboard.
     void activatingTheFrameCleansTheClipboard()
     {
-        QApplication::setActiveWindow(nullptr);
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
         QTRY_VERIFY(!m_frame->isActiveWindow());
         QImage original(40, 30, QImage::Format_RGB16);
         original.fill(Qt::blue);
         QApplication::clipboard()->setImage(original);
-        QApplication::setActiveWindow(m_frame.get());
+        m_frame->activateWindow();
         QTRY_VERIFY(QApplication::clipboard()->image().format() != QImage::Format_RGB16);
         QCOMPARE(QApplication::clipboard()->image().pixelColor(5, 5), QColor(Qt::blue));
     }

@@ -1,5 +1,6 @@
 #include "MessageBoxAnswerer.h"
 #include "WebEngineTest.h"
+#include "WindowActivation.h"
 
 #include "config/Database.h"
 #include "controllers/AccountChooserDialog.h"
@@ -473,9 +474,7 @@ private slots:
         QVERIFY(window->isHidden());
         window->show_window();
         QVERIFY(window->isVisible());
-        // The offscreen platform has no window manager to activate it again.
-        QApplication::setActiveWindow(window.get());
-        QTRY_VERIFY(window->isActiveWindow());
+        QVERIFY(activateShownWindow(window.get()));
         window->show_window();
         QVERIFY(window->isHidden());
         closeWindow(window);

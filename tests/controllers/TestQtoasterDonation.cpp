@@ -38,7 +38,7 @@ private:
         host->window.resize(900, 640);
         host->toast = QtoasterDonation::showMessage(&host->window);
         host->window.show();
-        QApplication::setActiveWindow(&host->window);
+        host->window.activateWindow();
         if (!QTest::qWaitForWindowActive(&host->window))
             return nullptr;
         return host;

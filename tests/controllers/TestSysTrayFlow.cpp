@@ -1,5 +1,6 @@
 #include "MessageBoxAnswerer.h"
 #include "WebEngineTest.h"
+#include "WindowActivation.h"
 
 #include "controllers/Browser.h"
 #include "controllers/MainWindow.h"
@@ -27,7 +28,7 @@ private slots:
         m_window = std::make_unique<MainWindow>();
         m_window->load_settings();
         m_window->show();
-        QApplication::setActiveWindow(m_window.get());
+        m_window->activateWindow();
         QTRY_VERIFY(m_window->isActiveWindow());
     }
 
@@ -44,8 +45,7 @@ private slots:
         QVERIFY(m_window->isHidden());
         emit tray->_tray.activated(QSystemTrayIcon::DoubleClick);
         QVERIFY(m_window->isVisible());
-        QApplication::setActiveWindow(m_window.get());
-        QTRY_VERIFY(m_window->isActiveWindow());
+        QVERIFY(activateShownWindow(m_window.get()));
         tray->_actions.value(QStringLiteral("show"))->trigger();
         QVERIFY(m_window->isHidden());
     }
