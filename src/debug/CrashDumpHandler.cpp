@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -78,6 +79,20 @@ QPair<QString, QString> describeCurrentException()
     } catch (...) {
     }
     return {type, message};
+}
+
+// "20261216-201500" for "Tavelo-crash-20261216-201500.zip", with a number
+// added when a report of that name is already there: two failures within one
+// second keep both reports, and the first is usually the cause of the second.
+QString reportStamp(const QString &folder, const QString &appName)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stamp;
+    for (int n = 2; QFileInfo::exists(
+             QDir(folder).filePath(appName + QStringLiteral("-crash-") + name + QStringLiteral(".zip")));
+         ++n)
+        name = stamp + QStringLiteral("-%1").arg(n);
+    return name;
 }
 
 } // namespace
@@ -210,11 +225,11 @@ void CrashDumpHandler::writeZip(const QString &folder, const QString &target)
 QString CrashDumpHandler::_handle_exception(const QString &type, const QString &value,
                                             const QStringList &stack)
 {
-    const QString timestamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     PrivateFiles::makeFolder(dump_dir);
-    const QString work = QDir(dump_dir).filePath(QStringLiteral("crash-") + timestamp);
+    const QString stamp = reportStamp(dump_dir, app_name);
+    const QString work = QDir(dump_dir).filePath(QStringLiteral("crash-") + stamp);
     const QString report
-        = QDir(dump_dir).filePath(app_name + QStringLiteral("-crash-") + timestamp + QStringLiteral(".zip"));
+        = QDir(dump_dir).filePath(app_name + QStringLiteral("-crash-") + stamp + QStringLiteral(".zip"));
     QString made;
     try {
         if (!PrivateFiles::makeFolder(work))

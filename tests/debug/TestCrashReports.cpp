@@ -58,7 +58,8 @@ private:
         return QDir(dumpDir()).entryList({QStringLiteral("*.zip")}, QDir::Files, QDir::Name);
     }
 
-    // Name -> content of every entry of the archive; deflate checked.
+    // Name -> content of every entry of the archive, nothing when an entry
+    // cannot be read whole; deflate checked.
     static QMap<QString, QByteArray> entries(const QString &name, bool *allDeflated = nullptr)
     {
         QMap<QString, QByteArray> files;
@@ -72,13 +73,20 @@ private:
         for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
             zip_stat_t stat;
             zip_stat_init(&stat);
-            if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) < 0)
-                continue;
+            if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) < 0) {
+                zip_close(archive);
+                return {};
+            }
             QByteArray data(qsizetype(stat.size), '\0');
             zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
-            if (file) {
-                zip_fread(file, data.data(), stat.size);
+            const zip_int64_t read = file ? zip_fread(file, data.data(), stat.size) : -1;
+            if (file)
                 zip_fclose(file);
+            // An entry that does not decompress whole is no content to
+            // judge: a check that a secret is absent would pass on zeros.
+            if (read != zip_int64_t(stat.size)) {
+                zip_close(archive);
+                return {};
             }
             if (allDeflated && stat.size > 0 && stat.comp_method != ZIP_CM_DEFLATE)
                 *allDeflated = false;
@@ -243,12 +251,20 @@ private slots:
         QVERIFY(noWorkingFolderLeft());
     }
 
-    void twoFailuresInOneSecondMakeOneReport()
+    // The first of two failures is usually the cause of the second: both
+    // reports stay, the second under the same second's name with "-2".
+    void twoFailuresInOneSecondKeepBothReports()
     {
         const Run run = probe({QStringLiteral("twice")});
         QCOMPARE(run.code, 0);
-        QCOMPARE(reports().size(), 1);
-        QVERIFY(entries(reports().first()).contains(QStringLiteral("traceback.log")));
+        const QStringList made = reports();
+        QCOMPARE(made.size(), 2);
+        const QStringList first
+            = made.filter(QRegularExpression(QStringLiteral(R"(^Tavelo-crash-\d{8}-\d{6}\.zip$)")));
+        QCOMPARE(first.size(), 1);
+        QVERIFY2(made.contains(first[0].chopped(4) + QStringLiteral("-2.zip")), qPrintable(made.join(u' ')));
+        for (const QString &report : made)
+            QVERIFY(entries(report).contains(QStringLiteral("traceback.log")));
         QVERIFY(noWorkingFolderLeft());
     }
 
@@ -266,9 +282,9 @@ private slots:
 
     void credentialsStayOutOfTheReport()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("http_proxy"), QStringLiteral("http://u:secret@127.0.0.1:3128"));
-        const Run run = probe({QStringLiteral("secret")}, environment);
+        // The secret reaches the engine's flags (from the settings) and the
+        // failure's own message, both of which the report carries.
+        const Run run = probe({QStringLiteral("secret")});
         QCOMPARE(run.code, 0);
         const QMap<QString, QByteArray> files = entries(reports().first());
         QVERIFY(!files.isEmpty());
@@ -276,6 +292,7 @@ private slots:
             QVERIFY2(!it.value().contains("secret"), qPrintable(it.key()));
         QVERIFY(files.value(QStringLiteral("runtime-debug.json"))
                     .contains("--proxy-server=http://u:***@127.0.0.1:3128"));
+        QVERIFY(files.value(QStringLiteral("traceback.log")).contains("through http://u:***@127.0.0.1:3128"));
     }
 
     // Before the event loop an error ends the program, after the report.

@@ -145,7 +145,8 @@ int main(int argc, char **argv)
     } else {
         const int failures = mode == QLatin1String("twice") ? 2 : 1;
         const bool openFolder = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("open");
-        QTimer::singleShot(0, &app, [failures, openFolder] {
+        const bool secret = mode == QLatin1String("secret");
+        QTimer::singleShot(0, &app, [failures, openFolder, secret] {
             say(QStringLiteral("ZIP BEFORE %1").arg(int(zipMapped())));
             // Both failures of "twice" within one second of the clock.
             if (failures > 1)
@@ -157,7 +158,10 @@ int main(int argc, char **argv)
             else
                 answerDialog(openFolder);
             for (int i = 0; i < failures; ++i)
-                QTimer::singleShot(0, QCoreApplication::instance(), [] { crashProbeThrow("probe failure"); });
+                QTimer::singleShot(0, QCoreApplication::instance(), [secret] {
+                    crashProbeThrow(secret ? "probe failure through http://u:secret@127.0.0.1:3128"
+                                           : "probe failure");
+                });
             QTimer::singleShot(0, QCoreApplication::instance(),
                                [] { QTimer::singleShot(0, QCoreApplication::instance(), finish); });
         });
