@@ -6,10 +6,11 @@
 
 namespace {
 
-// The run-time name of the library the program is built against: libzip.so.4
-// here, zip.dll on Windows (where the version is not part of the name).
+// The run-time name of the library the program is built against: libzip.so
+// with the major version found at configure time (4 on Debian 12, 5 on
+// Debian 13), zip.dll on Windows (where the version is not part of the name).
 const QString DEFAULT_NAME = QStringLiteral("zip");
-constexpr int SONAME_VERSION = 4;
+constexpr int SONAME_VERSION = TAVELO_ZIP_SONAME_VERSION;
 
 QMutex s_mutex;
 QString s_name = DEFAULT_NAME;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -79,17 +80,29 @@ private slots:
         QVERIFY2(m_contents.contains(path), qPrintable(m_contents.join(u'\n')));
     }
 
-    // What the program loads at run time, which no library link names.
+    // What the program loads at run time, which no library link names, in
+    // the packages that hold it on the release built on.
     void itDependsOnWhatTheProgramLoads()
     {
+        const QString libraries = QStringLiteral("/usr/lib/")
+            + run(QStringLiteral("dpkg-architecture"), {QStringLiteral("-qDEB_HOST_MULTIARCH")}).trimmed();
+        QStringList loaded;
+        const QStringList files {QFileInfo(libraries + QStringLiteral("/libzip.so")).canonicalFilePath(),
+                                 QString(libraries + QStringLiteral("/qt6/plugins/imageformats/libqsvg.so"))};
+        for (const QString &file : files) {
+            int status = -1;
+            const QString owner = run(QStringLiteral("dpkg-query"), {QStringLiteral("-S"), file}, &status);
+            QVERIFY2(status == 0, qPrintable(file + QStringLiteral(": ") + owner));
+            loaded << owner.section(u':', 0, 0);
+        }
         const QString depends
             = run(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), m_deb, QStringLiteral("Depends")});
         for (const QString &package :
-             {QStringLiteral("libqt6sql6-sqlite"), QStringLiteral("libqt6svg6"),
-              QStringLiteral("libqt6webenginecore6-bin"), QStringLiteral("libqt6webenginecore6"),
-              QStringLiteral("libqt6keychain1"), QStringLiteral("libzip4")})
+             QStringList {QStringLiteral("libqt6sql6-sqlite"), QStringLiteral("libqt6webenginecore6-bin"),
+                          QStringLiteral("libqt6webenginecore6"), QStringLiteral("libqt6keychain1")}
+                 + loaded)
             QVERIFY2(depends.contains(QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(package))),
-                     qPrintable(depends));
+                     qPrintable(package + QStringLiteral(" in ") + depends));
     }
 
     // No error; a warning only with its reason in the README.
