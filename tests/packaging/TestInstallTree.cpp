@@ -173,7 +173,15 @@ private slots:
             QStringLiteral("appstreamcli"),
             {QStringLiteral("validate"), QStringLiteral("--pedantic"), QStringLiteral("--no-net"), metainfo});
         QVERIFY2(appstream.status == 0, qPrintable(appstream.output));
-        QVERIFY2(!appstream.output.contains(
+        QString findings = appstream.output;
+        // The developer tag came with AppStream 1.0 (Debian 13), which calls
+        // the older developer_name deprecated; Debian 12's 0.16 does not know
+        // it yet, and says only that.
+        const Run version = run(QStringLiteral("appstreamcli"), {QStringLiteral("--version")});
+        if (version.output.contains(QRegularExpression(QStringLiteral("version: 0\\."))))
+            findings.remove(QRegularExpression(QStringLiteral("^I: [^:]+:\\d+: unknown-tag developer\n"),
+                                               QRegularExpression::MultilineOption));
+        QVERIFY2(!findings.contains(
                      QRegularExpression(QStringLiteral("^[EWIP]:"), QRegularExpression::MultilineOption)),
                  qPrintable(appstream.output));
     }
