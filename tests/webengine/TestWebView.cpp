@@ -29,7 +29,6 @@ class TestWebView : public QObject
 
 private:
     LoopbackServer *m_server = nullptr;
-    QTemporaryDir m_dictionaries;
 
     static UserPtr firstUser()
     {
@@ -51,14 +50,6 @@ private slots:
     {
         m_server = startFakeClient(this);
         QVERIFY(QFileInfo(APP_PATH() + QStringLiteral("/webengine/theme_controller.js")).isFile());
-        // The engine looks for its dictionaries once, before the first
-        // profile, where start-up points it (Qt 6.8 refuses to turn spell
-        // checking on without them).
-        for (const char *name : {"en_US.bdic", "pt_BR.bdic", "readme.txt"}) {
-            QFile file(m_dictionaries.filePath(QLatin1String(name)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(m_dictionaries.path()));
     }
 
     void init()
@@ -415,7 +406,12 @@ private slots:
 
     void theContextMenuIsTrimmedAndCopiesTheHoveredLink()
     {
-        DictionariesManager::set_spell_folder(m_dictionaries.path());
+        QTemporaryDir dictionaries;
+        for (const char *name : {"en_US.bdic", "pt_BR.bdic", "readme.txt"}) {
+            QFile file(dictionaries.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        DictionariesManager::set_spell_folder(dictionaries.path());
         DictionariesManager::set_lang(QStringLiteral("en_US"));
         auto view = openView(firstUser());
         QVERIFY(waitForClient(view->page()));
