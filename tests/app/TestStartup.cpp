@@ -4,12 +4,14 @@
 #include "app/Constants.h"
 #include "config/Database.h"
 #include "models/User.h"
+#include "services/ProcessMemory.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -17,7 +19,9 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Starts the real program on a virtual X server and looks at it from outside,
@@ -114,6 +118,19 @@ private:
         QVERIFY2(!program.output.contains("still not deleted"), program.output.constData());
     }
 
+    // No process below this one is left, once those that ended are reaped
+    // (every process of the test's own has been waited for by then: what is
+    // left came here as an orphan).
+    static bool leftoversEnded()
+    {
+        const qint64 self = QCoreApplication::applicationPid();
+        for (const qint64 pid : ProcessMemory::tree(self)) {
+            if (pid != self)
+                ::waitpid(pid_t(pid), nullptr, WNOHANG);
+        }
+        return ProcessMemory::tree(self).size() == 1;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -145,6 +162,11 @@ private slots:
 
     void theProjectPageIsOpenedOnlyOnTheFirstStart()
     {
+        // The desktop's opener runs detached from the program: while this
+        // process is a subreaper it comes here when the program ends, so the
+        // test can wait for it to end too.
+        QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        const auto notSubreaper = qScopeGuard([] { ::prctl(PR_SET_CHILD_SUBREAPER, 0); });
         // A browser that only writes down what it was asked to open.
         QTemporaryDir folder;
         const QString browser = folder.filePath(QStringLiteral("browser"));
@@ -175,7 +197,10 @@ private slots:
             QCOMPARE(program.process.exitCode(), 0);
             QCOMPARE(stored(QStringLiteral("website/open_page")), QVariant(QStringLiteral("false")));
         }
-        // The second start opened nothing.
+        // The second start opened nothing: everything the two starts left
+        // running (an opener, the browser it starts) has ended, and the
+        // browser wrote down the first start's page alone.
+        QTRY_VERIFY_WITH_TIMEOUT(leftoversEnded(), 30000);
         QCOMPARE(openedPages(), QStringList {PROJECT_PAGE_URL});
     }
 

@@ -1,3 +1,4 @@
+#include "NotificationTestSupport.h"
 #include "WebEngineTest.h"
 
 #include "controllers/Browser.h"
@@ -6,6 +7,7 @@
 #include "controllers/PageButton.h"
 #include "models/User.h"
 #include "services/IdleSuspension.h"
+#include "services/ProcessMemory.h"
 #include "services/SettingsManager.h"
 #include "services/SysTrayManager.h"
 #include "services/ThemeManager.h"
@@ -28,6 +30,7 @@ class TestIdleAccounts : public QObject
 
 private:
     LoopbackServer *m_server = nullptr;
+    QProcess m_notifications;
     std::unique_ptr<MainWindow> m_window;
     QDateTime m_now = QDateTime(QDate(2026, 12, 16), QTime(9, 0));
     // Each account's name at the fake service, by page index.
@@ -71,6 +74,8 @@ private:
 private slots:
     void initTestCase()
     {
+        QVERIFY(NotificationTestSupport::startFake(m_notifications, QStringLiteral(TAVELO_FAKE_NOTIFICATIONS),
+                                                   {}, QStringLiteral("org.freedesktop.Notifications")));
         m_server = startFakeClient(this);
         qputenv(WebClient::OVERRIDE_VARIABLE, m_server->url(QStringLiteral("/?sync")).toString().toUtf8());
         SettingsManager::set(QStringLiteral("performance/suspend_after"), 15);
@@ -103,6 +108,8 @@ private slots:
         if (m_window)
             m_window->browser->shutdown();
         m_window.reset();
+        m_notifications.terminate();
+        m_notifications.waitForFinished();
     }
 
     void anIdleAccountSleepsWithItsCountAndWakesWhenClicked()
@@ -167,9 +174,17 @@ private slots:
         QVERIFY(button(2)->toolTip().contains(QStringLiteral("checked at")));
     }
 
+    // A check whose client never loads (no connection) keeps what was known:
+    // the count and when it was last checked.
     void aCheckThatNeverLoadsEndsAtItsLimit()
     {
+        show(3);
+        setUnread(3, 6);
+        QTRY_COMPARE(button(3)->number_notifications, 6);
+        show(1);
+        pass(16);
         QVERIFY(asleep(3));
+        const QDateTime checked = suspension()->checked_at(id(3));
         m_server->stop();
         pass(5);
         QCOMPARE(suspension()->state(id(3)), IdleSuspension::State::Checking);
@@ -177,8 +192,10 @@ private slots:
         QCOMPARE(suspension()->state(id(3)), IdleSuspension::State::Checking);
         pass(0, 2);
         QVERIFY(asleep(3));
-        QCOMPARE(button(3)->number_notifications, 0);
+        QCOMPARE(button(3)->number_notifications, 6);
+        QCOMPARE(suspension()->checked_at(id(3)), checked);
         QVERIFY(m_server->start(m_server->port()));
+        setUnread(3, 0);
     }
 
     void aWokenAccountKeepsItsThemeAndProfile()
@@ -209,15 +226,32 @@ private slots:
         show(1);
     }
 
-    // A notification's click brings its account forward, awake.
+    // A notification shown while its account was awake, clicked in the
+    // desktop's notification service once the account sleeps: the account
+    // comes forward, awake, its client loaded anew.
     void aNotificationClickWakesItsAccount()
     {
+        show(3);
+        show(1);
+        const qsizetype before = NotificationTestSupport::sentNotifications().size();
+        NotificationTestSupport::raiseNotification(view(3)->page(), QStringLiteral("Bia"),
+                                                   QStringLiteral("Are you there?"),
+                                                   QStringLiteral("chat-bia"));
+        QTRY_COMPARE(NotificationTestSupport::sentNotifications().size(), before + 1);
+        const QJsonObject sent = NotificationTestSupport::sentNotifications().last().toObject();
+        QVERIFY(sent.value(QStringLiteral("summary")).toString().contains(QStringLiteral("Bia")));
         pass(16);
         QVERIFY(asleep(3));
-        m_window->focus_account(view(3)->page_index);
-        QCOMPARE(browser()->current_webview(), view(3));
+
+        QDBusInterface daemon(QStringLiteral("org.freedesktop.Notifications"),
+                              QStringLiteral("/io/github/tavelo/FakeNotifications"),
+                              QStringLiteral("io.github.tavelo.FakeNotifications"));
+        daemon.call(QStringLiteral("Invoke"), uint(sent.value(QStringLiteral("id")).toInt()),
+                    QStringLiteral("default"));
+        QTRY_COMPARE(browser()->current_webview(), view(3));
         QVERIFY(!view(3)->is_suspended());
         QVERIFY(!button(3)->asleep());
+        QCOMPARE(suspension()->state(id(3)), IdleSuspension::State::Awake);
         QVERIFY(waitForClient(view(3)->page()));
         show(1);
     }
@@ -253,6 +287,36 @@ private slots:
         QVERIFY(!view(2)->is_suspended());
         SettingsManager::remove(IdleSuspension::idle_key(id(2)));
         SettingsManager::remove(IdleSuspension::idle_key(id(3)));
+    }
+
+    // The program's real measure (its own and its renderers' memory, in KiB)
+    // against the limit (in MB): a limit some times what runs here puts
+    // nothing to sleep, though read as KiB it would be far exceeded; one of
+    // 1 MB puts the longest idle to sleep.
+    void theMemoryLimitWeighsWhatTheProgramReallyUses()
+    {
+        SettingsManager::set(QStringLiteral("performance/suspend_after"), 0);
+        show(3);
+        pass(1);
+        show(2);
+        pass(1);
+        show(1);
+        const qint64 usedKib = ProcessMemory::tree_pss_kib();
+        QVERIFY(usedKib > 0);
+        const qint64 aboveMb = usedKib / 1024 * 4;
+        QVERIFY(aboveMb < usedKib);
+        SettingsManager::set(QStringLiteral("performance/suspend_memory_cap"), int(aboveMb));
+        pass(0, 1);
+        for (int index = 1; index <= 3; ++index)
+            QCOMPARE(suspension()->state(id(index)), IdleSuspension::State::Awake);
+        SettingsManager::set(QStringLiteral("performance/suspend_memory_cap"), 1);
+        pass(0, 1);
+        QVERIFY(asleep(3));
+        QVERIFY(!view(2)->is_suspended());
+        SettingsManager::set(QStringLiteral("performance/suspend_memory_cap"), 0);
+        show(3);
+        show(1);
+        SettingsManager::set(QStringLiteral("performance/suspend_after"), 15);
     }
 
     void theMemoryLimitPutsTheLongestIdleToSleepFirst()

@@ -53,6 +53,8 @@ private:
     QStringList m_feedback;
 
     static const QColor BLUE;
+    // The client's own colour where pageColour() looks, before any style.
+    QColor m_clientColour;
 
     MainWindow *window()
     {
@@ -222,7 +224,10 @@ private slots:
     void aStyleSheetMadeOnThePageReachesThePage()
     {
         QVERIFY(waitForClient(view()->page()));
-        QVERIFY(pageColour() != BLUE);
+        // Painted: a frame not painted yet is white or black.
+        QTRY_VERIFY((m_clientColour = pageColour()) != QColor(Qt::white)
+                    && m_clientColour != QColor(Qt::black));
+        QVERIFY(m_clientColour != BLUE);
         PageCustomizations *page = openPage();
         QVERIFY(page);
         QCOMPARE(page->ui->account_label->text(),
@@ -528,7 +533,9 @@ private slots:
         QCOMPARE(feedbackOf(page), QStringLiteral("All pages reloaded."));
         QVERIFY(loaded.wait(20000));
         QVERIFY(reloadedAndShown());
-        QTRY_VERIFY(pageColour() != BLUE);
+        // The client's own colour again, not merely another one (a blank
+        // frame is not blue either).
+        QTRY_COMPARE(pageColour(), m_clientColour);
     }
 
     // In the account scope with inheritance on, the file controls are locked

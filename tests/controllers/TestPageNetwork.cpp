@@ -123,8 +123,9 @@ private slots:
 
     void cleanup()
     {
-        // After every step: the password is in no file and no log line.
-        QVERIFY(!settingsFile().contains(SECRET.toUtf8()));
+        // After every step: the password is in no file the test's processes
+        // wrote (settings, profiles, caches, the keyring's own) and no log line.
+        QVERIFY(!TestSupport::everythingWritten().contains(SECRET.toUtf8()));
         QVERIFY(!m_log->text().contains(SECRET));
     }
 

@@ -29,10 +29,15 @@ private slots:
         QVERIFY(tree.contains(shell.processId()));
         QVERIFY(tree.contains(grandchild));
 
+        // Each of the three read, or the sum below would hold without them.
         const qint64 own = ProcessMemory::pss_kib(QCoreApplication::applicationPid());
+        const qint64 child = ProcessMemory::pss_kib(shell.processId());
+        const qint64 grand = ProcessMemory::pss_kib(grandchild);
         QVERIFY(own > 0);
+        QVERIFY(child > 0);
+        QVERIFY(grand > 0);
         const qint64 total = ProcessMemory::tree_pss_kib();
-        QVERIFY(total >= own + ProcessMemory::pss_kib(grandchild));
+        QVERIFY(total >= own + child + grand);
 
         shell.kill();
         QVERIFY(shell.waitForFinished(10000));

@@ -1,5 +1,5 @@
-#include "SocksProxy.h"
 #include "LoopbackServer.h"
+#include "SocksProxy.h"
 #include "TestMain.h"
 #include "TinyProxy.h"
 
@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -233,20 +234,23 @@ private slots:
     {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("status");
+        // Aimed at the test's site, which sees every request that gets through.
         const QByteArray auth = authorization(m_router->table().credentials(QStringLiteral("1")));
         QTest::newRow("another scheme")
-            << QByteArray("GET ftp://127.0.0.1/ HTTP/1.1\r\n" + auth + "\r\n") << QByteArray("400");
+            << QByteArray("GET ftp://" + site() + "/ HTTP/1.1\r\n" + auth + "\r\n") << QByteArray("400");
         QTest::newRow("no port") << QByteArray("CONNECT 127.0.0.1:0 HTTP/1.1\r\n" + auth + "\r\n")
                                  << QByteArray("400");
         QTest::newRow("user in the address")
-            << QByteArray("GET http://a@127.0.0.1/ HTTP/1.1\r\n" + auth + "\r\n") << QByteArray("400");
+            << QByteArray("GET http://a@" + site() + "/ HTTP/1.1\r\n" + auth + "\r\n") << QByteArray("400");
         QTest::newRow("folded header")
-            << QByteArray("GET http://127.0.0.1/ HTTP/1.1\r\n" + auth + " x\r\n\r\n") << QByteArray("400");
+            << QByteArray("GET http://" + site() + "/ HTTP/1.1\r\n" + auth + " x\r\n\r\n")
+            << QByteArray("400");
         QTest::newRow("not HTTP") << QByteArray("HELLO\r\n\r\n") << QByteArray("400");
         QTest::newRow("a head without end") << QByteArray(70 * 1024, 'a') << QByteArray("431");
-        QTest::newRow("a long head ending in the same read") << QByteArray(
-            "GET http://127.0.0.1/ HTTP/1.1\r\n" + auth + "X: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n")
-                                                             << QByteArray("431");
+        QTest::newRow("a long head ending in the same read")
+            << QByteArray("GET http://" + site() + "/ HTTP/1.1\r\n" + auth
+                          + "X: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n")
+            << QByteArray("431");
         // Digits only: "+80", " 80" or a CR before the digits would otherwise
         // reach the next hop's request line.
         for (const char *port : {"+80", "\r80", "80\r", "0080a", "123456", ""}) {
@@ -258,25 +262,26 @@ private slots:
                 << QByteArray("400");
         }
         QTest::newRow("a control character in the method")
-            << QByteArray("G\x01T http://127.0.0.1/ HTTP/1.1\r\n" + auth + "\r\n") << QByteArray("400");
+            << QByteArray("G\x01T http://" + site() + "/ HTTP/1.1\r\n" + auth + "\r\n") << QByteArray("400");
         QTest::newRow("a tab in the target")
-            << QByteArray("GET http://127.0.0.1/\ta HTTP/1.1\r\n" + auth + "\r\n") << QByteArray("400");
+            << QByteArray("GET http://" + site() + "/\ta HTTP/1.1\r\n" + auth + "\r\n") << QByteArray("400");
         QTest::newRow("a bare CR in a header")
-            << QByteArray("GET http://127.0.0.1/ HTTP/1.1\r\nX: a\rb\r\n" + auth + "\r\n")
+            << QByteArray("GET http://" + site() + "/ HTTP/1.1\r\nX: a\rb\r\n" + auth + "\r\n")
             << QByteArray("400");
         QTest::newRow("a line ending in a bare LF")
-            << QByteArray("GET http://127.0.0.1/ HTTP/1.1\nX: a\r\n" + auth + "\r\n") << QByteArray("400");
+            << QByteArray("GET http://" + site() + "/ HTTP/1.1\nX: a\r\n" + auth + "\r\n")
+            << QByteArray("400");
         QTest::newRow("a DEL in a header")
-            << QByteArray("GET http://127.0.0.1/ HTTP/1.1\r\nX: a\x7f\r\n" + auth + "\r\n")
+            << QByteArray("GET http://" + site() + "/ HTTP/1.1\r\nX: a\x7f\r\n" + auth + "\r\n")
             << QByteArray("400");
         QTest::newRow("two lengths") << QByteArray(
-            "POST http://127.0.0.1/ HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n" + auth + "\r\n")
-                                     << QByteArray("400");
-        QTest::newRow("a length and a coding")
-            << QByteArray("POST http://127.0.0.1/ HTTP/1.1\r\nContent-Length: 1\r\n"
-                          "Transfer-Encoding: chunked\r\n"
-                          + auth + "\r\n")
-            << QByteArray("400");
+            "POST http://" + site() + "/ HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n" + auth
+            + "\r\n") << QByteArray("400");
+        QTest::newRow("a length and a coding") << QByteArray("POST http://" + site()
+                                                             + "/ HTTP/1.1\r\nContent-Length: 1\r\n"
+                                                               "Transfer-Encoding: chunked\r\n"
+                                                             + auth + "\r\n")
+                                               << QByteArray("400");
     }
 
     void badRequests()
@@ -381,9 +386,14 @@ private slots:
         // A refusal never reaches the engine as a proxy challenge, which it
         // would answer with the router's credentials: a refused tunnel is the
         // router's failure to reach the site, and a plain request gets what
-        // tinyproxy answers (401) with a 407 turned into the same failure.
+        // tinyproxy answers (401), or a 407 turned into the same failure. An
+        // answer it must be: a silence or a dropped connection is none.
         if (!passes)
-            QVERIFY2(tunnel ? head.startsWith("HTTP/1.1 502 ") : !head.contains(" 407 "), head.constData());
+            QVERIFY2(QRegularExpression(tunnel ? QStringLiteral("^HTTP/1\\.1 502 ")
+                                               : QStringLiteral("^HTTP/1\\.[01] (401|502) "))
+                         .match(QString::fromLatin1(head))
+                         .hasMatch(),
+                     head.constData());
         client.rest();
         QCOMPARE(m_site->requests().size(), passes ? 1 : 0);
     }

@@ -11,6 +11,7 @@
 #include "webengine/WebView.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -154,7 +155,15 @@ private slots:
         const qsizetype logged = m_http->log().size();
         showAndLoad(1);
         QVERIFY(served() > before);
-        QTest::qWait(300);
+        // A last request of the page's own, answered: tinyproxy logs a request
+        // before it forwards it, so one of the page's that went through it
+        // would be in its log by now.
+        WebView *view = m_window->browser->webViews().at(0);
+        js(view->page(),
+           QStringLiteral("(function(){var x=new XMLHttpRequest();"
+                          "x.open('GET','/proxy-barrier',false);x.send();return x.status;})()"));
+        QVERIFY(
+            !m_server->requests().filter(QRegularExpression(QStringLiteral("/proxy-barrier$"))).isEmpty());
         QVERIFY2(viaHttp() == http, qPrintable(m_http->log().mid(logged)));
         QCOMPARE(viaSocks(), socks);
     }
