@@ -518,6 +518,13 @@ private slots:
     void aLockedDatabaseEndsTheStartWithAMessage()
     {
         const QString file = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/db/tavelo.db");
+        const auto contents = [](const QString &path) {
+            QFile read(path);
+            return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray("(unreadable)");
+        };
+        QByteArray database;
+        QByteArray settings;
+        QStringList entries;
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         {
             QSqlDatabase holder
@@ -526,6 +533,11 @@ private slots:
             QVERIFY(holder.open());
             QSqlQuery lock(holder);
             QVERIFY(lock.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t (x)")));
+            // Read before the lock is taken: closing any descriptor of the
+            // file drops every lock this process holds on it.
+            database = contents(file);
+            settings = contents(settingsFile());
+            entries = QDir(QFileInfo(file).path()).entryList(QDir::Files);
             QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
             Program program;
@@ -534,11 +546,17 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(program.process.state() == QProcess::NotRunning, 30000);
             QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
             QCOMPARE(program.process.exitCode(), 1);
-            QVERIFY2(program.output.contains("Accounts database locked"), program.output.constData());
+            QVERIFY2(
+                program.output.contains(QByteArray("Accounts database locked: " + QFile::encodeName(file))),
+                program.output.constData());
             QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
             holder.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        // Nothing written: the database, its folder and the settings as they were.
+        QCOMPARE(contents(file), database);
+        QCOMPARE(contents(settingsFile()), settings);
+        QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files), entries);
         QVERIFY(QDir(QFileInfo(file).path()).entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
         QDir(QFileInfo(file).path()).removeRecursively();
     }

@@ -26,18 +26,18 @@ bool SocksProxy::start()
         qWarning("microsocks is missing: run scripts/bootstrap");
         return false;
     }
-    m_port = LocalProxies::freePort();
     m_process.setProcessEnvironment(LocalProxies::environment());
     // It says "client[n] <address>: connected to <host>:<port>" for every
     // connection it opens, on either channel depending on its version.
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(
-        PROGRAM,
-        {QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port)});
-    if (!m_process.waitForStarted())
-        return false;
-    const quint16 port = m_port;
-    return QTest::qWaitFor([port] { return LocalProxies::listening(port); }, 10000);
+    return LocalProxies::startOnFreePort(
+        m_process,
+        [this](quint16 port) {
+            m_process.start(PROGRAM,
+                            {QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                             QString::number(port)});
+        },
+        &m_port);
 }
 
 QString SocksProxy::log() const

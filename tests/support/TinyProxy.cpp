@@ -4,9 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
+#include <unistd.h>
 
 namespace LocalProxies {
 
@@ -35,11 +36,54 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-bool listening(quint16 port)
+namespace {
+
+// Whether the process `pid` itself holds the socket listening on 127.0.0.1
+// at `port`: the socket's inode from the kernel's table, among the process's
+// descriptors.
+bool listensOn(qint64 pid, quint16 port)
 {
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port);
-    return probe.waitForConnected(200);
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QSet<QByteArray> sockets;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        // sl local rem st tx:rx tr:when retrnsmt uid timeout inode ...
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 9 && fields.at(1) == local && fields.at(3) == "0A")
+            sockets << "socket:[" + fields.at(9) + ']';
+    }
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &name : QDir(descriptors).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray path = QFile::encodeName(descriptors + u'/' + name);
+        const ssize_t length = ::readlink(path.constData(), target, sizeof target - 1);
+        if (length > 0 && sockets.contains(QByteArray(target, int(length))))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool startOnFreePort(QProcess &process, const std::function<void(quint16)> &launch, quint16 *port)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        *port = freePort();
+        launch(*port);
+        if (!process.waitForStarted())
+            return false;
+        const quint16 chosen = *port;
+        const qint64 pid = process.processId();
+        if (QTest::qWaitFor([&] { return process.state() != QProcess::Running || listensOn(pid, chosen); },
+                            10000)
+            && process.state() == QProcess::Running)
+            return true;
+        process.kill();
+        process.waitForFinished();
+    }
+    return false;
 }
 
 QProcessEnvironment environment()
@@ -71,26 +115,27 @@ bool TinyProxy::start()
         qWarning("tinyproxy is missing: run scripts/bootstrap");
         return false;
     }
-    m_port = LocalProxies::freePort();
     const QString logFile = QDir(m_folder).filePath(QStringLiteral("tinyproxy.log"));
-    QFile conf(QDir(m_folder).filePath(QStringLiteral("tinyproxy.conf")));
-    if (!conf.open(QIODevice::WriteOnly))
-        return false;
-    conf.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 60\nLogFile \"%2\"\nLogLevel Info\n"
-                              "MaxClients 50\nAllow 127.0.0.1\nDisableViaHeader Yes\n")
-                   .arg(QString::number(m_port), logFile)
-                   .toUtf8());
-    if (!m_user.isEmpty())
-        conf.write(QStringLiteral("BasicAuth %1 %2\n").arg(m_user, m_password).toUtf8());
-    conf.close();
+    const QString confFile = QDir(m_folder).filePath(QStringLiteral("tinyproxy.conf"));
     m_process.setProcessEnvironment(LocalProxies::environment());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("/usr/bin/tinyproxy"),
-                    {QStringLiteral("-d"), QStringLiteral("-c"), conf.fileName()});
-    if (!m_process.waitForStarted())
-        return false;
-    const quint16 port = m_port;
-    return QTest::qWaitFor([port] { return LocalProxies::listening(port); }, 10000);
+    return LocalProxies::startOnFreePort(
+        m_process,
+        [&](quint16 port) {
+            QFile conf(confFile);
+            if (!conf.open(QIODevice::WriteOnly))
+                return;
+            conf.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 60\nLogFile \"%2\"\nLogLevel Info\n"
+                                      "MaxClients 50\nAllow 127.0.0.1\nDisableViaHeader Yes\n")
+                           .arg(QString::number(port), logFile)
+                           .toUtf8());
+            if (!m_user.isEmpty())
+                conf.write(QStringLiteral("BasicAuth %1 %2\n").arg(m_user, m_password).toUtf8());
+            conf.close();
+            m_process.start(QStringLiteral("/usr/bin/tinyproxy"),
+                            {QStringLiteral("-d"), QStringLiteral("-c"), confFile});
+        },
+        &m_port);
 }
 
 QString TinyProxy::log() const

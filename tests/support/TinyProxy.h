@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <functional>
 
 class LoopbackServer;
 class QObject;
@@ -25,7 +26,12 @@ QString clientAddress(const LoopbackServer *server);
 
 // A port nothing listens on right now.
 quint16 freePort();
-bool listening(quint16 port);
+// Starts a proxy (`launch` starts `process` for the port it is given) on a
+// free port of loopback and waits until that very process listens there. A
+// port found free may be taken by another program before the proxy binds it:
+// the proxy then fails, or a test would speak to the other program, so it is
+// tried again on another port. The port is left in `port`.
+bool startOnFreePort(QProcess &process, const std::function<void(quint16)> &launch, quint16 *port);
 // The test's environment with nss_wrapper preloaded and the fixture's hosts.
 QProcessEnvironment environment();
 

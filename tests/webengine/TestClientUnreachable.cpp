@@ -56,8 +56,10 @@ private slots:
             QTest::qWait(250);
             QVERIFY(!messageBoxShown());
         }
+        // A retry 5 s after each failure: at least four in the half minute
+        // (six on an idle machine), where one every 10 s would make three.
         for (const auto &spy : failures) {
-            QVERIFY(spy->size() >= 2);
+            QVERIFY2(spy->size() >= 4, qPrintable(QString::number(spy->size())));
             for (const QList<QVariant> &load : std::as_const(*spy))
                 QVERIFY(!load.first().toBool());
         }

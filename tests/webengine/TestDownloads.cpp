@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -324,8 +325,13 @@ private slots:
         QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
         QVERIFY2(disk.fill(), qPrintable(disk.error()));
         QSignalSpy failures(WriteFailures::instance(), &WriteFailures::failed);
+        QSignalSpy requested(m_view->page()->profile(), &QWebEngineProfile::downloadRequested);
         DownloadDialog *dialog = startDownload(QStringLiteral("/download/client.js"));
         QVERIFY(dialog);
+        QCOMPARE(requested.size(), 1);
+        const QPointer<QWebEngineDownloadRequest> download
+            = requested.first().first().value<QWebEngineDownloadRequest *>();
+        QVERIFY(download);
         QPointer<DownloadDialog> guard(dialog);
         dialog->btn_save->click();
         QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 15000);
@@ -335,6 +341,10 @@ private slots:
                  qPrintable(failure.at(1).toString()));
         QVERIFY(!failure.at(2).toString().isEmpty());
         QVERIFY(failure.at(3).toString().isEmpty());
+        // The engine stopped it for want of room, rather than finishing it.
+        QVERIFY(download);
+        QCOMPARE(download->state(), QWebEngineDownloadRequest::DownloadInterrupted);
+        QCOMPARE(download->interruptReason(), QWebEngineDownloadRequest::FileNoSpace);
         QVERIFY(filesIn(m_folder->path()).isEmpty());
         QDirIterator staged(DownloadManager::stagingFolder(), QDir::Files | QDir::Hidden,
                             QDirIterator::Subdirectories);
