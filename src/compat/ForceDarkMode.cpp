@@ -5,8 +5,28 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QtGlobal>
 
 namespace compat {
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+
+void ForceDarkMode::setEnabled(QWebEnginePage *page, bool enabled)
+{
+    if (!page || !page->profile())
+        return;
+    // The page's own settings fall back to its profile's, and the engine
+    // applies a change to the pages already shown.
+    page->profile()->settings()->setAttribute(QWebEngineSettings::ForceDarkMode, enabled);
+}
+
+bool ForceDarkMode::isEnabled(const QWebEngineProfile *profile)
+{
+    return profile && profile->settings()->testAttribute(QWebEngineSettings::ForceDarkMode);
+}
+
+#else
 
 namespace {
 
@@ -71,5 +91,7 @@ bool ForceDarkMode::isEnabled(const QWebEngineProfile *profile)
 {
     return profile && profile->property(kProperty).toBool();
 }
+
+#endif
 
 } // namespace compat

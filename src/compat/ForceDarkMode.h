@@ -1,10 +1,10 @@
 #pragma once
 
-// Stand-in for the engine's ForceDarkMode web setting (Qt 6.7). It darkens a
-// page by inverting its colours (pictures inverted back), per profile: the
-// state and its document-creation script live on the profile, so one
-// account's forced rendering never reaches another's. Drop it for
-// QWebEngineSettings::ForceDarkMode when the platform has it.
+// The engine's forced dark rendering of a page, per profile, so one account's
+// forced rendering never reaches another's. From Qt 6.7 on it is the
+// engine's own ForceDarkMode setting on the profile's settings; before, a
+// stand-in darkens the page by inverting its colours (pictures inverted
+// back), with its state and document-creation script on the profile.
 
 class QWebEnginePage;
 class QWebEngineProfile;

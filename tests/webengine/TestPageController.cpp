@@ -83,10 +83,12 @@ private:
         QTimer::singleShot(15000, timer, &QObject::deleteLater);
     }
 
+    // The page, light by its own style sheet, shows dark: forced, whichever
+    // way the engine offers.
     static bool forcedDark(WebView *view)
     {
-        return js(view->page(), QStringLiteral("!!document.getElementById('tavelo-force-dark-mode')"), 5000)
-            .toBool();
+        const QImage image = view->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2).lightness() < 128;
     }
 
 private slots:
