@@ -23,15 +23,16 @@
 #include <cstdio>
 #include <stdexcept>
 
-// Named and exported so that the reports can show them by name.
-void crashProbeThrow(const char *what)
+// Named, exported and never inlined (GCC 14 would fold them into their
+// callers) so that the reports can show them by name.
+__attribute__((noinline)) void crashProbeThrow(const char *what)
 {
     throw std::runtime_error(what);
 }
 
 // A real invalid write, which the undefined-behaviour checker of a sanitized
 // build would otherwise stop before the signal the test is about.
-__attribute__((no_sanitize("undefined"))) void crashProbeNullWrite()
+__attribute__((noinline, no_sanitize("undefined"))) void crashProbeNullWrite()
 {
     *static_cast<volatile int *>(nullptr) = 1;
 }
