@@ -113,7 +113,11 @@ private:
         QAction *action = entry(menu, text);
         if (!action)
             return false;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        // The keyboard's way (the entry made current, then Return): Qt 6.8's
+        // menu takes no synthetic click that arrives with no pointer movement
+        // since it opened.
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
         return true;
     }
 

@@ -34,7 +34,10 @@ __attribute__((noinline)) void crashProbeThrow(const char *what)
 // build would otherwise stop before the signal the test is about.
 __attribute__((noinline, no_sanitize("undefined"))) void crashProbeNullWrite()
 {
-    *static_cast<volatile int *>(nullptr) = 1;
+    // Through a pointer the compiler cannot see is null: a write it knows to
+    // be invalid, GCC 14 turns into a trap and drops the call altogether.
+    volatile int *volatile target = nullptr;
+    *target = 1;
 }
 
 // Never true; it keeps the compiler from seeing an endless recursion.
