@@ -4,6 +4,8 @@
 
 #include "notifications/NotificationService.h"
 
+#include <QDBusConnection>
+
 // A desktop without a session bus: no backend, and not a word about it.
 class TestNotificationsWithoutBus : public QObject
 {
@@ -12,7 +14,8 @@ class TestNotificationsWithoutBus : public QObject
 private slots:
     void nothingShownNothingSaid()
     {
-        QVERIFY(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
+        // The harness gives a test without a bus of its own none at all.
+        QVERIFY(!QDBusConnection::sessionBus().isConnected());
         StdoutCapture out;
         LogCapture log;
         NotificationService first;

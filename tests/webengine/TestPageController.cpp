@@ -83,12 +83,27 @@ private:
         QTimer::singleShot(15000, timer, &QObject::deleteLater);
     }
 
-    // The page, light by its own style sheet, shows dark: forced, whichever
-    // way the engine offers.
-    static bool forcedDark(WebView *view)
+    // The colour in the middle of the view, where the client's own light
+    // background is. A frame not painted yet is pure black or pure white:
+    // neither counts as the page shown light or dark.
+    static QColor shown(WebView *view)
     {
         const QImage image = view->grab().toImage();
-        return image.pixelColor(image.width() / 2, image.height() / 2).lightness() < 128;
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    }
+
+    // Forced dark, whichever way the engine offers: the light page shows dark.
+    static bool forcedDark(WebView *view)
+    {
+        const QColor colour = shown(view);
+        return colour != QColor(Qt::black) && colour.lightness() < 128;
+    }
+
+    // Shown light, as the client paints itself.
+    static bool shownLight(WebView *view)
+    {
+        const QColor colour = shown(view);
+        return colour != QColor(Qt::white) && colour.lightness() >= 128;
     }
 
 private slots:
@@ -512,7 +527,7 @@ private slots:
             js(view->page(), QStringLiteral("document.getElementById('theme-label').textContent")).toString(),
             QStringLiteral("light"));
         QVERIFY(!view->whatsapp_page->_force_dark_mode_fallback_active);
-        QVERIFY(!forcedDark(view.get()));
+        QTRY_VERIFY(shownLight(view.get()));
     }
 
     void aFailingControllerFallsBackToForcedDark()
@@ -542,7 +557,7 @@ private slots:
                  QStringLiteral("\"light\""));
 
         ThemeManager::set_theme(ThemeManager::Type::Light);
-        QTRY_VERIFY(!forcedDark(view.get()));
+        QTRY_VERIFY(shownLight(view.get()));
         QVERIFY(!compat::ForceDarkMode::isEnabled(view->profile));
         ThemeManager::set_theme(ThemeManager::Type::Dark);
         QTRY_VERIFY(forcedDark(view.get()));
@@ -555,8 +570,13 @@ private slots:
         auto other = std::make_unique<WebView>(User::create_new_user(QStringLiteral("Other")), 5);
         other->show();
         QVERIFY(waitForClient(other->page()));
+        // Dark by the client's own theme, which its controller set; the
+        // engine's forced rendering stays off for its profile.
         QVERIFY(!compat::ForceDarkMode::isEnabled(other->profile));
-        QVERIFY(!forcedDark(other.get()));
+        QTRY_COMPARE(js(other->page(), QStringLiteral("document.getElementById('theme-label').textContent"))
+                         .toString(),
+                     QStringLiteral("dark"));
+        QVERIFY(!other->whatsapp_page->_force_dark_mode_fallback_active);
         other->shutdown();
         other->remove_files();
         User::select_by_id(other->user->rowId())->remove();
