@@ -243,11 +243,9 @@ private slots:
         pass(16);
         QVERIFY(asleep(3));
 
-        QDBusInterface daemon(QStringLiteral("org.freedesktop.Notifications"),
-                              QStringLiteral("/io/github/tavelo/FakeNotifications"),
-                              QStringLiteral("io.github.tavelo.FakeNotifications"));
-        daemon.call(QStringLiteral("Invoke"), uint(sent.value(QStringLiteral("id")).toInt()),
-                    QStringLiteral("default"));
+        NotificationTestSupport::fakeNotificationsControl().call(
+            QStringLiteral("Invoke"), uint(sent.value(QStringLiteral("id")).toInt()),
+            QStringLiteral("default"));
         QTRY_COMPARE(browser()->current_webview(), view(3));
         QVERIFY(!view(3)->is_suspended());
         QVERIFY(!button(3)->asleep());

@@ -36,12 +36,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     QList<WebView *> m_views;
 
-    static QDBusInterface control()
-    {
-        return QDBusInterface(QStringLiteral("org.freedesktop.Notifications"),
-                              QStringLiteral("/io/github/tavelo/FakeNotifications"),
-                              QStringLiteral("io.github.tavelo.FakeNotifications"));
-    }
+    static QDBusInterface control() { return NotificationTestSupport::fakeNotificationsControl(); }
     static QJsonArray sent() { return sentNotifications(); }
     static QJsonArray closed()
     {

@@ -75,6 +75,15 @@ inline QJsonArray jsonCall(const QString &service, const QString &path, const QS
     return QJsonDocument::fromJson(reply.value().toUtf8()).array();
 }
 
+// The control object of the fake freedesktop notification service, which
+// the tests drive (Invoke, Close, Hang) and read (Sent, Closed).
+inline QDBusInterface fakeNotificationsControl()
+{
+    return QDBusInterface(QStringLiteral("org.freedesktop.Notifications"),
+                          QStringLiteral("/io/github/tavelo/FakeNotifications"),
+                          QStringLiteral("io.github.tavelo.FakeNotifications"));
+}
+
 // What the fake freedesktop notification service was sent, oldest first.
 inline QJsonArray sentNotifications()
 {
