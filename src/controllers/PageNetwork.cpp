@@ -72,9 +72,14 @@ void PageNetwork::_insert_account_selector()
     ui->verticalLayout_2->insertWidget(1, row);
 }
 
+QString PageNetwork::_scope() const
+{
+    return accountSelector->currentData().toString();
+}
+
 QString PageNetwork::_prefix() const
 {
-    return ProxyManager::prefixFor(accountSelector->currentData().toString());
+    return ProxyManager::prefixFor(_scope());
 }
 
 void PageNetwork::_load_settings()
@@ -84,14 +89,13 @@ void PageNetwork::_load_settings()
         for (const ProxyManager::Kind &kind : ProxyManager::PROXY_TYPES)
             ui->proxyComboBox->addItem(kind.key);
     }
-    const QString kind
-        = SettingsManager::get(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy")).toString();
-    ui->proxyComboBox->setCurrentIndex(std::max(0, ui->proxyComboBox->findText(kind)));
+    const ProxyManager::Configuration configuration = ProxyManager::configuration(_scope());
+    ui->proxyComboBox->setCurrentIndex(std::max(0, ui->proxyComboBox->findText(configuration.kind)));
     ui->proxyDescription->setText(ProxyManager::get_proxy_description(ui->proxyComboBox->currentText()));
 
-    ui->setHostName->setText(SettingsManager::get(prefix + QStringLiteral("hostName"), QString()).toString());
-    ui->setPort->setText(SettingsManager::get(prefix + QStringLiteral("port"), QString()).toString());
-    ui->setUser->setText(SettingsManager::get(prefix + QStringLiteral("user"), QString()).toString());
+    ui->setHostName->setText(configuration.host_name);
+    ui->setPort->setText(configuration.port);
+    ui->setUser->setText(configuration.user);
 
     // Emptied as a load, not as an edit: a modified field would keep the
     // stored password from showing and be saved over it.
@@ -102,7 +106,7 @@ void PageNetwork::_load_settings()
     // Without a user name there is no password to show: the store (and the
     // unlock prompt of a locked keyring) is not bothered for that.
     if (ui->setUser->text().isEmpty() && !ProxyManager::knows_password(prefix)
-        && !SettingsManager::contains(prefix + QStringLiteral("password"))) {
+        && !ProxyManager::has_file_password(_scope())) {
         m_loadedPassword = QString();
     } else {
         loadPassword(prefix, load);
@@ -110,8 +114,7 @@ void PageNetwork::_load_settings()
 
     {
         const QSignalBlocker blocker(ui->proxyCheckBox);
-        ui->proxyCheckBox->setChecked(
-            SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool());
+        ui->proxyCheckBox->setChecked(configuration.enabled);
     }
     ui->webrtcShieldCheckBox->setChecked(SettingsManager::get(WEBRTC_KEY, false).toBool());
 }
@@ -132,19 +135,20 @@ void PageNetwork::loadPassword(const QString &prefix, quint64 load)
 
 void PageNetwork::_save_settings()
 {
-    const QString prefix = _prefix();
-    SettingsManager::set(prefix + QStringLiteral("proxyEnable"), ui->proxyCheckBox->isChecked());
-    SettingsManager::set(prefix + QStringLiteral("proxyType"), ui->proxyComboBox->currentText());
-    SettingsManager::set(prefix + QStringLiteral("hostName"), ui->setHostName->text());
-    SettingsManager::set(prefix + QStringLiteral("port"), ui->setPort->text());
-    SettingsManager::set(prefix + QStringLiteral("user"), ui->setUser->text());
-    _save_password(prefix);
+    ProxyManager::Configuration configuration;
+    configuration.enabled = ui->proxyCheckBox->isChecked();
+    configuration.kind = ui->proxyComboBox->currentText();
+    configuration.host_name = ui->setHostName->text();
+    configuration.port = ui->setPort->text();
+    configuration.user = ui->setUser->text();
+    ProxyManager::set_configuration(_scope(), configuration);
+    _save_password(_scope());
     SettingsManager::set(WEBRTC_KEY, ui->webrtcShieldCheckBox->isChecked());
 }
 
-void PageNetwork::_save_password(const QString &prefix)
+void PageNetwork::_save_password(const QString &scope)
 {
-    const QString fileKey = prefix + QStringLiteral("password");
+    const QString prefix = ProxyManager::prefixFor(scope);
     QPointer<PageNetwork> page(this);
     if (ui->setPassword->isModified()) {
         // The user's password replaces whatever an older version left in
@@ -152,17 +156,17 @@ void PageNetwork::_save_password(const QString &prefix)
         const QString password = ui->setPassword->text();
         ui->setPassword->setModified(false);
         m_loadedPassword = password;
-        SettingsManager::remove(fileKey);
+        ProxyManager::remove_file_password(scope);
         ProxyManager::set_password(prefix, password, this, [page](bool) {
             if (page)
                 page->_update_store_note();
         });
-    } else if (m_loadedPassword && SettingsManager::contains(fileKey)) {
+    } else if (m_loadedPassword && ProxyManager::has_file_password(scope)) {
         // A copy left in the file by an older version moves into the store,
         // and leaves the file only once the store holds it.
-        ProxyManager::set_password(prefix, *m_loadedPassword, nullptr, [page, fileKey](bool stored) {
+        ProxyManager::set_password(prefix, *m_loadedPassword, nullptr, [page, scope](bool stored) {
             if (stored)
-                SettingsManager::remove(fileKey);
+                ProxyManager::remove_file_password(scope);
             if (page)
                 page->_update_store_note();
         });
@@ -186,14 +190,10 @@ void PageNetwork::applyGlobalProxy()
 
 void PageNetwork::_restore()
 {
-    const QString prefix = _prefix();
-    SettingsManager::set(prefix + QStringLiteral("proxyEnable"), false);
-    SettingsManager::set(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy"));
-    for (const char *field : {"hostName", "port", "user"})
-        SettingsManager::set(prefix + QLatin1String(field), QString());
-    SettingsManager::remove(prefix + QStringLiteral("password"));
+    ProxyManager::set_configuration(_scope(), ProxyManager::Configuration());
+    ProxyManager::remove_file_password(_scope());
     QPointer<PageNetwork> page(this);
-    ProxyManager::set_password(prefix, QString(), this, [page](bool) {
+    ProxyManager::set_password(_prefix(), QString(), this, [page](bool) {
         if (page)
             page->_update_store_note();
     });

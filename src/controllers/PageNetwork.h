@@ -25,6 +25,9 @@ public:
     Ui::PageNetwork *ui;
     QComboBox *accountSelector = nullptr;
 
+    // The account whose configuration is shown, or the empty id for the
+    // global one.
+    QString _scope() const;
     // "proxy/" for the global configuration, "<account id>/proxy/" otherwise.
     QString _prefix() const;
 
@@ -33,7 +36,7 @@ private:
     void _load_settings();
     void loadPassword(const QString &prefix, quint64 load);
     void _save_settings();
-    void _save_password(const QString &prefix);
+    void _save_password(const QString &scope);
     void _apply();
     void applyGlobalProxy();
     void _restore();

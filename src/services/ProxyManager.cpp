@@ -51,6 +51,41 @@ QString ProxyManager::prefixFor(const QString &account_id)
     return account_id.isEmpty() ? QStringLiteral("proxy/") : account_id + QStringLiteral("/proxy/");
 }
 
+ProxyManager::Configuration ProxyManager::configuration(const QString &scope)
+{
+    const QString prefix = prefixFor(scope);
+    const auto text = [&prefix](const char *field) {
+        return SettingsManager::get(prefix + QLatin1String(field), QString()).toString();
+    };
+    Configuration value;
+    value.enabled = SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool();
+    value.kind = SettingsManager::get(prefix + QStringLiteral("proxyType"), value.kind).toString();
+    value.host_name = text("hostName");
+    value.port = text("port");
+    value.user = text("user");
+    return value;
+}
+
+void ProxyManager::set_configuration(const QString &scope, const Configuration &value)
+{
+    const QString prefix = prefixFor(scope);
+    SettingsManager::set(prefix + QStringLiteral("proxyEnable"), value.enabled);
+    SettingsManager::set(prefix + QStringLiteral("proxyType"), value.kind);
+    SettingsManager::set(prefix + QStringLiteral("hostName"), value.host_name);
+    SettingsManager::set(prefix + QStringLiteral("port"), value.port);
+    SettingsManager::set(prefix + QStringLiteral("user"), value.user);
+}
+
+bool ProxyManager::has_file_password(const QString &scope)
+{
+    return SettingsManager::contains(prefixFor(scope) + QStringLiteral("password"));
+}
+
+void ProxyManager::remove_file_password(const QString &scope)
+{
+    SettingsManager::remove(prefixFor(scope) + QStringLiteral("password"));
+}
+
 QHash<QString, QString> ProxyManager::s_passwords;
 QSet<QString> ProxyManager::s_requested;
 QString ProxyManager::s_appliedAccount;
@@ -160,59 +195,53 @@ void ProxyManager::preload_passwords()
     // Only configurations that will carry a password: without one the
     // credential store (and the session bus it may have to start) is never
     // bothered.
-    const auto usesPassword = [](const QString &prefix) {
-        const QString type
-            = SettingsManager::get(prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy"))
-                  .toString();
-        return SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool()
-            && kindFor(type).type != QNetworkProxy::NoProxy;
+    const auto usesPassword = [](const QString &scope) {
+        const Configuration value = configuration(scope);
+        return value.enabled && kindFor(value.kind).type != QNetworkProxy::NoProxy;
     };
-    QStringList prefixes {prefixFor(QString())};
+    QStringList scopes {QString()};
+    const QString accountSwitch = QStringLiteral("/proxy/proxyEnable");
     for (const QString &key : SettingsManager::all_keys()) {
-        if (key.endsWith(QStringLiteral("/proxy/proxyEnable")) && key != u"proxy/proxyEnable")
-            prefixes << key.left(key.size() - int(qstrlen("proxyEnable")));
+        if (key.endsWith(accountSwitch) && key.size() > accountSwitch.size())
+            scopes << key.chopped(accountSwitch.size());
     }
-    for (const QString &prefix : std::as_const(prefixes)) {
-        if (usesPassword(prefix))
-            requestPassword(prefix);
+    for (const QString &scope : std::as_const(scopes)) {
+        if (usesPassword(scope))
+            requestPassword(prefixFor(scope));
     }
 }
 
 QNetworkProxy ProxyManager::configured(const QString &account_id, QString *typeKey, bool *enabled,
                                        QString *prefix)
 {
-    *prefix = prefixFor(account_id);
-    *typeKey
-        = SettingsManager::get(*prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy")).toString();
-    *enabled = SettingsManager::get(*prefix + QStringLiteral("proxyEnable"), false).toBool();
-    if (!account_id.isEmpty() && !*enabled) {
-        *prefix = prefixFor(QString());
-        *typeKey = SettingsManager::get(*prefix + QStringLiteral("proxyType"), QStringLiteral("NoProxy"))
-                       .toString();
-        *enabled = SettingsManager::get(*prefix + QStringLiteral("proxyEnable"), false).toBool();
+    QString scope = account_id;
+    Configuration value = configuration(scope);
+    if (!scope.isEmpty() && !value.enabled) {
+        scope.clear();
+        value = configuration(scope);
     }
+    *prefix = prefixFor(scope);
+    *typeKey = value.kind;
+    *enabled = value.enabled;
 
     QNetworkProxy proxy;
-    if (*enabled && *typeKey != u"NoProxy") {
-        proxy.setType(kindFor(*typeKey).type);
-        const QString host = SettingsManager::get(*prefix + QStringLiteral("hostName"), QString()).toString();
-        if (!host.isEmpty())
-            proxy.setHostName(host);
-        const QString portText = SettingsManager::get(*prefix + QStringLiteral("port"), QString()).toString();
+    if (value.enabled && value.kind != u"NoProxy") {
+        proxy.setType(kindFor(value.kind).type);
+        if (!value.host_name.isEmpty())
+            proxy.setHostName(value.host_name);
         bool ok = false;
-        const uint port = portText.trimmed().toUInt(&ok);
-        if (!portText.isEmpty() && ok && port <= 65535)
+        const uint port = value.port.trimmed().toUInt(&ok);
+        if (!value.port.isEmpty() && ok && port <= 65535)
             proxy.setPort(quint16(port));
-        const QString user = SettingsManager::get(*prefix + QStringLiteral("user"), QString()).toString();
-        if (!user.isEmpty())
-            proxy.setUser(user);
+        if (!value.user.isEmpty())
+            proxy.setUser(value.user);
         const QString password = passwordFor(*prefix);
         if (!password.isEmpty())
             proxy.setPassword(password);
     }
     // An enabled configuration of the kind "NoProxy" (or of an unknown kind)
     // means a direct connection, whatever the desktop says.
-    if (*enabled && kindFor(*typeKey).type == QNetworkProxy::NoProxy)
+    if (value.enabled && kindFor(value.kind).type == QNetworkProxy::NoProxy)
         proxy = QNetworkProxy(QNetworkProxy::NoProxy);
     return proxy;
 }

@@ -33,6 +33,28 @@ public:
     };
     static const QList<Kind> PROXY_TYPES;
 
+    // What the user set for a scope (an account's id, or the empty id for
+    // the global configuration): its own values, with no fall-back to the
+    // global one. The password is not part of it: it goes through the
+    // credential store (set_password, load_password).
+    struct Configuration
+    {
+        bool enabled = false;
+        QString kind = QStringLiteral("NoProxy"); // a key of PROXY_TYPES
+        QString host_name;
+        // As typed: one that is not a port is left out when applied.
+        QString port;
+        QString user;
+
+        bool operator==(const Configuration &) const = default;
+    };
+    static Configuration configuration(const QString &scope);
+    static void set_configuration(const QString &scope, const Configuration &value);
+    // Whether an older version left the scope's password in the settings
+    // file, and its removal from there.
+    static bool has_file_password(const QString &scope);
+    static void remove_file_password(const QString &scope);
+
     // Without an account id the global proxy applies (and, with the router,
     // every account's route is computed again).
     static void apply(const QString &account_id = QString());
