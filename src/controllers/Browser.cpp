@@ -27,8 +27,6 @@
 #include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -66,6 +64,14 @@ Browser::Browser(MainWindow *parent_)
     connect(ui->btn_new_chat, &QPushButton::clicked, parent, &MainWindow::new_chat);
     connect(ui->btn_open_settings, &QPushButton::clicked, parent, &MainWindow::open_settings);
     connect(ThemeManager::instance(), &ThemeManager::theme_changed, this, &Browser::_update_buttons);
+    // The engine would send each account's next request through the proxy
+    // it had before.
+    connect(ProxyManager::instance(), &ProxyManager::changed, this, [this](const QString &account_id) {
+        for (WebView *view : webViews()) {
+            if (account_id.isEmpty() || view->user->id() == account_id)
+                view->notice_proxy_change();
+        }
+    });
 
     grid_scroll = new QScrollArea(this);
     grid_scroll->setWidgetResizable(true);
@@ -281,12 +287,7 @@ void Browser::switch_to_page(WebView *page, PageButton *button)
     suspension->set_shown(page->user->id());
     ui->pages->setCurrentWidget(page);
     _last_active_webview = page;
-    const QNetworkProxy previous = QNetworkProxy::applicationProxy();
-    const bool previousSystem = QNetworkProxyFactory::usesSystemConfiguration();
     ProxyManager::apply(page->user->id());
-    if (QNetworkProxy::applicationProxy() != previous
-        || QNetworkProxyFactory::usesSystemConfiguration() != previousSystem)
-        page->notice_proxy_change();
     if (page->whatsapp_page)
         page->whatsapp_page->show_toast(page->account_label());
     button->selected();
@@ -577,12 +578,6 @@ void Browser::close_conversations()
 {
     for (WebView *view : webViews())
         view->close_conversation();
-}
-
-void Browser::notice_proxy_change()
-{
-    for (WebView *view : webViews())
-        view->notice_proxy_change();
 }
 
 void Browser::update_spellcheck()

@@ -69,9 +69,6 @@ public:
     void reload_pages();
     void close_conversations();
     void update_spellcheck();
-    // Every open account takes up the application proxy before its next
-    // request (after the proxy changed other than by an account switch).
-    void notice_proxy_change();
     void apply_custom_css_all_pages();
     void close_pages();
     void shutdown();

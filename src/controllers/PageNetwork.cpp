@@ -1,7 +1,5 @@
 #include "controllers/PageNetwork.h"
 
-#include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
 #include "models/User.h"
 #include "services/CredentialStore.h"
 #include "services/ProxyManager.h"
@@ -182,10 +180,6 @@ void PageNetwork::_apply()
 void PageNetwork::applyGlobalProxy()
 {
     ProxyManager::apply();
-    // The engine would send each account's next request through the proxy
-    // it had before.
-    if (MainWindow *window = MainWindow::topLevelWindow())
-        window->browser->notice_proxy_change();
 }
 
 void PageNetwork::_restore()

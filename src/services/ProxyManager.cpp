@@ -41,6 +41,14 @@ const ProxyManager::Kind &kindFor(const QString &key)
 
 } // namespace
 
+ProxyManager *ProxyManager::instance()
+{
+    static QPointer<ProxyManager> manager;
+    if (!manager)
+        manager = new ProxyManager(QCoreApplication::instance());
+    return manager;
+}
+
 QString ProxyManager::get_proxy_description(const QString &key)
 {
     return QCoreApplication::translate("ProxyManager", kindFor(key).description);
@@ -315,6 +323,8 @@ void ProxyManager::apply(const QString &account_id)
     const QNetworkProxy proxy = configured(account_id, &typeKey, &enabled, &prefix);
     s_appliedAccount = account_id;
     s_appliedPrefix = prefix;
+    const QNetworkProxy previous = QNetworkProxy::applicationProxy();
+    const bool previousSystem = QNetworkProxyFactory::usesSystemConfiguration();
 
     if (routing()) {
         // A changed route ends its open connections, so the engine opens new
@@ -343,6 +353,11 @@ void ProxyManager::apply(const QString &account_id)
     qCInfo(lcProxy).noquote() << QStringLiteral("Proxy applied to application: %1 (enabled=%2)")
                                      .arg(typeKey,
                                           enabled ? QStringLiteral("true") : QStringLiteral("false"));
+    // An account's switch matters only when the application proxy moved
+    // (without the router); the global configuration may concern them all.
+    if (account_id.isEmpty() || QNetworkProxy::applicationProxy() != previous
+        || QNetworkProxyFactory::usesSystemConfiguration() != previousSystem)
+        emit instance()->changed(account_id);
 }
 
 void ProxyManager::forget_account(const QString &account_id)

@@ -12,18 +12,21 @@
 #include <QHash>
 #include <QList>
 #include <QNetworkProxy>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
 
 class QAuthenticator;
-class QObject;
 
-class ProxyManager final
+class ProxyManager final : public QObject
 {
+    Q_OBJECT
+
 public:
-    ProxyManager() = delete;
+    // Announces what apply() changed; the operations themselves are static.
+    static ProxyManager *instance();
 
     struct Kind
     {
@@ -56,7 +59,7 @@ public:
     static void remove_file_password(const QString &scope);
 
     // Without an account id the global proxy applies (and, with the router,
-    // every account's route is computed again).
+    // every account's route is computed again). Announced by `changed`.
     static void apply(const QString &account_id = QString());
     // Starts the routing proxy (on `port`, or a free one) and points the
     // application proxy at it; before any web profile is made. Prints why
@@ -98,7 +101,15 @@ public:
     // when its account is first shown.
     static void preload_passwords();
 
+signals:
+    // The proxy in force may have changed for every account (the empty id:
+    // the global configuration was applied), or it did change for the
+    // account just applied: the engine is to take it up at once.
+    void changed(const QString &account_id);
+
 private:
+    using QObject::QObject;
+
     static void requestPassword(const QString &prefix);
     // The configuration in force for an account (or the global one), with
     // the kind, switch and prefix it was read from.

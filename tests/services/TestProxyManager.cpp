@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 
@@ -100,6 +101,64 @@ private slots:
         ProxyManager::apply(QStringLiteral("storage-whats"));
         QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::HttpProxy);
         QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("proxy.example"));
+    }
+
+    // The typed value is the settings file's keys, which older versions and
+    // the other operations read; a scope has only its own values.
+    void aConfigurationIsStoredUnderItsScopesKeys()
+    {
+        configure(QStringLiteral("proxy/"), true, QStringLiteral("HttpProxy"), QStringLiteral("g.example"),
+                  QStringLiteral("3128"), QStringLiteral("ana"));
+        const ProxyManager::Configuration unset = ProxyManager::configuration(QStringLiteral("5"));
+        QVERIFY(unset == ProxyManager::Configuration());
+        QCOMPARE(unset.kind, QStringLiteral("NoProxy"));
+        QVERIFY(!unset.enabled);
+
+        ProxyManager::Configuration value;
+        value.enabled = true;
+        value.kind = QStringLiteral("Socks5Proxy");
+        value.host_name = QStringLiteral("socks.example");
+        value.port = QStringLiteral("1080");
+        value.user = QStringLiteral("bia");
+        ProxyManager::set_configuration(QStringLiteral("5"), value);
+        QVERIFY(ProxyManager::configuration(QStringLiteral("5")) == value);
+        QCOMPARE(SettingsManager::get(QStringLiteral("5/proxy/proxyEnable")), QVariant(true));
+        QCOMPARE(SettingsManager::get(QStringLiteral("5/proxy/proxyType")).toString(),
+                 QStringLiteral("Socks5Proxy"));
+        QCOMPARE(SettingsManager::get(QStringLiteral("5/proxy/hostName")).toString(),
+                 QStringLiteral("socks.example"));
+        QCOMPARE(SettingsManager::get(QStringLiteral("5/proxy/port")).toString(), QStringLiteral("1080"));
+        QCOMPARE(SettingsManager::get(QStringLiteral("5/proxy/user")).toString(), QStringLiteral("bia"));
+        QCOMPARE(ProxyManager::configuration(QString()).host_name, QStringLiteral("g.example"));
+
+        SettingsManager::set(QStringLiteral("5/proxy/password"), QStringLiteral("old"));
+        QVERIFY(ProxyManager::has_file_password(QStringLiteral("5")));
+        QVERIFY(!ProxyManager::has_file_password(QString()));
+        ProxyManager::remove_file_password(QStringLiteral("5"));
+        QVERIFY(!SettingsManager::contains(QStringLiteral("5/proxy/password")));
+    }
+
+    // Applying the global configuration concerns every account; switching
+    // to an account is announced only when the application proxy moves.
+    void applyingAnnouncesWhatChanged()
+    {
+        configure(QStringLiteral("proxy/"), true, QStringLiteral("HttpProxy"), QStringLiteral("g.example"),
+                  QStringLiteral("3128"));
+        configure(QStringLiteral("4/proxy/"), true, QStringLiteral("Socks5Proxy"),
+                  QStringLiteral("socks.example"), QStringLiteral("1080"));
+        QSignalSpy changed(ProxyManager::instance(), &ProxyManager::changed);
+        ProxyManager::apply();
+        ProxyManager::apply();
+        // Account 3 has no proxy of its own: the global one stays.
+        ProxyManager::apply(QStringLiteral("3"));
+        ProxyManager::apply(QStringLiteral("4"));
+        ProxyManager::apply(QStringLiteral("4"));
+        ProxyManager::apply(QStringLiteral("3"));
+        const QStringList announced {QString(), QString(), QStringLiteral("4"), QStringLiteral("3")};
+        QStringList seen;
+        for (const QList<QVariant> &arguments : std::as_const(changed))
+            seen << arguments.first().toString();
+        QCOMPARE(seen, announced);
     }
 
     void configurations_data()
