@@ -265,6 +265,8 @@ void MainWindow::open_settings()
         return;
     }
     app_settings = new Settings(this);
+    connect(app_settings, &Settings::back_requested, this, &MainWindow::close_settings);
+    connect(app_settings, &Settings::quit_requested, this, &MainWindow::quit);
     ui->stackedWidget->addWidget(app_settings);
     ui->stackedWidget->setCurrentWidget(app_settings);
 }

@@ -1,7 +1,6 @@
 #include "controllers/Settings.h"
 
 #include "app/Constants.h"
-#include "controllers/MainWindow.h"
 #include "controllers/PageAbout.h"
 #include "controllers/PageAccount.h"
 #include "controllers/PageAppearance.h"
@@ -37,13 +36,10 @@ Settings::Settings(QWidget *parent)
     _add_page(new PageDebugging, ui->btn_page_debug);
     _add_page(new PageAbout, ui->btn_page_help);
 
-    connect(ui->btn_back, &QPushButton::clicked, this, [] {
-        if (MainWindow *window = MainWindow::topLevelWindow())
-            window->close_settings();
-    });
+    connect(ui->btn_back, &QPushButton::clicked, this, &Settings::back_requested);
     connect(ui->btn_donate, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(DONATION_PAGE_URL)); });
-    connect(ui->btn_quit, &QPushButton::clicked, this, &Settings::quit);
+    connect(ui->btn_quit, &QPushButton::clicked, this, &Settings::quit_requested);
 
     _select_default_page();
 }
@@ -92,12 +88,4 @@ void Settings::_select_default_page()
 void Settings::open_about()
 {
     ui->btn_page_help->click();
-}
-
-void Settings::quit()
-{
-    // A quit command, not a window close: it ends the program even when
-    // closing the window only hides it.
-    if (MainWindow *window = MainWindow::topLevelWindow())
-        window->closeEvent(nullptr);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The settings panel shown in place of the account container: a menu of page
-// buttons beside a stack of the nine settings pages, with the way back, the
-// donation page and Quit. Built afresh at every opening, so every page shows
-// the settings as they are now.
+// buttons beside a stack of the nine settings pages, with the way back and
+// Quit (asked of whoever shows the panel) and the donation page. Built afresh
+// at every opening, so every page shows the settings as they are now.
 
 #include <QMap>
 #include <QWidget>
@@ -35,6 +35,10 @@ public:
     void _select_default_page();
     void open_about();
 
-private:
-    void quit();
+signals:
+    // The way back to the accounts.
+    void back_requested();
+    // A quit command, not a window close: it ends the program even when
+    // closing the window only hides it.
+    void quit_requested();
 };
