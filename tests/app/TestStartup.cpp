@@ -118,13 +118,6 @@ private:
         QVERIFY2(!program.output.contains("still not deleted"), program.output.constData());
     }
 
-    // A file's bytes; an unreadable or missing file gives none.
-    static QByteArray fileContents(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     // No process below this one is left, once those that ended are reaped
     // (every process of the test's own has been waited for by then: what is
     // left came here as an orphan).
@@ -538,8 +531,8 @@ private slots:
             QVERIFY(lock.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t (x)")));
             // Read before the lock is taken: closing any descriptor of the
             // file drops every lock this process holds on it.
-            database = fileContents(file);
-            settings = fileContents(settingsFile());
+            database = TestSupport::fileContents(file);
+            settings = TestSupport::fileContents(settingsFile());
             entries = QDir(QFileInfo(file).path()).entryList(QDir::Files);
             QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
@@ -557,8 +550,8 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         // Nothing written: the database, its folder and the settings as they were.
-        QCOMPARE(fileContents(file), database);
-        QCOMPARE(fileContents(settingsFile()), settings);
+        QCOMPARE(TestSupport::fileContents(file), database);
+        QCOMPARE(TestSupport::fileContents(settingsFile()), settings);
         QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files), entries);
         QVERIFY(QDir(QFileInfo(file).path()).entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
         QDir(QFileInfo(file).path()).removeRecursively();
@@ -584,8 +577,8 @@ private slots:
         }
         const QString database
             = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/db/tavelo.db");
-        const QByteArray settingsBefore = fileContents(settingsFile());
-        const QByteArray databaseBefore = fileContents(database);
+        const QByteArray settingsBefore = TestSupport::fileContents(settingsFile());
+        const QByteArray databaseBefore = TestSupport::fileContents(database);
         QVERIFY(!databaseBefore.isEmpty());
         QVERIFY2(config.setReadOnly(true), qPrintable(config.error()));
         QVERIFY2(data.setReadOnly(true), qPrintable(data.error()));
@@ -596,8 +589,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
         quitWithCtrlQ(program, visibleMainWindow().split(u'\n').first());
         QVERIFY2(program.output.contains("Could not save the settings to"), program.output.constData());
-        QCOMPARE(fileContents(settingsFile()), settingsBefore);
-        QCOMPARE(fileContents(database), databaseBefore);
+        QCOMPARE(TestSupport::fileContents(settingsFile()), settingsBefore);
+        QCOMPARE(TestSupport::fileContents(database), databaseBefore);
         QVERIFY(config.setReadOnly(false));
         QVERIFY(data.setReadOnly(false));
     }

@@ -42,11 +42,7 @@ private:
         file.write(bytes);
     }
 
-    static QByteArray read(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray read(const QString &path) { return TestSupport::fileContents(path); }
 
     void makeProfiles(const QStringList &names)
     {

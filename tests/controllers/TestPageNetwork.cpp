@@ -70,8 +70,7 @@ private:
     static QByteArray settingsFile()
     {
         SettingsManager::_get_settings()->sync();
-        QFile file(SettingsManager::_get_settings()->fileName());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return TestSupport::fileContents(SettingsManager::_get_settings()->fileName());
     }
 
     static QStringList proxyKeys()

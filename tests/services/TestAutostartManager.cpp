@@ -18,11 +18,7 @@ class TestAutostartManager : public QObject
     Q_OBJECT
 
 private:
-    static QByteArray entryOnDisk()
-    {
-        QFile file(AutostartManager::CONFIG_PATH());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray entryOnDisk() { return TestSupport::fileContents(AutostartManager::CONFIG_PATH()); }
 
 private slots:
     void theEntryLivesInTheAutostartFolder()

@@ -3,7 +3,6 @@
 #include "services/ProcessMemory.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -15,8 +14,7 @@ class TestProcessMemory : public QObject
 
     static QByteArray procComm(qint64 pid)
     {
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-        return comm.open(QIODevice::ReadOnly) ? comm.readAll() : QByteArray();
+        return TestSupport::fileContents(QStringLiteral("/proc/%1/comm").arg(pid));
     }
 
 private slots:

@@ -28,11 +28,7 @@ private:
         file.write(contents);
     }
 
-    static QByteArray readFile(const QString &fileName)
-    {
-        QFile file(fileName);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray readFile(const QString &fileName) { return TestSupport::fileContents(fileName); }
 
     // Makes the small file system refuse writes, as the row asks.
     static bool refuse(SmallFileSystem &disk, bool readOnly)

@@ -39,17 +39,20 @@ void completeOnboarding(const QString &configHome)
     file.setValue(QStringLiteral("onboarding/last_environment"), QStringLiteral("local"));
 }
 
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray everythingWritten()
 {
     SettingsManager::_get_settings()->sync();
     QByteArray all;
     QDirIterator it(qEnvironmentVariable("TAVELO_TEST_ROOT"), QDir::Files | QDir::Hidden,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            all += file.readAll();
-    }
+    while (it.hasNext())
+        all += fileContents(it.next());
     return all;
 }
 

@@ -17,6 +17,9 @@ void requireSandbox();
 // program before: a program started afterwards goes straight to its window.
 void completeOnboarding(const QString &configHome = QString());
 
+// A file's bytes; an unreadable or missing file gives none.
+QByteArray fileContents(const QString &path);
+
 // Every file under the test's folders (settings written out first), in one
 // piece: what a secret must never be found in.
 QByteArray everythingWritten();
