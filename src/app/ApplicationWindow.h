@@ -6,6 +6,7 @@
 // account page. Lower layers include this header only; the window registers
 // itself and start-up hands it to the application object.
 
+class Browser;
 class QString;
 class QWidget;
 
@@ -23,6 +24,8 @@ public:
 
     // The top-level widget: a parent for boxes and a context for connections.
     virtual QWidget *widget() = 0;
+    // The account container, or nothing before it is made.
+    virtual Browser *account_container() = 0;
     // Shows and raises it, out of the tray or the minimized state.
     virtual void show_window() = 0;
     // The settings panel, brought forward.
@@ -31,8 +34,6 @@ public:
     virtual void quit() = 0;
     // Raises the window and switches to the account with this page index.
     virtual void focus_account(int page_index) = 0;
-    // Every account page takes the spell-check settings as they are now.
-    virtual void update_spellcheck() = 0;
     // The account sidebar in or out (stored unless told not to).
     virtual void set_sidebar_visible(bool visible, bool animated = true, bool persist = true) = 0;
     // The menu bar as `system/menubar` says.

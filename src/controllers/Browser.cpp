@@ -2,17 +2,16 @@
 
 #include "app/SetupManager.h"
 #include "ui_Browser.h"
-#include "ui_MainWindow.h"
 
 #include "controllers/AlertManager.h"
 #include "controllers/CardUser.h"
 #include "controllers/ClickableLabel.h"
-#include "controllers/MainWindow.h"
 #include "controllers/OnboardingDialog.h"
 #include "controllers/PageButton.h"
 #include "resources/PlainText.h"
 #include "resources/SystemIcon.h"
 #include "resources/UserIcon.h"
+#include "services/Accounts.h"
 #include "services/DoNotDisturb.h"
 #include "services/IdleSuspension.h"
 #include "services/ProcessMemory.h"
@@ -47,10 +46,9 @@ void storeScreenshot(QWidget *current)
 
 } // namespace
 
-Browser::Browser(MainWindow *parent_)
-    : QWidget(parent_)
+Browser::Browser(QWidget *parent)
+    : QWidget(parent)
     , ui(new Ui::Browser)
-    , parent(parent_)
 {
     ui->setupUi(this);
     // Icon-only buttons: a screen reader speaks what the tooltip says.
@@ -60,10 +58,16 @@ Browser::Browser(MainWindow *parent_)
     _sidebar_expanded_width = qMax(50, ui->browser_sidebar->maximumWidth());
 
     connect(ui->btn_new_account, &QPushButton::clicked, this, [this] { add_new_user(); });
-    connect(ui->btn_new_chat_number, &QPushButton::clicked, parent, &MainWindow::new_chat_by_phone);
-    connect(ui->btn_new_chat, &QPushButton::clicked, parent, &MainWindow::new_chat);
-    connect(ui->btn_open_settings, &QPushButton::clicked, parent, &MainWindow::open_settings);
+    connect(ui->btn_new_chat_number, &QPushButton::clicked, this, &Browser::new_chat_by_phone_requested);
+    connect(ui->btn_new_chat, &QPushButton::clicked, this, &Browser::new_chat_requested);
+    connect(ui->btn_open_settings, &QPushButton::clicked, this, &Browser::settings_requested);
     connect(ThemeManager::instance(), &ThemeManager::theme_changed, this, &Browser::_update_buttons);
+    connect(Accounts::instance(), &Accounts::added, this, [this](const UserPtr &user) {
+        _add_page(user);
+        emit pages_changed();
+    });
+    connect(Accounts::instance(), &Accounts::changed, this, &Browser::_account_changed);
+    connect(Accounts::instance(), &Accounts::removed, this, &Browser::delete_page);
     // The engine would send each account's next request through the proxy
     // it had before.
     connect(ProxyManager::instance(), &ProxyManager::changed, this, [this](const QString &account_id) {
@@ -101,7 +105,6 @@ Browser::Browser(MainWindow *parent_)
         _add_page(user);
 
     _select_default_page();
-    _update_user_menu();
     settings_sidebar();
     _update_buttons(ThemeManager::get_current_theme(), ThemeManager::get_current_color_scheme());
 
@@ -320,18 +323,20 @@ WebView *Browser::current_webview() const
     return _last_active_webview;
 }
 
-void Browser::add_new_user(const UserPtr &user)
+void Browser::add_new_user()
 {
-    UserPtr account = user;
-    if (!account) {
-        account = User::create_new_user();
-        if (!account) {
-            AlertManager::limit_users(this);
-            return;
-        }
-    }
-    _add_page(account);
-    _update_user_menu();
+    if (!Accounts::create())
+        AlertManager::limit_users(this);
+}
+
+void Browser::_account_changed(const UserPtr &user)
+{
+    update_icons_page_button(user);
+    WebView *view = viewFor(user);
+    // A view without a profile is a disabled account's.
+    if (view && user->enable() != bool(view->profile))
+        disable_page(user);
+    suspension->check();
 }
 
 void Browser::disable_page(const UserPtr &user)
@@ -352,7 +357,7 @@ void Browser::disable_page(const UserPtr &user)
         }
     }
     _select_default_page();
-    _update_user_menu();
+    emit pages_changed();
 }
 
 void Browser::delete_page(const UserPtr &user)
@@ -378,7 +383,7 @@ void Browser::delete_page(const UserPtr &user)
         button->deleteLater();
     }
     _select_default_page();
-    _update_user_menu();
+    emit pages_changed();
 }
 
 void Browser::update_icons_page_button(const UserPtr &user)
@@ -387,44 +392,7 @@ void Browser::update_icons_page_button(const UserPtr &user)
         button->setUser(user);
     if (WebView *view = viewFor(user))
         view->user = user;
-    _update_user_menu();
-}
-
-void Browser::_update_user_menu()
-{
-    QMenu *menu = parent->ui->menuUsers;
-    // The menu deletes its separators; the actions belong to this container.
-    menu->clear();
-    for (const QPointer<QAction> &action : std::as_const(m_userActions))
-        delete action.data();
-    m_userActions.clear();
-
-    auto *newAccount = new QAction(tr("New account"), this);
-    newAccount->setShortcut(QKeySequence(tr("Ctrl+U")));
-    connect(newAccount, &QAction::triggered, this, [this] { add_new_user(); });
-    menu->addAction(newAccount);
-    m_userActions << newAccount;
-    menu->addSeparator();
-
-    int position = 0;
-    for (PageButton *button : std::as_const(page_buttons)) {
-        ++position;
-        const UserPtr user = button->user();
-        if (!user || !user->enable())
-            continue;
-        const QString title = user->name().isEmpty()
-            ? tr("Account {}").replace(QStringLiteral("{}"), QString::number(position))
-            : user->name();
-        auto *action = new QAction(PlainText::forMnemonicWidget(title), this);
-        action->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(position)));
-        QPointer<PageButton> target(button);
-        connect(action, &QAction::triggered, this, [target] {
-            if (target)
-                target->click();
-        });
-        menu->addAction(action);
-        m_userActions << action;
-    }
+    emit pages_changed();
 }
 
 void Browser::update_page_button_number_notifications(int page_index, int count)
@@ -578,12 +546,6 @@ void Browser::close_conversations()
 {
     for (WebView *view : webViews())
         view->close_conversation();
-}
-
-void Browser::update_spellcheck()
-{
-    for (WebView *view : webViews())
-        view->configure_spellcheck();
 }
 
 void Browser::apply_custom_css_all_pages()

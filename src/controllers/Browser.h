@@ -2,8 +2,8 @@
 
 // The account container: a sidebar with one button per account and the
 // action buttons, and a stack with one web view per account plus a grid of
-// all accounts. It loads the accounts, switches between them, keeps the
-// "Users" menu in step and passes unread counts on to the tray.
+// all accounts. It loads the accounts, switches between them, follows what
+// the accounts service announces and passes unread counts on to the tray.
 
 #include "models/User.h"
 #include "services/ThemeManager.h"
@@ -16,7 +16,6 @@
 namespace Ui {
 class Browser;
 }
-class MainWindow;
 class IdleSuspension;
 class PageButton;
 class QAction;
@@ -33,11 +32,10 @@ class Browser final : public QWidget
     Q_DISABLE_COPY_MOVE(Browser)
 
 public:
-    explicit Browser(MainWindow *parent);
+    explicit Browser(QWidget *parent = nullptr);
     ~Browser() override;
 
     Ui::Browser *ui;
-    MainWindow *parent;
     int page_count = 0;
     QMap<int, PageButton *> page_buttons;
     QList<UserPtr> user_list;
@@ -56,7 +54,9 @@ public:
     // Accounts whose page has not finished its first load yet.
     QSet<QString> m_awaiting_first_load;
 
-    void add_new_user(const UserPtr &user = nullptr);
+    // A new account through the accounts service, whose announcement adds
+    // its page; a box when the limit is reached.
+    void add_new_user();
     void disable_page(const UserPtr &user);
     void delete_page(const UserPtr &user);
     void update_icons_page_button(const UserPtr &user);
@@ -68,7 +68,6 @@ public:
     void update_page_button_number_notifications(int page_index, int count);
     void reload_pages();
     void close_conversations();
-    void update_spellcheck();
     void apply_custom_css_all_pages();
     void close_pages();
     void shutdown();
@@ -79,6 +78,15 @@ public:
     WebView *viewFor(const QString &accountId) const;
     PageButton *buttonFor(const UserPtr &user) const;
 
+signals:
+    // An account's page was added, removed, switched on or off, renamed or
+    // given a new icon: the window's account menu follows.
+    void pages_changed();
+    // The sidebar's action buttons, answered by the window.
+    void new_chat_requested();
+    void new_chat_by_phone_requested();
+    void settings_requested();
+
 public slots:
     // Recolours the action buttons' icons for the scheme in force.
     void _update_buttons(ThemeManager::Type theme, compat::ColorScheme scheme);
@@ -86,7 +94,7 @@ public slots:
 private:
     void _add_page(const UserPtr &user);
     void _select_default_page();
-    void _update_user_menu();
+    void _account_changed(const UserPtr &user);
     void _handle_page_button_click(WebView *page, PageButton *button);
     void _set_up_suspension();
     void _suspend_account(const QString &accountId);
@@ -94,6 +102,5 @@ private:
     void _show_sleep(const QString &accountId);
     QPushButton *makeActionButton(const QString &toolTip);
 
-    QList<QPointer<QAction>> m_userActions;
     QPointer<QMenu> m_buttonMenu;
 };

@@ -1,12 +1,11 @@
 #include "controllers/CardUser.h"
 
 #include "controllers/AlertManager.h"
-#include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
 #include "controllers/QuietHoursEditor.h"
 #include "controllers/SleepChoices.h"
 #include "controllers/SoundChooser.h"
 #include "resources/UserIcon.h"
+#include "services/Accounts.h"
 #include "services/DoNotDisturb.h"
 #include "services/IdleSuspension.h"
 #include "services/SettingsManager.h"
@@ -52,12 +51,6 @@ QString CardUser::user_agent_key(const UserPtr &user)
     return user->id() + QStringLiteral("/user_agent");
 }
 
-Browser *CardUser::container()
-{
-    MainWindow *window = MainWindow::topLevelWindow();
-    return window ? window->browser : nullptr;
-}
-
 void CardUser::_setup_ui()
 {
     // The form cannot name a member after a C++ keyword; the widget's own
@@ -90,13 +83,8 @@ void CardUser::_setup_ui()
 
 void CardUser::_setup_signals()
 {
-    connect(ui->name, &QLineEdit::editingFinished, this, [this] {
-        if (ui->name->text() == user->name())
-            return;
-        user->setName(ui->name->text());
-        if (Browser *browser = container())
-            browser->update_icons_page_button(user);
-    });
+    connect(ui->name, &QLineEdit::editingFinished, this,
+            [this] { Accounts::rename(user, ui->name->text()); });
     connect(ui->icon, &QPushButton::clicked, this, [this] {
         regenerate_user_icon(user);
         _update_user_icon();
@@ -123,11 +111,8 @@ void CardUser::_setup_signals()
         set_quiet_hours(user, hours);
         _update_user_icon();
     });
-    connect(sleep_selector, &QComboBox::activated, this, [this](int index) {
-        SettingsManager::set(IdleSuspension::idle_key(user->id()), sleep_selector->itemData(index).toInt());
-        if (Browser *browser = container())
-            browser->suspension->check();
-    });
+    connect(sleep_selector, &QComboBox::activated, this,
+            [this](int index) { Accounts::set_idle_choice(user, sleep_selector->itemData(index).toInt()); });
     connect(sound, &SoundChooser::edited, this,
             [this](const NotificationSound &chosen) { chosen.save(user->id()); });
     // A period that starts or ends while the page is open.
@@ -167,26 +152,17 @@ void CardUser::showIconMenu(const QPoint &pos)
 
 void CardUser::set_user_enabled(const UserPtr &user, bool enabled)
 {
-    user->setEnable(enabled);
-    if (Browser *browser = container()) {
-        browser->update_icons_page_button(user);
-        browser->disable_page(user);
-    }
+    Accounts::set_enabled(user, enabled);
 }
 
 void CardUser::set_user_notifications(const UserPtr &user, bool enabled)
 {
-    SettingsManager::set(notification_key(user), enabled);
-    if (Browser *browser = container())
-        browser->update_icons_page_button(user);
+    Accounts::set_notifications(user, enabled);
 }
 
 void CardUser::set_quiet_hours(const UserPtr &user, const QuietHours &hours)
 {
-    hours.save(user->id());
-    DoNotDisturb::instance()->reschedule();
-    if (Browser *browser = container())
-        browser->update_icons_page_button(user);
+    Accounts::set_quiet_hours(user, hours);
 }
 
 bool CardUser::delete_user(QWidget *parent, const UserPtr &user, const std::function<void()> &after)
@@ -194,9 +170,7 @@ bool CardUser::delete_user(QWidget *parent, const UserPtr &user, const std::func
     if (!AlertManager::question(parent, tr("Confirm exclusion"),
                                 tr("Are you sure you want to delete this item?")))
         return false;
-    if (Browser *browser = container())
-        browser->delete_page(user);
-    user->remove();
+    Accounts::remove(user);
     if (after)
         after();
     return true;
@@ -204,16 +178,12 @@ bool CardUser::delete_user(QWidget *parent, const UserPtr &user, const std::func
 
 void CardUser::regenerate_user_icon(const UserPtr &user)
 {
-    user->setIcon(UserIcon::get_new_icon_svg());
-    if (Browser *browser = container())
-        browser->update_icons_page_button(user);
+    Accounts::set_icon(user, UserIcon::get_new_icon_svg());
 }
 
 void CardUser::restore_default_icon(const UserPtr &user)
 {
-    user->setIcon(UserIcon::ICON_DEFAULT);
-    if (Browser *browser = container())
-        browser->update_icons_page_button(user);
+    Accounts::set_icon(user, UserIcon::ICON_DEFAULT);
 }
 
 void CardUser::set_user_agent(QWidget *parent, const UserPtr &user, const QString &name)

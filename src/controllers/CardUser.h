@@ -4,7 +4,8 @@
 // delete, browser identification, quiet hours and notification sound. The
 // account operations behind those controls are class-level too, so the
 // sidebar's account menu and the disabled-account box use the same ones
-// without a card.
+// without a card; each is a call into the accounts service, which announces
+// the change to whoever shows the account.
 
 #include "models/User.h"
 #include "services/QuietHours.h"
@@ -16,7 +17,6 @@
 namespace Ui {
 class CardUser;
 }
-class Browser;
 class QComboBox;
 class QuietHoursEditor;
 class SoundChooser;
@@ -61,9 +61,6 @@ signals:
     void deleted();
 
 private:
-    // The account container, when the program has one to tell.
-    static Browser *container();
-
     void _setup_ui();
     void _setup_signals();
     void _load_data();

@@ -205,16 +205,15 @@ void ClientSideRendering::show_settings()
         inner_window->show_settings();
 }
 
+Browser *ClientSideRendering::account_container()
+{
+    return inner_window ? inner_window->account_container() : nullptr;
+}
+
 void ClientSideRendering::focus_account(int page_index)
 {
     if (inner_window)
         inner_window->focus_account(page_index);
-}
-
-void ClientSideRendering::update_spellcheck()
-{
-    if (inner_window)
-        inner_window->update_spellcheck();
 }
 
 void ClientSideRendering::set_sidebar_visible(bool visible, bool animated, bool persist)

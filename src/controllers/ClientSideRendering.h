@@ -68,7 +68,7 @@ public:
     void show_settings() override;
     void quit() override;
     void focus_account(int page_index) override;
-    void update_spellcheck() override;
+    Browser *account_container() override;
     void set_sidebar_visible(bool visible, bool animated = true, bool persist = true) override;
     void settings_menubar() override;
     void xdgOpenChat(const QString &link) override;

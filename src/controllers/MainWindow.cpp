@@ -2,15 +2,15 @@
 #include "ui_MainWindow.h"
 
 #include "app/Console.h"
-#include "app/SingleApplication.h"
 #include "controllers/AccountChooserDialog.h"
 #include "controllers/AlertManager.h"
 #include "controllers/Browser.h"
-#include "controllers/ClientSideRendering.h"
 #include "controllers/DownloadDialog.h"
+#include "controllers/PageButton.h"
 #include "controllers/QtoasterDonation.h"
 #include "controllers/Settings.h"
 #include "controllers/ShortcutsDialog.h"
+#include "resources/PlainText.h"
 #include "services/SettingsManager.h"
 #include "services/SysTrayManager.h"
 #include "services/ThemeManager.h"
@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -44,6 +45,11 @@ MainWindow::MainWindow(QWidget *parent)
     is_fullscreen = false;
     browser = new Browser(this);
     ui->stackedWidget->addWidget(browser);
+    connect(browser, &Browser::new_chat_by_phone_requested, this, &MainWindow::new_chat_by_phone);
+    connect(browser, &Browser::new_chat_requested, this, &MainWindow::new_chat);
+    connect(browser, &Browser::settings_requested, this, &MainWindow::open_settings);
+    connect(browser, &Browser::pages_changed, this, &MainWindow::update_user_menu);
+    update_user_menu();
 
     theme_action_group = new QActionGroup(this);
     theme_action_group->setExclusive(true);
@@ -70,30 +76,41 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
-MainWindow *MainWindow::topLevelWindow()
+void MainWindow::update_user_menu()
 {
-    // The frame, when there is one, is the application's window; the main
-    // window is inside it.
-    const auto mainWindowOf = [](QWidget *widget) -> MainWindow * {
-        if (auto *window = qobject_cast<MainWindow *>(widget))
-            return window;
-        if (auto *frame = qobject_cast<ClientSideRendering *>(widget))
-            return frame->inner_window;
-        return nullptr;
-    };
-    if (SingleApplication *app = SingleApplication::instance()) {
-        if (MainWindow *window = mainWindowOf(app->getWindow()))
-            return window;
+    QMenu *menu = ui->menuUsers;
+    // The menu deletes its separators; the actions belong to this window.
+    menu->clear();
+    for (const QPointer<QAction> &action : std::as_const(m_userActions))
+        delete action.data();
+    m_userActions.clear();
+
+    auto *newAccount = new QAction(tr("New account"), this);
+    newAccount->setShortcut(QKeySequence(tr("Ctrl+U")));
+    connect(newAccount, &QAction::triggered, browser, &Browser::add_new_user);
+    menu->addAction(newAccount);
+    m_userActions << newAccount;
+    menu->addSeparator();
+
+    int position = 0;
+    for (PageButton *button : std::as_const(browser->page_buttons)) {
+        ++position;
+        const UserPtr user = button->user();
+        if (!user || !user->enable())
+            continue;
+        const QString title = user->name().isEmpty()
+            ? tr("Account {}").replace(QStringLiteral("{}"), QString::number(position))
+            : user->name();
+        auto *action = new QAction(PlainText::forMnemonicWidget(title), this);
+        action->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(position)));
+        QPointer<PageButton> target(button);
+        connect(action, &QAction::triggered, this, [target] {
+            if (target)
+                target->click();
+        });
+        menu->addAction(action);
+        m_userActions << action;
     }
-    if (ApplicationWindow *registered = ApplicationWindow::get()) {
-        if (MainWindow *window = mainWindowOf(registered->widget()))
-            return window;
-    }
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (MainWindow *window = mainWindowOf(widget))
-            return window;
-    }
-    return nullptr;
 }
 
 void MainWindow::connectActions()
@@ -251,12 +268,6 @@ void MainWindow::focus_account(int page_index)
     }
 }
 
-void MainWindow::update_spellcheck()
-{
-    if (browser)
-        browser->update_spellcheck();
-}
-
 void MainWindow::open_settings()
 {
     // One panel at a time: opening it again shows the one already open.
@@ -264,7 +275,9 @@ void MainWindow::open_settings()
         ui->stackedWidget->setCurrentWidget(app_settings);
         return;
     }
-    app_settings = new Settings(this);
+    // The frame, when there is one, answers for the application.
+    ApplicationWindow *application = ApplicationWindow::get();
+    app_settings = new Settings(application ? application : this);
     connect(app_settings, &Settings::back_requested, this, &MainWindow::close_settings);
     connect(app_settings, &Settings::quit_requested, this, &MainWindow::quit);
     ui->stackedWidget->addWidget(app_settings);

@@ -31,9 +31,6 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The program's main window among the top-level widgets, if any.
-    static MainWindow *topLevelWindow();
-
     Ui::MainWindow *ui;
     Browser *browser = nullptr;
     bool is_fullscreen = false;
@@ -46,12 +43,12 @@ public:
     void load_settings();
     // Stores geometry and window state for the next start.
     void save_window_state();
+    Browser *account_container() override { return browser; }
     void show_window() override;
     QWidget *widget() override { return this; }
     void show_settings() override;
     void quit() override { closeEvent(nullptr); }
     void focus_account(int page_index) override;
-    void update_spellcheck() override;
     // Without an event this is a quit command.
     void closeEvent(QCloseEvent *event) override;
     // Ends the program without asking anything (a logout cannot answer):
@@ -79,6 +76,8 @@ protected:
 
 private:
     void connectActions();
+    // The Users menu: a new account, then one entry per account switched on.
+    void update_user_menu();
     void _prepare_for_background(QCloseEvent *event);
     // The shown account's view, or the no-active-account box and nothing.
     WebView *activeAccountView();
@@ -91,4 +90,5 @@ private:
 
     bool m_quitting = false;
     bool m_quit_requested = false;
+    QList<QPointer<QAction>> m_userActions;
 };

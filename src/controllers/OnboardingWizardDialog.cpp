@@ -4,6 +4,7 @@
 #include "app/SetupManager.h"
 #include "controllers/OnboardingDialog.h"
 #include "services/AutostartManager.h"
+#include "services/DictionariesManager.h"
 #include "services/EnvironmentManager.h"
 #include "services/SettingsManager.h"
 
@@ -287,6 +288,6 @@ void _OnboardingWizardDialog::apply_selected_settings()
     SettingsManager::set(QStringLiteral("notification/show_name"), cb_show_name->isChecked());
     SettingsManager::set(QStringLiteral("notification/show_photo"), cb_show_photo->isChecked());
     SettingsManager::set(QStringLiteral("notification/donation_message"), cb_donation_message->isChecked());
-    SettingsManager::set(QStringLiteral("system/spellCheckers"), cb_spellcheck->isChecked());
+    DictionariesManager::set_enabled(cb_spellcheck->isChecked());
     SettingsManager::set(QStringLiteral("system/wayland"), cb_wayland->isChecked());
 }

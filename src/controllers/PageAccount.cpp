@@ -1,9 +1,8 @@
 #include "controllers/PageAccount.h"
 
 #include "controllers/AlertManager.h"
-#include "controllers/Browser.h"
 #include "controllers/CardUser.h"
-#include "controllers/MainWindow.h"
+#include "services/Accounts.h"
 #include "ui_PageAccount.h"
 
 PageAccount::PageAccount(QWidget *parent)
@@ -40,12 +39,10 @@ void PageAccount::addCard(const UserPtr &user)
 
 void PageAccount::_new_user()
 {
-    const UserPtr user = User::create_new_user();
+    const UserPtr user = Accounts::create();
     if (!user) {
         AlertManager::limit_users(this);
         return;
     }
     addCard(user);
-    if (MainWindow *window = MainWindow::topLevelWindow(); window && window->browser)
-        window->browser->add_new_user(user);
 }

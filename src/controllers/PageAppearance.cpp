@@ -20,9 +20,10 @@ bool setting(const char *key, bool fallback)
 
 } // namespace
 
-PageAppearance::PageAppearance(QWidget *parent)
+PageAppearance::PageAppearance(ApplicationWindow *application, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::PageAppearance)
+    , m_application(application)
 {
     ui->setupUi(this);
     _load_settings();
@@ -142,16 +143,16 @@ void PageAppearance::_connect_signals()
         SettingsManager::set(QStringLiteral("system/notificationCounter"), on);
         SysTrayManager::refresh();
     });
-    connect(ui->browser_sidebar, &QCheckBox::clicked, this, [](bool on) {
-        if (ApplicationWindow *window = ApplicationWindow::get())
-            window->set_sidebar_visible(on);
+    connect(ui->browser_sidebar, &QCheckBox::clicked, this, [this](bool on) {
+        if (m_application)
+            m_application->set_sidebar_visible(on);
         else
             SettingsManager::set(QStringLiteral("system/sidebar"), on);
     });
-    connect(ui->mainwindow_menu, &QCheckBox::clicked, this, [](bool on) {
+    connect(ui->mainwindow_menu, &QCheckBox::clicked, this, [this](bool on) {
         SettingsManager::set(QStringLiteral("system/menubar"), on);
-        if (ApplicationWindow *window = ApplicationWindow::get())
-            window->settings_menubar();
+        if (m_application)
+            m_application->settings_menubar();
     });
     connect(gridColsComboBox, &QComboBox::currentTextChanged, this, [](const QString &columns) {
         SettingsManager::set(QStringLiteral("system/grid_cols"), columns.toInt());
@@ -190,6 +191,6 @@ void PageAppearance::apply_tray_theme()
 
 void PageAppearance::refresh_title_bar()
 {
-    if (ApplicationWindow *window = ApplicationWindow::get(); window && window->is_csr_wrapper())
-        window->refresh_csr_button_preferences();
+    if (m_application && m_application->is_csr_wrapper())
+        m_application->refresh_csr_button_preferences();
 }

@@ -11,6 +11,7 @@
 namespace Ui {
 class PageAppearance;
 }
+class ApplicationWindow;
 class QComboBox;
 class QLabel;
 
@@ -20,7 +21,7 @@ class PageAppearance final : public QWidget
     Q_DISABLE_COPY_MOVE(PageAppearance)
 
 public:
-    explicit PageAppearance(QWidget *parent = nullptr);
+    explicit PageAppearance(ApplicationWindow *application = nullptr, QWidget *parent = nullptr);
     ~PageAppearance() override;
 
     Ui::PageAppearance *ui;
@@ -35,4 +36,6 @@ private:
     void apply_theme();
     void apply_tray_theme();
     void refresh_title_bar();
+
+    ApplicationWindow *m_application;
 };

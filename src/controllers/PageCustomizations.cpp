@@ -1,10 +1,10 @@
 #include "controllers/PageCustomizations.h"
 
+#include "app/ApplicationWindow.h"
 #include "controllers/AlertManager.h"
 #include "controllers/AssetEditorDialog.h"
 #include "controllers/Browser.h"
 #include "controllers/ImportUrlDialog.h"
-#include "controllers/MainWindow.h"
 #include "models/User.h"
 #include "services/CssPreviewService.h"
 #include "services/CustomizationsManager.h"
@@ -68,10 +68,11 @@ QString refusedUserstyle()
 
 } // namespace
 
-PageCustomizations::PageCustomizations(QWidget *parent)
+PageCustomizations::PageCustomizations(ApplicationWindow *application, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::PageCustomizations)
     , current_scope(Store::SCOPE_GLOBAL)
+    , m_application(application)
 {
     ui->setupUi(this);
     _setup_tables();
@@ -138,10 +139,10 @@ void PageCustomizations::_setup_tables()
     ui->js_files->setAccessibleName(tr("JavaScript files"));
 }
 
-WebView *PageCustomizations::currentView()
+WebView *PageCustomizations::currentView() const
 {
-    MainWindow *window = MainWindow::topLevelWindow();
-    return window && window->browser ? window->browser->current_webview() : nullptr;
+    Browser *container = m_application ? m_application->account_container() : nullptr;
+    return container ? container->current_webview() : nullptr;
 }
 
 void PageCustomizations::_update_current_account()
@@ -487,10 +488,10 @@ WebView *PageCustomizations::reloadTarget() const
 {
     if (current_scope != Store::SCOPE_ACCOUNT)
         return currentView();
-    MainWindow *window = MainWindow::topLevelWindow();
-    if (!window || !window->browser || !current_account_id)
+    Browser *container = m_application ? m_application->account_container() : nullptr;
+    if (!container || !current_account_id)
         return nullptr;
-    for (WebView *view : window->browser->webViews()) {
+    for (WebView *view : container->webViews()) {
         if (view->user && view->user->id() == *current_account_id)
             return view->user->enable() ? view : nullptr;
     }

@@ -13,6 +13,7 @@
 namespace Ui {
 class PageCustomizations;
 }
+class ApplicationWindow;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
@@ -24,7 +25,7 @@ class PageCustomizations final : public QWidget
     Q_DISABLE_COPY_MOVE(PageCustomizations)
 
 public:
-    explicit PageCustomizations(QWidget *parent = nullptr);
+    explicit PageCustomizations(ApplicationWindow *application = nullptr, QWidget *parent = nullptr);
     ~PageCustomizations() override;
 
     Ui::PageCustomizations *ui;
@@ -80,7 +81,9 @@ private:
     QString scopeAccount() const;
     QTableWidget *tableFor(const QString &asset_type) const;
     WebView *reloadTarget() const;
-    static WebView *currentView();
+    WebView *currentView() const;
 
     bool m_busy = false;
+
+    ApplicationWindow *m_application;
 };

@@ -3,8 +3,6 @@
 #include "app/Console.h"
 #include "app/Constants.h"
 #include "app/SetupManager.h"
-#include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
 #include "services/AutostartManager.h"
 #include "services/DictionariesManager.h"
 #include "services/DownloadManager.h"
@@ -74,8 +72,7 @@ void PageGeneral::_setup_ui()
 void PageGeneral::_load_settings()
 {
     ui->dic_path->setText(DictionariesManager::get_path());
-    ui->spellchecker_groupBox->setChecked(
-        SettingsManager::get(QStringLiteral("system/spellCheckers"), true).toBool());
+    ui->spellchecker_groupBox->setChecked(DictionariesManager::enabled());
 
     ui->spell_comboBox->clear();
     ui->spell_comboBox->addItems(DictionariesManager::list());
@@ -116,23 +113,15 @@ void PageGeneral::_connect_signals()
             [] { QDesktopServices::openUrl(QUrl(FLATSEAL_PAGE_URL)); });
 }
 
-void PageGeneral::update_spellcheck()
-{
-    if (MainWindow *window = MainWindow::topLevelWindow())
-        window->browser->update_spellcheck();
-}
-
 void PageGeneral::on_spellchecker_toggled(bool enabled)
 {
-    SettingsManager::set(QStringLiteral("system/spellCheckers"), enabled);
-    update_spellcheck();
+    DictionariesManager::set_enabled(enabled);
 }
 
 void PageGeneral::on_language_activated(const QString &language)
 {
     Console::printLine(QStringLiteral("Linguagem selecionada: ") + language);
     DictionariesManager::set_lang(language);
-    update_spellcheck();
 }
 
 void PageGeneral::choose_spell_folder()
@@ -144,7 +133,6 @@ void PageGeneral::choose_spell_folder()
     ui->dic_path->setText(folder);
     DictionariesManager::set_spell_folder(folder);
     _load_settings();
-    update_spellcheck();
 }
 
 void PageGeneral::restore_spell_folder()
@@ -153,7 +141,6 @@ void PageGeneral::restore_spell_folder()
     Console::printLine(QStringLiteral("Restaurando diretório: ") + folder);
     ui->dic_path->setText(folder);
     _load_settings();
-    update_spellcheck();
 }
 
 void PageGeneral::choose_download_folder()

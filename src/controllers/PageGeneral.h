@@ -33,6 +33,4 @@ private:
     void restore_spell_folder();
     void choose_download_folder();
     void restore_download_folder();
-    // Every open account view takes up the stored spell-check state.
-    static void update_spellcheck();
 };

@@ -1,7 +1,7 @@
 #include "controllers/PagePerformance.h"
 
+#include "app/ApplicationWindow.h"
 #include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
 #include "controllers/SleepChoices.h"
 #include "services/IdleSuspension.h"
 #include "services/SettingsManager.h"
@@ -37,14 +37,6 @@ const QString JS_LIMIT_KEY = QStringLiteral("performance/js_memory_limit_index")
 const QString SUSPEND_AFTER_KEY = QStringLiteral("performance/suspend_after");
 const QString SUSPEND_CHECK_KEY = QStringLiteral("performance/suspend_check");
 const QString SUSPEND_CAP_KEY = QStringLiteral("performance/suspend_memory_cap");
-
-// Sleep settings act at once: the running program looks at them now rather
-// than at its next regular look.
-void applySleepSettings()
-{
-    if (MainWindow *window = MainWindow::topLevelWindow(); window && window->browser)
-        window->browser->suspension->check();
-}
 
 // "50 MB" gives "50".
 QString digitsOf(const QString &text)
@@ -85,9 +77,10 @@ const QList<QPair<QString, QVariant>> &PagePerformance::_default_settings()
     return defaults;
 }
 
-PagePerformance::PagePerformance(QWidget *parent)
+PagePerformance::PagePerformance(ApplicationWindow *application, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::PagePerformance)
+    , m_application(application)
 {
     ui->setupUi(this);
     _load_settings();
@@ -143,7 +136,7 @@ void PagePerformance::_connect_signals()
     connect(ui->js_memory_limit, &QComboBox::currentIndexChanged, this,
             [](int index) { SettingsManager::set(JS_LIMIT_KEY, index); });
     const auto storeChoice = [this](QComboBox *box, const QString &key) {
-        connect(box, &QComboBox::activated, this, [box, key](int index) {
+        connect(box, &QComboBox::activated, this, [this, box, key](int index) {
             SettingsManager::set(key, box->itemData(index).toInt());
             applySleepSettings();
         });
@@ -160,6 +153,12 @@ void PagePerformance::_restore_defaults()
         SettingsManager::set(key, value);
     _load_settings();
     applySleepSettings();
+}
+
+void PagePerformance::applySleepSettings()
+{
+    if (Browser *container = m_application ? m_application->account_container() : nullptr)
+        container->suspension->check();
 }
 
 void PagePerformance::_set_tool_tips()

@@ -11,6 +11,7 @@
 namespace Ui {
 class PagePerformance;
 }
+class ApplicationWindow;
 
 class PagePerformance final : public QWidget
 {
@@ -18,7 +19,7 @@ class PagePerformance final : public QWidget
     Q_DISABLE_COPY_MOVE(PagePerformance)
 
 public:
-    explicit PagePerformance(QWidget *parent = nullptr);
+    explicit PagePerformance(ApplicationWindow *application = nullptr, QWidget *parent = nullptr);
     ~PagePerformance() override;
 
     static const QStringList CACHE_TYPES;
@@ -32,4 +33,9 @@ private:
     void _connect_signals();
     void _set_tool_tips();
     void _restore_defaults();
+    // Sleep settings act at once: the running program looks at them now
+    // rather than at its next regular look.
+    void applySleepSettings();
+
+    ApplicationWindow *m_application;
 };

@@ -17,7 +17,7 @@
 #include <QStyle>
 #include <QUrl>
 
-Settings::Settings(QWidget *parent)
+Settings::Settings(ApplicationWindow *application, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Settings)
 {
@@ -28,11 +28,11 @@ Settings::Settings(QWidget *parent)
 
     _add_page(new PageGeneral, ui->btn_page_general);
     _add_page(new PageAccount, ui->btn_account);
-    _add_page(new PageAppearance, ui->btn_page_appearence);
-    _add_page(new PageCustomizations, ui->btn_page_customizations);
+    _add_page(new PageAppearance(application), ui->btn_page_appearence);
+    _add_page(new PageCustomizations(application), ui->btn_page_customizations);
     _add_page(new PageNotifications, ui->btn_page_notifications);
     _add_page(new PageNetwork, ui->btn_page_network);
-    _add_page(new PagePerformance, ui->btn_page_performance);
+    _add_page(new PagePerformance(application), ui->btn_page_performance);
     _add_page(new PageDebugging, ui->btn_page_debug);
     _add_page(new PageAbout, ui->btn_page_help);
 

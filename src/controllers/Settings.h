@@ -11,6 +11,7 @@
 namespace Ui {
 class Settings;
 }
+class ApplicationWindow;
 class QPushButton;
 class QStackedWidget;
 
@@ -20,7 +21,9 @@ class Settings final : public QWidget
     Q_DISABLE_COPY_MOVE(Settings)
 
 public:
-    explicit Settings(QWidget *parent = nullptr);
+    // The pages ask `application` for what they act on (the account views,
+    // the sidebar, the title bar).
+    explicit Settings(ApplicationWindow *application, QWidget *parent = nullptr);
     ~Settings() override;
 
     Ui::Settings *ui;

@@ -5,7 +5,6 @@
 #include "notifications/NotificationService.h"
 #include "services/NotificationSound.h"
 #include "services/SettingsManager.h"
-#include "webengine/WebView.h"
 
 #include <QPointer>
 #include <QWebEngineNotification>
@@ -15,7 +14,7 @@ FreedesktopNotificationBackend::FreedesktopNotificationBackend()
 {
 }
 
-void FreedesktopNotificationBackend::notify(WebView *page,
+void FreedesktopNotificationBackend::notify(const NotificationOrigin &origin,
                                             std::shared_ptr<QWebEngineNotification> notification,
                                             const QString &title, const QString &message)
 {
@@ -36,15 +35,14 @@ void FreedesktopNotificationBackend::notify(WebView *page,
     sent->set_urgency(DBusNotification::Urgency::NORMAL);
     sent->set_category(QStringLiteral("im.received"));
     sent->setIconPath(icon);
-    if (page) {
-        const QString account = page->user->id();
+    if (!origin.account_id.isEmpty()) {
+        const QString &account = origin.account_id;
         sent->hints.insert(NotificationSound::load(account).effective(account).freedesktop_hints());
     }
-    const QPointer<WebView> view(page);
     const std::weak_ptr<QWebEngineNotification> clicked(notification);
-    sent->add_action(QStringLiteral("default"), QString(), [view, clicked] {
+    sent->add_action(QStringLiteral("default"), QString(), [origin, clicked] {
         const std::shared_ptr<QWebEngineNotification> web = clicked.lock();
-        NotificationService::focus_account(view, web.get());
+        NotificationService::focus_account(origin, web.get());
     });
     // The page withdrew it (read elsewhere, or replaced).
     const std::weak_ptr<DBusNotification> withdrawn(sent);

@@ -14,6 +14,6 @@ public:
     DBusConnection connection;
 
     bool available() const override { return connection.available; }
-    void notify(WebView *page, std::shared_ptr<QWebEngineNotification> notification, const QString &title,
-                const QString &message) override;
+    void notify(const NotificationOrigin &origin, std::shared_ptr<QWebEngineNotification> notification,
+                const QString &title, const QString &message) override;
 };

@@ -4,11 +4,23 @@
 // freedesktop notification service, the desktop portal inside Flatpak, and
 // the tray's balloons on Windows.
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
 class QWebEngineNotification;
-class WebView;
+
+// The account a notification comes from, as far as showing it and its click
+// go. `alive` is an object that lives as long as the account's page: a click
+// that comes after the page went away raises the window alone.
+struct NotificationOrigin
+{
+    QString account_id;
+    int page_index = 0;
+    QString label;
+    QPointer<QObject> alive;
+};
 
 class NotificationBackend
 {
@@ -16,10 +28,11 @@ public:
     virtual ~NotificationBackend() = default;
 
     virtual bool available() const { return true; }
-    // Shows `notification` of `page` with the title and text the user's
+    // Shows `notification` of `origin` with the title and text the user's
     // options left; the backend keeps the notification for as long as it
     // may be clicked or withdrawn.
-    virtual void notify(WebView *page, std::shared_ptr<QWebEngineNotification> notification,
-                        const QString &title, const QString &message)
+    virtual void notify(const NotificationOrigin &origin,
+                        std::shared_ptr<QWebEngineNotification> notification, const QString &title,
+                        const QString &message)
         = 0;
 };

@@ -1,15 +1,14 @@
 #include "notifications/NotificationService.h"
 
-#include "app/ApplicationWindow.h"
 #include "app/Constants.h"
 #include "app/Platform.h"
 #include "models/User.h"
 #include "notifications/FreedesktopNotificationBackend.h"
+#include "notifications/NotificationClicks.h"
 #include "notifications/PortalNotificationBackend.h"
 #include "notifications/WindowsNotificationBackend.h"
 #include "services/DoNotDisturb.h"
 #include "services/SettingsManager.h"
-#include "webengine/WebView.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -67,24 +66,25 @@ void NotificationService::set_process_backend(std::shared_ptr<NotificationBacken
     slot() = std::move(backend);
 }
 
-void NotificationService::notify(WebView *page, std::unique_ptr<QWebEngineNotification> notification)
+void NotificationService::notify(const NotificationOrigin &origin,
+                                 std::unique_ptr<QWebEngineNotification> notification)
 {
-    if (!page || !notification)
+    if (!notification)
         return;
     if (!SettingsManager::get(QStringLiteral("notification/app"), true).toBool()) {
         qCDebug(lcNotifications) << "Notifications are switched off; one was not shown.";
         return;
     }
-    if (!SettingsManager::get(page->user->id() + QStringLiteral("/notification"), true).toBool()) {
+    if (!SettingsManager::get(origin.account_id + QStringLiteral("/notification"), true).toBool()) {
         qCDebug(lcNotifications).noquote()
             << QStringLiteral("Notifications of account %1 are switched off; one was not shown.")
-                   .arg(page->user->id());
+                   .arg(origin.account_id);
         return;
     }
-    if (DoNotDisturb::instance()->in_quiet_hours(page->user->id())) {
+    if (DoNotDisturb::instance()->in_quiet_hours(origin.account_id)) {
         qCDebug(lcNotifications).noquote()
             << QStringLiteral("Account %1 is in its quiet hours; one notification was not shown.")
-                   .arg(page->user->id());
+                   .arg(origin.account_id);
         return;
     }
     if (!backend)
@@ -94,12 +94,12 @@ void NotificationService::notify(WebView *page, std::unique_ptr<QWebEngineNotifi
         : APP_NAME;
     if (SettingsManager::get(QStringLiteral("notification/show_account"), true).toBool()
         && enabled_accounts() > 1)
-        title = with_account(title, page->account_label());
+        title = with_account(title, origin.label);
     const QString message = SettingsManager::get(QStringLiteral("notification/show_msg"), true).toBool()
         ? notification->message()
         : tr("New message...");
     try {
-        backend->notify(page, std::shared_ptr<QWebEngineNotification>(std::move(notification)), title,
+        backend->notify(origin, std::shared_ptr<QWebEngineNotification>(std::move(notification)), title,
                         message);
     } catch (const std::exception &failure) {
         qCWarning(lcNotifications).noquote()
@@ -127,12 +127,10 @@ QString NotificationService::with_account(const QString &title, const QString &a
     return parts.join(title);
 }
 
-void NotificationService::focus_account(WebView *page, QWebEngineNotification *notification)
+void NotificationService::focus_account(const NotificationOrigin &origin,
+                                        QWebEngineNotification *notification)
 {
-    ApplicationWindow *window = ApplicationWindow::get();
-    if (!window)
-        return;
-    window->focus_account(page ? page->page_index : 0);
+    emit NotificationClicks::instance()->account_clicked(origin.alive ? origin.page_index : 0);
     if (notification)
         notification->click();
 }

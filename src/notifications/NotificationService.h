@@ -11,7 +11,6 @@
 #include <memory>
 
 class QWebEngineNotification;
-class WebView;
 
 class NotificationService final : public QObject
 {
@@ -23,7 +22,7 @@ public:
     // The backend chosen for the process, or nothing.
     std::shared_ptr<NotificationBackend> backend;
 
-    void notify(WebView *page, std::unique_ptr<QWebEngineNotification> notification);
+    void notify(const NotificationOrigin &origin, std::unique_ptr<QWebEngineNotification> notification);
 
     // Chooses the backend: Windows, then Flatpak (when `flatpakInfo` exists),
     // then the freedesktop service when it can be reached; nothing otherwise.
@@ -39,7 +38,7 @@ public:
     // "Ana — Work": the sender first, as every desktop cuts a long summary at its end.
     static QString with_account(const QString &title, const QString &account);
 
-    // What every backend does on a click: the window shown, raised and
-    // activated on the sender's account, and the web notification clicked.
-    static void focus_account(WebView *page, QWebEngineNotification *notification);
+    // What every backend does on a click: the click announced (the window
+    // comes forward on the sender's account), and the web notification clicked.
+    static void focus_account(const NotificationOrigin &origin, QWebEngineNotification *notification);
 };

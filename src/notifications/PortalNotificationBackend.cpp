@@ -5,7 +5,6 @@
 #include "notifications/NotificationService.h"
 #include "services/NotificationSound.h"
 #include "services/SettingsManager.h"
-#include "webengine/WebView.h"
 
 #include <QDBusArgument>
 #include <QDBusError>
@@ -112,12 +111,13 @@ QByteArray PortalNotificationBackend::_get_icon_data(const QWebEngineNotificatio
     }
 }
 
-void PortalNotificationBackend::notify(WebView *page, std::shared_ptr<QWebEngineNotification> notification,
+void PortalNotificationBackend::notify(const NotificationOrigin &origin,
+                                       std::shared_ptr<QWebEngineNotification> notification,
                                        const QString &title, const QString &message)
 {
-    const QString id = notification_id(page ? page->page_index : 0);
+    const QString id = notification_id(origin.page_index);
     _notifications.insert(id, notification);
-    _pages.insert(id, page);
+    _origins.insert(id, origin);
 
     const QVariantMap base {
         {QStringLiteral("title"), title},
@@ -135,9 +135,9 @@ void PortalNotificationBackend::notify(WebView *page, std::shared_ptr<QWebEngine
     if (_supports_extra_fields) {
         extra.insert(QStringLiteral("display-hint"), QStringList {QStringLiteral("show-as-new")});
         extra.insert(QStringLiteral("category"), QStringLiteral("im.received"));
-        if (page) {
+        if (!origin.account_id.isEmpty()) {
             // The desktop's default sound is what the portal plays unasked.
-            const QString account = page->user->id();
+            const QString &account = origin.account_id;
             const NotificationSound sound = NotificationSound::load(account).effective(account);
             const QVariant field = sound.kind == NotificationSound::Kind::None
                 ? QVariant(QStringLiteral("silent"))
@@ -222,9 +222,8 @@ void PortalNotificationBackend::_on_action_invoked(const QString &id, const QStr
     if (action != ACTION_FOCUS)
         return;
     try {
-        const QPointer<WebView> page = _pages.value(id);
         const std::shared_ptr<QWebEngineNotification> notification = _notifications.value(id);
-        NotificationService::focus_account(page, notification.get());
+        NotificationService::focus_account(_origins.value(id), notification.get());
     } catch (const std::exception &failure) {
         Console::printLine(
             QStringLiteral("Portal ActionInvoked error: %1").arg(QString::fromUtf8(failure.what())));

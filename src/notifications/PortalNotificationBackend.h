@@ -32,12 +32,12 @@ public:
     // How long one call may take before it counts as refused.
     static constexpr int CALL_TIMEOUT_MS = 5000;
     QHash<QString, std::shared_ptr<QWebEngineNotification>> _notifications;
-    QHash<QString, QPointer<WebView>> _pages;
+    QHash<QString, NotificationOrigin> _origins;
     bool _supports_icon_field = true;
     bool _supports_extra_fields = true;
 
-    void notify(WebView *page, std::shared_ptr<QWebEngineNotification> notification, const QString &title,
-                const QString &message) override;
+    void notify(const NotificationOrigin &origin, std::shared_ptr<QWebEngineNotification> notification,
+                const QString &title, const QString &message) override;
 
     static QString notification_id(int page_index);
     // The PNG bytes to send as icon, or nothing.

@@ -10,6 +10,6 @@ class WindowsNotificationBackend final : public NotificationBackend
 {
 public:
     bool available() const override { return true; }
-    void notify(WebView *page, std::shared_ptr<QWebEngineNotification> notification, const QString &title,
-                const QString &message) override;
+    void notify(const NotificationOrigin &origin, std::shared_ptr<QWebEngineNotification> notification,
+                const QString &title, const QString &message) override;
 };

@@ -5,9 +5,35 @@
 #include "services/PathManager.h"
 #include "services/SettingsManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
+
+DictionariesManager *DictionariesManager::instance()
+{
+    static QPointer<DictionariesManager> manager;
+    if (!manager)
+        manager = new DictionariesManager(QCoreApplication::instance());
+    return manager;
+}
+
+void DictionariesManager::announce()
+{
+    emit instance()->changed();
+}
+
+bool DictionariesManager::enabled()
+{
+    return SettingsManager::get(QStringLiteral("system/spellCheckers"), true).toBool();
+}
+
+void DictionariesManager::set_enabled(bool enabled)
+{
+    SettingsManager::set(QStringLiteral("system/spellCheckers"), enabled);
+    announce();
+}
 
 QString DictionariesManager::get_path()
 {
@@ -34,6 +60,7 @@ QStringList DictionariesManager::list()
 void DictionariesManager::set_lang(const QString &name)
 {
     SettingsManager::set(QStringLiteral("system/spellCheckLanguage"), name);
+    announce();
 }
 
 QString DictionariesManager::get_current_dict()
@@ -50,10 +77,12 @@ QString DictionariesManager::get_system_language()
 void DictionariesManager::set_spell_folder(const QString &folder)
 {
     PathManager::set_custom_path(EnvironmentManager::identify_packaging(), folder);
+    announce();
 }
 
 QString DictionariesManager::restore_default_path()
 {
     PathManager::restore_default_path(EnvironmentManager::identify_packaging());
+    announce();
     return get_path();
 }

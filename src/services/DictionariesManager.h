@@ -1,16 +1,24 @@
 #pragma once
 
 // The spell-check dictionaries: where they lie for this packaging, which
-// languages are there, and which one is chosen.
+// languages are there, which one is chosen and whether checking is on.
+// Whoever changes one of these goes through here, and every open account
+// takes the change up from changed().
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
-class DictionariesManager final
+class DictionariesManager final : public QObject
 {
-public:
-    DictionariesManager() = delete;
+    Q_OBJECT
 
+public:
+    // Announces the changes; the operations themselves are static.
+    static DictionariesManager *instance();
+
+    static bool enabled();
+    static void set_enabled(bool enabled);
     static QString get_path();
     // Names of the ".bdic" files of the folder, without the ending.
     static QStringList list();
@@ -19,4 +27,11 @@ public:
     static QString get_system_language();
     static void set_spell_folder(const QString &folder);
     static QString restore_default_path();
+
+signals:
+    void changed();
+
+private:
+    using QObject::QObject;
+    static void announce();
 };

@@ -1,6 +1,5 @@
 #include "services/SysTrayManager.h"
 
-#include "app/ApplicationWindow.h"
 #include "app/Constants.h"
 #include "services/SettingsManager.h"
 
@@ -35,7 +34,7 @@ SysTrayManager::SysTrayManager()
     _tray.setContextMenu(_trayMenu);
     _tray.setToolTip(APP_NAME);
 
-    connectWindow();
+    connectActions();
 }
 
 SysTrayManager::~SysTrayManager()
@@ -43,27 +42,18 @@ SysTrayManager::~SysTrayManager()
     delete _trayMenu;
 }
 
-void SysTrayManager::connectWindow()
+void SysTrayManager::connectActions()
 {
-    // Asked at each use, not kept: the window that answers may be the frame
-    // made after this icon, and a window that went away must not be called.
-    const auto withWindow = [](void (ApplicationWindow::*operation)()) {
-        return [operation] {
-            if (ApplicationWindow *window = ApplicationWindow::get())
-                (window->*operation)();
-        };
-    };
-    connect(
-        &_tray, &QSystemTrayIcon::activated, this,
-        [show = withWindow(&ApplicationWindow::show_window)](QSystemTrayIcon::ActivationReason) { show(); });
+    connect(&_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason) { emit show_requested(); });
     connect(_actions.value(QStringLiteral("show")), &QAction::triggered, this,
-            withWindow(&ApplicationWindow::show_window));
+            &SysTrayManager::show_requested);
     connect(_actions.value(QStringLiteral("settings")), &QAction::triggered, this,
-            withWindow(&ApplicationWindow::show_settings));
+            &SysTrayManager::settings_requested);
     connect(_actions.value(QStringLiteral("donation")), &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(DONATION_PAGE_URL)); });
     connect(_actions.value(QStringLiteral("exit")), &QAction::triggered, this,
-            withWindow(&ApplicationWindow::quit));
+            &SysTrayManager::quit_requested);
 }
 
 void SysTrayManager::_set_icon(TrayIcon::Type type, int count)

@@ -1,7 +1,8 @@
 #pragma once
 
 // Keeps the application's icon in the system tray: the total unread count as
-// a badge, a click that shows or hides the window, and a small menu.
+// a badge, a click that shows or hides the window, and a small menu. What the
+// icon and the menu ask for is announced; whichever window is shown answers.
 
 #include "resources/TrayIcon.h"
 
@@ -32,9 +33,14 @@ public:
     QHash<QString, QAction *> _actions;
     QMenu *_trayMenu = nullptr;
 
+signals:
+    void show_requested();
+    void settings_requested();
+    void quit_requested();
+
 private:
     SysTrayManager();
     ~SysTrayManager() override;
     void _set_icon(TrayIcon::Type type, int count);
-    void connectWindow();
+    void connectActions();
 };

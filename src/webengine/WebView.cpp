@@ -1,6 +1,5 @@
 #include "webengine/WebView.h"
 
-#include "app/ApplicationWindow.h"
 #include "app/Console.h"
 #include "app/Constants.h"
 #include "debug/CrashDumpHandler.h"
@@ -121,6 +120,8 @@ WebView::WebView(const UserPtr &user_, int page_index_, QWidget *parent)
     _render_crash_reload_timer.setSingleShot(true);
     _render_crash_reload_timer.setInterval(1000);
     connect(&_render_crash_reload_timer, &QTimer::timeout, this, &WebView::load_page);
+    connect(DictionariesManager::instance(), &DictionariesManager::changed, this,
+            &WebView::configure_spellcheck);
 
     if (user && user->enable())
         setUp();
@@ -187,7 +188,8 @@ void WebView::createProfile()
             });
 
     profile->setNotificationPresenter([this](std::unique_ptr<QWebEngineNotification> notification) {
-        notification_service->notify(this, std::move(notification));
+        notification_service->notify({user->id(), page_index, account_label(), notification_service},
+                                     std::move(notification));
     });
 
     QWebEngineSettings *settings = profile->settings();
@@ -298,8 +300,7 @@ void WebView::configure_spellcheck()
 {
     if (!user || !user->enable() || !profile)
         return;
-    profile->setSpellCheckEnabled(
-        SettingsManager::get(QStringLiteral("system/spellCheckers"), true).toBool());
+    profile->setSpellCheckEnabled(DictionariesManager::enabled());
     profile->setSpellCheckLanguages({DictionariesManager::get_current_dict()});
 }
 
@@ -459,14 +460,6 @@ void WebView::open_devtools()
     _devtools_view->activateWindow();
 }
 
-void WebView::reconfigureSpellcheckEverywhere()
-{
-    if (ApplicationWindow *window = ApplicationWindow::get())
-        window->update_spellcheck();
-    else
-        configure_spellcheck();
-}
-
 void WebView::onTitleChanged(const QString &title)
 {
     emit update_button_signal(page_index, UnreadTitle::count(title));
@@ -555,8 +548,7 @@ void WebView::contextMenuEvent(QContextMenuEvent *event)
         spelling->setChecked(profile->isSpellCheckEnabled());
         connect(spelling, &QAction::toggled, this, [this](bool checked) {
             Console::printLine(QStringLiteral("Correção ortográfica: %1").arg(checked ? u"True" : u"False"));
-            SettingsManager::set(QStringLiteral("system/spellCheckers"), checked);
-            reconfigureSpellcheckEverywhere();
+            DictionariesManager::set_enabled(checked);
         });
         if (profile->isSpellCheckEnabled()) {
             QMenu *languages = menu->addMenu(tr("Select Language"));
@@ -569,7 +561,6 @@ void WebView::contextMenuEvent(QContextMenuEvent *event)
                     Console::printLine(
                         QStringLiteral("Linguagem selecionada via menu de contexto: %1").arg(name));
                     DictionariesManager::set_lang(name);
-                    reconfigureSpellcheckEverywhere();
                 });
             }
         }

@@ -106,8 +106,6 @@ private:
     void insertThemeController();
     void tearDown(bool clearCache);
     void onTitleChanged(const QString &title);
-    // Asks the account container to reconfigure every view, or this one alone.
-    void reconfigureSpellcheckEverywhere();
     void onLoadFinished(bool ok);
     void onRenderProcessTerminated(int terminationStatus, int exitCode);
 

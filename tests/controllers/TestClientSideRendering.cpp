@@ -111,7 +111,7 @@ private slots:
     {
         QCOMPARE(ApplicationWindow::get(), static_cast<ApplicationWindow *>(m_frame.get()));
         QVERIFY(ApplicationWindow::get()->is_csr_wrapper());
-        QCOMPARE(MainWindow::topLevelWindow(), m_window.get());
+        QCOMPARE(ApplicationWindow::get()->account_container(), m_window->browser);
         QVERIFY(m_frame->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(!m_window->isWindow());
         QCOMPARE(m_window->window(), m_frame.get());
@@ -443,7 +443,7 @@ private slots:
     {
         showNormalAt(QRect(40, 40, 600, 450));
         SettingsManager::set(QStringLiteral("system/csr"), true);
-        PageAppearance page;
+        PageAppearance page(m_frame.get());
         page.ui->csr_theme_comboBox->setCurrentText(QStringLiteral("windows"));
         QCOMPARE(m_frame->_button_theme, CSRButtonThemeProvider::Theme::Windows);
         QCOMPARE(m_frame->title_bar->close_button->property("csrBorderRadius").toString(),

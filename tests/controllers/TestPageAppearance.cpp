@@ -199,7 +199,7 @@ private slots:
     void changesAtOnce()
     {
         ThemeManager::set_theme(ThemeManager::Type::Light);
-        PageAppearance page;
+        PageAppearance page(m_window.get());
         QTest::mouseClick(page.ui->theme_dark_radioButton, Qt::LeftButton);
         QCOMPARE(qApp->styleSheet(), ThemeStylesheet::get_stylesheet(QStringLiteral("dark")));
         QTest::mouseClick(page.ui->theme_light_radioButton, Qt::LeftButton);

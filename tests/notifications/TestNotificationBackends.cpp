@@ -33,7 +33,8 @@ class FailingBackend final : public NotificationBackend
 {
 public:
     int calls = 0;
-    void notify(WebView *, std::shared_ptr<QWebEngineNotification>, const QString &, const QString &) override
+    void notify(const NotificationOrigin &, std::shared_ptr<QWebEngineNotification>, const QString &,
+                const QString &) override
     {
         ++calls;
         throw std::runtime_error("the desktop said no");

@@ -91,9 +91,10 @@ void watch()
             return;
         timer->stop();
         say(s_wizardSeen ? QStringLiteral("wizard was shown") : QStringLiteral("wizard none"));
-        MainWindow *main = MainWindow::topLevelWindow();
+        Browser *container = window->account_container();
         say(QStringLiteral("flatpak button %1")
-                .arg(main && main->browser->btn_flatpak_help ? QStringLiteral("yes") : QStringLiteral("no")));
+                .arg(container && container->btn_flatpak_help ? QStringLiteral("yes")
+                                                              : QStringLiteral("no")));
         window->quit();
     });
     timer->start();

@@ -1,0 +1,87 @@
+#include "services/Accounts.h"
+
+#include "services/DoNotDisturb.h"
+#include "services/IdleSuspension.h"
+#include "services/ProxyManager.h"
+#include "services/SettingsManager.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+Accounts *Accounts::instance()
+{
+    static QPointer<Accounts> accounts;
+    if (!accounts)
+        accounts = new Accounts(QCoreApplication::instance());
+    return accounts;
+}
+
+UserPtr Accounts::create()
+{
+    UserPtr account = User::create_new_user();
+    if (account)
+        emit instance()->added(account);
+    return account;
+}
+
+void Accounts::set_enabled(const UserPtr &account, bool enabled)
+{
+    account->setEnable(enabled);
+    emit instance()->changed(account);
+}
+
+void Accounts::set_notifications(const UserPtr &account, bool enabled)
+{
+    SettingsManager::set(account->id() + QStringLiteral("/notification"), enabled);
+    emit instance()->changed(account);
+}
+
+void Accounts::set_quiet_hours(const UserPtr &account, const QuietHours &hours)
+{
+    hours.save(account->id());
+    DoNotDisturb::instance()->reschedule();
+    emit instance()->changed(account);
+}
+
+void Accounts::rename(const UserPtr &account, const QString &name)
+{
+    if (account->name() == name)
+        return;
+    account->setName(name);
+    emit instance()->changed(account);
+}
+
+void Accounts::set_icon(const UserPtr &account, const QString &icon)
+{
+    account->setIcon(icon);
+    emit instance()->changed(account);
+}
+
+void Accounts::set_idle_choice(const UserPtr &account, int choice)
+{
+    SettingsManager::set(IdleSuspension::idle_key(account->id()), choice);
+    emit instance()->changed(account);
+}
+
+bool Accounts::is_account_key(const QString &account_id, const QString &key)
+{
+    if (account_id.isEmpty())
+        return false;
+    return key.startsWith(account_id + u'/')
+        || key.startsWith(QStringLiteral("custom/accounts/") + account_id + u'/');
+}
+
+void Accounts::remove(const UserPtr &account)
+{
+    const QString id = account->id();
+    // The store's entry is only there when the account's proxy had a user.
+    if (!ProxyManager::configuration(id).user.isEmpty())
+        ProxyManager::set_password(ProxyManager::prefixFor(id), QString());
+    account->remove();
+    for (const QString &key : SettingsManager::all_keys()) {
+        if (is_account_key(id, key))
+            SettingsManager::remove(key);
+    }
+    DoNotDisturb::instance()->reschedule();
+    emit instance()->removed(account);
+}
