@@ -10,13 +10,13 @@
 #include "BenchSupport.h"
 #include "LoopbackServer.h"
 
-#include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
-#include "controllers/PageButton.h"
+#include "config/SettingsManager.h"
+#include "gui/accounts/Browser.h"
+#include "gui/accounts/PageButton.h"
+#include "gui/window/MainWindow.h"
 #include "models/User.h"
 #include "services/IdleSuspension.h"
 #include "services/ProcessMemory.h"
-#include "services/SettingsManager.h"
 #include "webengine/WebView.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 //
 // Usage: tavelo_bench_unread [changes]   (default 2000)
 
-#include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
+#include "gui/accounts/Browser.h"
+#include "gui/window/MainWindow.h"
 #include "services/SysTrayManager.h"
 #include "webengine/WebView.h"
 

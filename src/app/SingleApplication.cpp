@@ -1,6 +1,6 @@
 #include "app/SingleApplication.h"
 
-#include "app/Console.h"
+#include "core/Console.h"
 #include "debug/CrashDumpHandler.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/TranslationManager.h"
 
-#include "app/Constants.h"
 #include "app/GettextTranslator.h"
+#include "core/Constants.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "config/Database.h"
 
-#include "app/Constants.h"
 #include "config/PrivateFiles.h"
+#include "core/Constants.h"
 
 #include <QDir>
 #include <QSqlError>

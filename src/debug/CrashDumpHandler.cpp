@@ -1,7 +1,7 @@
 #include "debug/CrashDumpHandler.h"
 
-#include "app/Console.h"
 #include "config/PrivateFiles.h"
+#include "core/Console.h"
 #include "debug/DialogDumpHandler.h"
 #include "debug/FatalSignalLog.h"
 #include "debug/JsonText.h"

@@ -5,7 +5,7 @@
 // every live web profile and the fatal-signal log), then tells the user
 // where it is. One shared handler for the process, installed by start-up.
 
-#include "app/Constants.h"
+#include "core/Constants.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "debug/RuntimeEnvironmentDebug.h"
 
-#include "app/Constants.h"
 #include "config/PrivateFiles.h"
+#include "core/Constants.h"
 #include "debug/JsonText.h"
 #include "services/EnvironmentDetector.h"
 

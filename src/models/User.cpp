@@ -1,11 +1,11 @@
 #include "models/User.h"
 
-#include "app/Console.h"
-#include "app/Constants.h"
 #include "config/Database.h"
+#include "config/SettingsManager.h"
 #include "config/WriteFailures.h"
+#include "core/Console.h"
+#include "core/Constants.h"
 #include "resources/UserIcon.h"
-#include "services/SettingsManager.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

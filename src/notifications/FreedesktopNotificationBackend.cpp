@@ -1,10 +1,10 @@
 #include "notifications/FreedesktopNotificationBackend.h"
 
-#include "app/Constants.h"
+#include "config/SettingsManager.h"
+#include "core/Constants.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"
 #include "services/NotificationSound.h"
-#include "services/SettingsManager.h"
 
 #include <QPointer>
 #include <QWebEngineNotification>

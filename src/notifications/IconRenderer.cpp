@@ -1,7 +1,7 @@
 #include "notifications/IconRenderer.h"
 
-#include "app/Constants.h"
 #include "config/PrivateFiles.h"
+#include "core/Constants.h"
 #include "resources/TrayIcon.h"
 
 #include <QDir>

@@ -1,14 +1,14 @@
 #include "notifications/NotificationService.h"
 
-#include "app/Constants.h"
-#include "app/Platform.h"
+#include "config/SettingsManager.h"
+#include "core/Constants.h"
+#include "core/Platform.h"
 #include "models/User.h"
 #include "notifications/FreedesktopNotificationBackend.h"
 #include "notifications/NotificationClicks.h"
 #include "notifications/PortalNotificationBackend.h"
 #include "notifications/WindowsNotificationBackend.h"
 #include "services/DoNotDisturb.h"
-#include "services/SettingsManager.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

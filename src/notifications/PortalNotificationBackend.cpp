@@ -1,10 +1,10 @@
 #include "notifications/PortalNotificationBackend.h"
 
-#include "app/Console.h"
+#include "config/SettingsManager.h"
+#include "core/Console.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"
 #include "services/NotificationSound.h"
-#include "services/SettingsManager.h"
 
 #include <QDBusArgument>
 #include <QDBusError>

@@ -1,9 +1,9 @@
 #include "services/Accounts.h"
 
+#include "config/SettingsManager.h"
 #include "services/DoNotDisturb.h"
 #include "services/IdleSuspension.h"
 #include "services/ProxyManager.h"
-#include "services/SettingsManager.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "services/AddonsManager.h"
 
-#include "app/Console.h"
-#include "app/Constants.h"
+#include "core/Console.h"
+#include "core/Constants.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "services/CredentialStore.h"
 
-#include "app/Constants.h"
+#include "core/Constants.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

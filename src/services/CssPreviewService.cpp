@@ -1,11 +1,11 @@
 #include "services/CssPreviewService.h"
 
-#include "app/Constants.h"
 #include "config/PrivateFiles.h"
+#include "config/SettingsManager.h"
+#include "core/Constants.h"
 #include "services/AssetNames.h"
 #include "services/CustomizationsManager.h"
 #include "services/HttpsDownloader.h"
-#include "services/SettingsManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "services/CustomizationsManager.h"
 
-#include "app/Platform.h"
 #include "config/PrivateFiles.h"
+#include "config/SettingsManager.h"
+#include "core/Platform.h"
 #include "services/AssetNames.h"
 #include "services/CssPreviewService.h"
 #include "services/HttpsDownloader.h"
-#include "services/SettingsManager.h"
 #include "services/UserstyleNormalizer.h"
 
 #include <QCryptographicHash>

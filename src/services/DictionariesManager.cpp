@@ -1,9 +1,9 @@
 #include "services/DictionariesManager.h"
 
-#include "app/Console.h"
+#include "config/SettingsManager.h"
+#include "core/Console.h"
 #include "services/EnvironmentManager.h"
 #include "services/PathManager.h"
-#include "services/SettingsManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

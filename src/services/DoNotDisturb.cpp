@@ -1,8 +1,8 @@
 #include "services/DoNotDisturb.h"
 
+#include "config/SettingsManager.h"
 #include "models/User.h"
 #include "services/QuietHours.h"
-#include "services/SettingsManager.h"
 
 #include <QCoreApplication>
 

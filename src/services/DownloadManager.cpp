@@ -1,10 +1,10 @@
 #include "services/DownloadManager.h"
 
-#include "app/Console.h"
 #include "config/PrivateFiles.h"
+#include "config/SettingsManager.h"
 #include "config/WriteFailures.h"
+#include "core/Console.h"
 #include "services/DownloadNamingService.h"
-#include "services/SettingsManager.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "services/EnvironmentDetector.h"
 
-#include "app/BuildInfo.h"
+#include "core/BuildInfo.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "services/EnvironmentManager.h"
 
-#include "app/Platform.h"
+#include "core/Platform.h"
 
 #include <QCoreApplication>
 #include <QFile>

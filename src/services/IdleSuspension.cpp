@@ -1,6 +1,6 @@
 #include "services/IdleSuspension.h"
 
-#include "services/SettingsManager.h"
+#include "config/SettingsManager.h"
 
 #include <algorithm>
 

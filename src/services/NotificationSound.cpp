@@ -1,7 +1,7 @@
 #include "services/NotificationSound.h"
 
-#include "app/Console.h"
-#include "services/SettingsManager.h"
+#include "config/SettingsManager.h"
+#include "core/Console.h"
 
 #include <QFileInfo>
 

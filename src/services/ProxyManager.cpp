@@ -1,9 +1,9 @@
 #include "services/ProxyManager.h"
 
-#include "app/Console.h"
+#include "config/SettingsManager.h"
+#include "core/Console.h"
 #include "services/CredentialStore.h"
 #include "services/ProxyRouter.h"
-#include "services/SettingsManager.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>

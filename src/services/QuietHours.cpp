@@ -1,7 +1,7 @@
 #include "services/QuietHours.h"
 
 #include "compat/DateTimes.h"
-#include "services/SettingsManager.h"
+#include "config/SettingsManager.h"
 
 #include <algorithm>
 

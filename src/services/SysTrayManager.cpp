@@ -1,7 +1,7 @@
 #include "services/SysTrayManager.h"
 
-#include "app/Constants.h"
-#include "services/SettingsManager.h"
+#include "config/SettingsManager.h"
+#include "core/Constants.h"
 
 #include <QAction>
 #include <QApplication>

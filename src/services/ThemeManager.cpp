@@ -1,7 +1,7 @@
 #include "services/ThemeManager.h"
 
+#include "config/SettingsManager.h"
 #include "resources/ThemeStylesheet.h"
-#include "services/SettingsManager.h"
 #include "services/SystemThemeMonitor.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "services/UserstyleNormalizer.h"
 
-#include "app/Constants.h"
+#include "core/Constants.h"
 
 namespace {
 

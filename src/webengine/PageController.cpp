@@ -1,9 +1,9 @@
 #include "webengine/PageController.h"
 
-#include "app/Console.h"
-#include "app/Constants.h"
 #include "compat/ForceDarkMode.h"
 #include "compat/PagePermissions.h"
+#include "core/Console.h"
+#include "core/Constants.h"
 #include "services/AddonsManager.h"
 #include "services/CustomizationsManager.h"
 #include "services/ProxyManager.h"

@@ -1,6 +1,6 @@
 #include "webengine/WebClient.h"
 
-#include "app/Constants.h"
+#include "core/Constants.h"
 
 const QString WebClient::CLICK_TO_CHAT_URL = QStringLiteral("https://api.whatsapp.com/send");
 

@@ -2,8 +2,8 @@
 #include "TestMain.h"
 
 #include "app/CommandLine.h"
+#include "config/SettingsManager.h"
 #include "models/User.h"
-#include "services/SettingsManager.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
 
-#include "app/Constants.h"
 #include "app/SingleApplication.h"
 #include "app/Startup.h"
-#include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
+#include "core/Constants.h"
+#include "gui/accounts/Browser.h"
+#include "gui/window/MainWindow.h"
 #include "models/User.h"
 #include "webengine/WebView.h"
 

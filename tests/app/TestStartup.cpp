@@ -1,8 +1,8 @@
 #include "SmallFileSystem.h"
 #include "TestMain.h"
 
-#include "app/Constants.h"
 #include "config/Database.h"
+#include "core/Constants.h"
 #include "models/User.h"
 #include "services/ProcessMemory.h"
 

@@ -1,11 +1,11 @@
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
 
-#include "app/Constants.h"
 #include "app/GettextTranslator.h"
 #include "app/TranslationManager.h"
-#include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
+#include "core/Constants.h"
+#include "gui/accounts/Browser.h"
+#include "gui/window/MainWindow.h"
 
 #include <QDir>
 #include <QMenu>

@@ -3,9 +3,9 @@
 
 #include "config/Database.h"
 #include "config/PrivateFiles.h"
+#include "config/SettingsManager.h"
 #include "debug/RuntimeEnvironmentDebug.h"
 #include "services/CustomizationsManager.h"
-#include "services/SettingsManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "TestMain.h"
 
-#include "app/Constants.h"
+#include "core/Constants.h"
 #include "debug/RuntimeEnvironmentDebug.h"
 
 #include <QDir>

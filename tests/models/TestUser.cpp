@@ -2,9 +2,9 @@
 #include "TestMain.h"
 
 #include "config/Database.h"
+#include "config/SettingsManager.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
-#include "services/SettingsManager.h"
 
 #include <QCryptographicHash>
 #include <QDir>

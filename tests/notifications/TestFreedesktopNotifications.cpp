@@ -3,16 +3,16 @@
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
 
-#include "app/Constants.h"
-#include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
+#include "config/SettingsManager.h"
+#include "core/Constants.h"
+#include "gui/accounts/Browser.h"
+#include "gui/window/MainWindow.h"
 #include "models/User.h"
 #include "notifications/FreedesktopNotificationBackend.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"
 #include "services/NotificationSound.h"
 #include "services/QuietHours.h"
-#include "services/SettingsManager.h"
 #include "webengine/WebView.h"
 
 #include <QFile>

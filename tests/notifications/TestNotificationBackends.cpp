@@ -3,15 +3,15 @@
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
 
-#include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
+#include "config/SettingsManager.h"
+#include "gui/accounts/Browser.h"
+#include "gui/window/MainWindow.h"
 #include "models/User.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"
 #include "notifications/PortalNotificationBackend.h"
 #include "notifications/WindowsNotificationBackend.h"
 #include "services/NotificationSound.h"
-#include "services/SettingsManager.h"
 #include "services/SysTrayManager.h"
 #include "webengine/WebView.h"
 

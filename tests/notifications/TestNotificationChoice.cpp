@@ -3,7 +3,7 @@
 #include "StdoutCapture.h"
 #include "TestMain.h"
 
-#include "app/Constants.h"
+#include "core/Constants.h"
 #include "notifications/FreedesktopNotificationBackend.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"

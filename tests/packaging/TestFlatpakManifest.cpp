@@ -1,6 +1,6 @@
 #include "TestMain.h"
 
-#include "app/Constants.h"
+#include "core/Constants.h"
 
 #include <QDir>
 #include <QFileInfo>

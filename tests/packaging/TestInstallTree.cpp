@@ -2,7 +2,7 @@
 #include "TestMain.h"
 
 #include "app/CommandLine.h"
-#include "app/Constants.h"
+#include "core/Constants.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,9 +1,9 @@
 #include "TestMain.h"
 
+#include "config/SettingsManager.h"
 #include "resources/SystemIcon.h"
 #include "resources/TrayIcon.h"
 #include "resources/UserIcon.h"
-#include "services/SettingsManager.h"
 #include "services/SysTrayManager.h"
 
 #include <QMenu>

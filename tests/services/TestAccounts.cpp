@@ -1,13 +1,13 @@
 #include "TestMain.h"
 
 #include "config/Database.h"
+#include "config/SettingsManager.h"
 #include "models/User.h"
 #include "services/Accounts.h"
 #include "services/IdleSuspension.h"
 #include "services/NotificationSound.h"
 #include "services/ProxyManager.h"
 #include "services/QuietHours.h"
-#include "services/SettingsManager.h"
 
 #include <QDir>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "StdoutCapture.h"
 #include "TestMain.h"
 
-#include "app/Constants.h"
+#include "core/Constants.h"
 #include "services/AutostartManager.h"
 
 #include <QDBusConnection>

@@ -2,9 +2,9 @@
 #include "LogCapture.h"
 #include "TestMain.h"
 
+#include "config/SettingsManager.h"
 #include "services/CredentialStore.h"
 #include "services/ProxyManager.h"
-#include "services/SettingsManager.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,10 +1,10 @@
 #include "HttpsTestServer.h"
 #include "TestMain.h"
 
+#include "config/SettingsManager.h"
 #include "services/CssPreviewService.h"
 #include "services/CustomizationsManager.h"
 #include "services/HttpsDownloader.h"
-#include "services/SettingsManager.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "TestMain.h"
 
+#include "config/SettingsManager.h"
 #include "services/CssPreviewService.h"
 #include "services/CustomizationsManager.h"
-#include "services/SettingsManager.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,11 +1,11 @@
 #include "StdoutCapture.h"
 #include "TestMain.h"
 
+#include "config/SettingsManager.h"
 #include "services/DictionariesManager.h"
 #include "services/EnvironmentDetector.h"
 #include "services/EnvironmentManager.h"
 #include "services/PathManager.h"
-#include "services/SettingsManager.h"
 
 #include <QFile>
 #include <QLocale>

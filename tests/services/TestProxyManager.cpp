@@ -2,9 +2,9 @@
 #include "StdoutCapture.h"
 #include "TestMain.h"
 
+#include "config/SettingsManager.h"
 #include "services/CredentialStore.h"
 #include "services/ProxyManager.h"
-#include "services/SettingsManager.h"
 
 #include <QAuthenticator>
 #include <QDir>

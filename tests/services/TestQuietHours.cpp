@@ -1,11 +1,11 @@
 #include "StdoutCapture.h"
 #include "TestMain.h"
 
+#include "config/SettingsManager.h"
 #include "models/User.h"
 #include "services/DoNotDisturb.h"
 #include "services/NotificationSound.h"
 #include "services/QuietHours.h"
-#include "services/SettingsManager.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "TestMain.h"
 
 #include "compat/StyleHints.h"
+#include "config/SettingsManager.h"
 #include "resources/ThemeStylesheet.h"
-#include "services/SettingsManager.h"
 #include "services/SystemThemeMonitor.h"
 #include "services/ThemeManager.h"
 

@@ -4,14 +4,14 @@
 
 #include "MessageBoxAnswerer.h"
 
-#include "app/SetupManager.h"
 #include "app/SingleApplication.h"
 #include "app/Startup.h"
 #include "app/TerminationSignals.h"
+#include "config/SettingsManager.h"
 #include "debug/CrashDumpHandler.h"
 #include "debug/ZipLibrary.h"
 #include "services/ProxyRouter.h"
-#include "services/SettingsManager.h"
+#include "services/SetupManager.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

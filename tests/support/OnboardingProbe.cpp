@@ -6,12 +6,12 @@
 // window is up with nothing modal over it, it quits as the Quit command does.
 // TAVELO_PROBE_FLATPAK=1 makes the program believe it runs inside Flatpak.
 
-#include "app/ApplicationWindow.h"
-#include "app/SetupManager.h"
 #include "app/Startup.h"
-#include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
-#include "controllers/OnboardingWizardDialog.h"
+#include "gui/accounts/Browser.h"
+#include "gui/application/ApplicationWindow.h"
+#include "gui/onboarding/OnboardingWizardDialog.h"
+#include "gui/window/MainWindow.h"
+#include "services/SetupManager.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "TestMain.h"
 
-#include "services/SettingsManager.h"
+#include "config/SettingsManager.h"
 
 #include <QDir>
 #include <QDirIterator>

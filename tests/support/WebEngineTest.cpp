@@ -1,9 +1,9 @@
 #include "WebEngineTest.h"
 
-#include "controllers/DownloadDialog.h"
+#include "config/SettingsManager.h"
+#include "gui/dialogs/DownloadDialog.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
-#include "services/SettingsManager.h"
 #include "webengine/WebClient.h"
 #include "webengine/WebView.h"
 

@@ -2,13 +2,13 @@
 #include "SmallFileSystem.h"
 #include "WebEngineTest.h"
 
+#include "config/SettingsManager.h"
 #include "config/WriteFailures.h"
-#include "controllers/DownloadDialog.h"
+#include "gui/dialogs/DownloadDialog.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
 #include "services/DownloadManager.h"
 #include "services/DownloadNamingService.h"
-#include "services/SettingsManager.h"
 #include "webengine/WebView.h"
 
 #include <QAction>

@@ -3,10 +3,10 @@
 #include "WebEngineTest.h"
 
 #include "compat/ForceDarkMode.h"
+#include "config/SettingsManager.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
 #include "services/ProcessMemory.h"
-#include "services/SettingsManager.h"
 #include "services/ThemeManager.h"
 #include "webengine/NavigationGate.h"
 #include "webengine/PageController.h"

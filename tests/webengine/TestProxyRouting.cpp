@@ -2,12 +2,12 @@
 #include "TinyProxy.h"
 #include "WebEngineTest.h"
 
-#include "controllers/Browser.h"
-#include "controllers/MainWindow.h"
-#include "controllers/PageButton.h"
+#include "config/SettingsManager.h"
+#include "gui/accounts/Browser.h"
+#include "gui/accounts/PageButton.h"
+#include "gui/window/MainWindow.h"
 #include "models/User.h"
 #include "services/ProxyManager.h"
-#include "services/SettingsManager.h"
 #include "webengine/WebView.h"
 
 #include <QFile>

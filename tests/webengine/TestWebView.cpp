@@ -1,13 +1,13 @@
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
 
-#include "app/Constants.h"
 #include "config/Database.h"
+#include "config/SettingsManager.h"
+#include "core/Constants.h"
 #include "debug/CrashDumpHandler.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
 #include "services/DictionariesManager.h"
-#include "services/SettingsManager.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 

@@ -1,0 +1,582 @@
+#include "gui/accounts/Browser.h"
+
+#include "services/SetupManager.h"
+#include "ui_Browser.h"
+
+#include "config/SettingsManager.h"
+#include "gui/accounts/CardUser.h"
+#include "gui/accounts/ClickableLabel.h"
+#include "gui/accounts/PageButton.h"
+#include "gui/dialogs/AlertManager.h"
+#include "gui/onboarding/OnboardingDialog.h"
+#include "resources/PlainText.h"
+#include "resources/SystemIcon.h"
+#include "resources/UserIcon.h"
+#include "services/Accounts.h"
+#include "services/DoNotDisturb.h"
+#include "services/IdleSuspension.h"
+#include "services/ProcessMemory.h"
+#include "services/ProxyManager.h"
+#include "services/SysTrayManager.h"
+#include "webengine/PageController.h"
+#include "webengine/WebView.h"
+
+#include <QAction>
+#include <QEasingCurve>
+#include <QGridLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVariant>
+
+namespace {
+
+// Only a page on screen has a picture worth keeping: grabbing one that was
+// never shown (every start selects its first account before the window
+// appears) reads back a blank page from the engine and holds a window-sized
+// pixmap for nothing.
+void storeScreenshot(QWidget *current)
+{
+    if (auto *view = qobject_cast<WebView *>(current); view && view->isVisible())
+        view->cached_screenshot = view->grab();
+}
+
+} // namespace
+
+Browser::Browser(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::Browser)
+{
+    ui->setupUi(this);
+    // Icon-only buttons: a screen reader speaks what the tooltip says.
+    for (QPushButton *button :
+         {ui->btn_new_account, ui->btn_new_chat_number, ui->btn_new_chat, ui->btn_open_settings})
+        button->setAccessibleName(button->toolTip());
+    _sidebar_expanded_width = qMax(50, ui->browser_sidebar->maximumWidth());
+
+    connect(ui->btn_new_account, &QPushButton::clicked, this, [this] { add_new_user(); });
+    connect(ui->btn_new_chat_number, &QPushButton::clicked, this, &Browser::new_chat_by_phone_requested);
+    connect(ui->btn_new_chat, &QPushButton::clicked, this, &Browser::new_chat_requested);
+    connect(ui->btn_open_settings, &QPushButton::clicked, this, &Browser::settings_requested);
+    connect(ThemeManager::instance(), &ThemeManager::theme_changed, this, &Browser::_update_buttons);
+    connect(Accounts::instance(), &Accounts::added, this, [this](const UserPtr &user) {
+        _add_page(user);
+        emit pages_changed();
+    });
+    connect(Accounts::instance(), &Accounts::changed, this, &Browser::_account_changed);
+    connect(Accounts::instance(), &Accounts::removed, this, &Browser::delete_page);
+    // The engine would send each account's next request through the proxy
+    // it had before.
+    connect(ProxyManager::instance(), &ProxyManager::changed, this, [this](const QString &account_id) {
+        for (WebView *view : webViews()) {
+            if (account_id.isEmpty() || view->user->id() == account_id)
+                view->notice_proxy_change();
+        }
+    });
+
+    grid_scroll = new QScrollArea(this);
+    grid_scroll->setWidgetResizable(true);
+    grid_widget = new QWidget(grid_scroll);
+    grid_layout = new QGridLayout(grid_widget);
+    grid_scroll->setWidget(grid_widget);
+    grid_page_index = ui->pages->addWidget(grid_scroll);
+    btn_grid_view = makeActionButton(tr("Grid view"));
+    btn_grid_view->setObjectName(QStringLiteral("btn_grid_view"));
+    ui->layout_2->insertWidget(ui->layout_2->indexOf(ui->line_2), btn_grid_view);
+    connect(btn_grid_view, &QPushButton::clicked, this, &Browser::show_grid_view);
+    // Inside the sandbox, files and drops fail without a word; this says why.
+    if (SetupManager::is_flatpak()) {
+        btn_flatpak_help = makeActionButton(tr("Flatpak sandbox help"));
+        btn_flatpak_help->setObjectName(QStringLiteral("btn_flatpak_help"));
+        ui->layout_2->insertWidget(ui->layout_2->indexOf(btn_grid_view), btn_flatpak_help);
+        connect(btn_flatpak_help, &QPushButton::clicked, this,
+                [this] { OnboardingDialog::show_flatpak_permissions_dialog(this); });
+    }
+
+    _set_up_suspension();
+
+    if (User::count_users() == 0)
+        User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
+    user_list = User::select();
+    for (const UserPtr &user : std::as_const(user_list))
+        _add_page(user);
+
+    _select_default_page();
+    settings_sidebar();
+    _update_buttons(ThemeManager::get_current_theme(), ThemeManager::get_current_color_scheme());
+
+    // Quiet hours start and end on their own: the buttons follow them.
+    connect(DoNotDisturb::instance(), &DoNotDisturb::changed, this, [this] {
+        for (PageButton *button : std::as_const(page_buttons))
+            button->update_user_icon();
+    });
+    DoNotDisturb::instance()->reschedule();
+}
+
+Browser::~Browser()
+{
+    shutdown();
+    delete ui;
+}
+
+QPushButton *Browser::makeActionButton(const QString &toolTip)
+{
+    auto *button = new QPushButton(ui->settings_buttons_layout);
+    button->setMinimumSize(35, 35);
+    button->setText(QString());
+    button->setIconSize(ui->btn_open_settings->iconSize());
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    return button;
+}
+
+void Browser::_update_buttons(ThemeManager::Type, compat::ColorScheme scheme)
+{
+    const SystemIcon::Type theme
+        = scheme == compat::ColorScheme::Dark ? SystemIcon::Type::Dark : SystemIcon::Type::Light;
+    ui->btn_new_account->setIcon(SystemIcon::get_icon(QStringLiteral("new_account"), theme));
+    ui->btn_open_settings->setIcon(SystemIcon::get_icon(QStringLiteral("open_settings"), theme));
+    ui->btn_new_chat->setIcon(SystemIcon::get_icon(QStringLiteral("new_chat"), theme));
+    ui->btn_new_chat_number->setIcon(SystemIcon::get_icon(QStringLiteral("new_chat_number"), theme));
+    if (btn_flatpak_help)
+        btn_flatpak_help->setIcon(SystemIcon::get_icon(QStringLiteral("flatpak_help"), theme));
+    try {
+        btn_grid_view->setIcon(SystemIcon::get_icon(QStringLiteral("view_grid"), theme));
+    } catch (const SystemIcon::UnknownIcon &) {
+        btn_grid_view->setIcon(SystemIcon::get_icon(QStringLiteral("new_chat"), theme));
+    }
+}
+
+void Browser::_set_up_suspension()
+{
+    suspension = new IdleSuspension(this);
+    suspension->set_busy_check([this](const QString &accountId) {
+        const WebView *view = viewFor(accountId);
+        return view && view->has_work_in_progress();
+    });
+    suspension->set_memory_probe([] { return ProcessMemory::tree_pss_kib(); });
+    connect(suspension, &IdleSuspension::suspend_requested, this, &Browser::_suspend_account);
+    connect(suspension, &IdleSuspension::wake_requested, this, [this](const QString &accountId) {
+        if (WebView *view = viewFor(accountId))
+            view->wake();
+    });
+    connect(suspension, &IdleSuspension::count_settled, this, [this](const QString &accountId, int count) {
+        if (WebView *view = viewFor(accountId))
+            _show_count(page_buttons.value(view->page_index), count);
+    });
+    connect(suspension, &IdleSuspension::state_changed, this, &Browser::_show_sleep);
+}
+
+void Browser::_suspend_account(const QString &accountId)
+{
+    WebView *view = viewFor(accountId);
+    if (view && view != ui->pages->currentWidget() && view->suspend())
+        return;
+    // It could not sleep after all (shown, devtools open, or gone): it stays
+    // awake and its idle time starts again.
+    suspension->wake(accountId);
+}
+
+void Browser::_show_sleep(const QString &accountId)
+{
+    WebView *view = viewFor(accountId);
+    PageButton *button = view ? page_buttons.value(view->page_index) : nullptr;
+    if (!button)
+        return;
+    const IdleSuspension::State state = suspension->state(accountId);
+    if (state == IdleSuspension::State::Awake) {
+        button->set_asleep(QDateTime(), QDateTime());
+    } else {
+        button->set_asleep(suspension->asleep_since(accountId), suspension->checked_at(accountId));
+    }
+}
+
+void Browser::_add_page(const UserPtr &user)
+{
+    const int index = ++page_count;
+    // Made inside the stack, not moved there afterwards: a page loaded in a
+    // view without a parent draws a first frame at the view's default size
+    // even once hidden, and the engine keeps that 1.2 MB buffer per account.
+    auto *view = new WebView(user, index, ui->pages);
+    connect(view, &WebView::update_button_signal, this, &Browser::update_page_button_number_notifications);
+    connect(view, &QWebEngineView::loadFinished, this, [this, view](bool ok) {
+        if (ok && view->user)
+            suspension->note_loaded(view->user->id());
+        // Once every account is up, what start-up freed goes back.
+        if (view->user && m_awaiting_first_load.remove(view->user->id()) && m_awaiting_first_load.isEmpty())
+            QTimer::singleShot(0, this, &ProcessMemory::release_free_heap);
+    });
+    if (user->enable()) {
+        suspension->track(user->id());
+        m_awaiting_first_load.insert(user->id());
+    }
+    ui->pages->addWidget(view);
+
+    auto *button = new PageButton(user, index, ui->browser_sidebar);
+    button->setObjectName(QStringLiteral("page_button_%1").arg(index));
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(button, &QPushButton::clicked, this,
+            [this, view, button] { _handle_page_button_click(view, button); });
+    connect(button, &QWidget::customContextMenuRequested, this, [this, button](const QPoint &pos) {
+        // One menu at a time, kept until the next one: an entry may open a
+        // modal box whose loop would otherwise delete the menu under the
+        // entry's own handler. Shown without a loop of its own for the same
+        // reason (Delete removes the button, and the menu with it).
+        delete m_buttonMenu.data();
+        m_buttonMenu = CardUser::create_page_button_context_menu(button, button->user());
+        m_buttonMenu->popup(button->mapToGlobal(pos));
+    });
+    ui->page_buttons_layout->addWidget(button);
+    page_buttons.insert(index, button);
+}
+
+QList<WebView *> Browser::webViews() const
+{
+    QList<WebView *> views;
+    for (int i = 0; i < ui->pages->count(); ++i) {
+        if (auto *view = qobject_cast<WebView *>(ui->pages->widget(i)))
+            views << view;
+    }
+    return views;
+}
+
+WebView *Browser::viewFor(const UserPtr &user) const
+{
+    return user ? viewFor(user->id()) : nullptr;
+}
+
+WebView *Browser::viewFor(const QString &accountId) const
+{
+    for (WebView *view : webViews()) {
+        if (view->user && view->user->id() == accountId)
+            return view;
+    }
+    return nullptr;
+}
+
+PageButton *Browser::buttonFor(const UserPtr &user) const
+{
+    if (!user)
+        return nullptr;
+    for (PageButton *button : page_buttons) {
+        if (button->user() && button->user()->id() == user->id())
+            return button;
+    }
+    return nullptr;
+}
+
+void Browser::_select_default_page()
+{
+    for (PageButton *button : std::as_const(page_buttons)) {
+        if (!button->user() || !button->user()->enable())
+            continue;
+        if (WebView *view = viewFor(button->user()))
+            switch_to_page(view, button);
+        return;
+    }
+}
+
+void Browser::switch_to_page(WebView *page, PageButton *button)
+{
+    if (!page || !button)
+        return;
+    storeScreenshot(ui->pages->currentWidget());
+    for (PageButton *other : std::as_const(page_buttons))
+        other->unselected();
+    // A sleeping account wakes before it is shown.
+    suspension->set_shown(page->user->id());
+    ui->pages->setCurrentWidget(page);
+    _last_active_webview = page;
+    ProxyManager::apply(page->user->id());
+    if (page->whatsapp_page)
+        page->whatsapp_page->show_toast(page->account_label());
+    button->selected();
+}
+
+void Browser::_handle_page_button_click(WebView *page, PageButton *button)
+{
+    if (button->user()->enable()) {
+        switch_to_page(page, button);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, tr("Account disabled"), tr("This account is disabled."),
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(
+        tr("You can reactivate it now or use the right-click menu to manage this account."));
+    QPushButton *activate = box.addButton(tr("Activate"), QMessageBox::AcceptRole);
+    box.addButton(tr("Not now"), QMessageBox::RejectRole);
+    box.exec();
+    if (box.clickedButton() != activate)
+        return;
+    CardUser::set_user_enabled(button->user(), true);
+    switch_to_page(page, button);
+}
+
+WebView *Browser::current_webview() const
+{
+    if (auto *view = qobject_cast<WebView *>(ui->pages->currentWidget()))
+        return view;
+    return _last_active_webview;
+}
+
+void Browser::add_new_user()
+{
+    if (!Accounts::create())
+        AlertManager::limit_users(this);
+}
+
+void Browser::_account_changed(const UserPtr &user)
+{
+    update_icons_page_button(user);
+    WebView *view = viewFor(user);
+    // A view without a profile is a disabled account's.
+    if (view && user->enable() != bool(view->profile))
+        disable_page(user);
+    suspension->check();
+}
+
+void Browser::disable_page(const UserPtr &user)
+{
+    PageButton *button = buttonFor(user);
+    WebView *view = viewFor(user);
+    if (button && view) {
+        view->user = user;
+        if (user->enable()) {
+            button->show();
+            view->enable_page();
+            suspension->track(user->id());
+        } else {
+            suspension->forget(user->id());
+            button->set_asleep(QDateTime(), QDateTime());
+            view->disable_page();
+            ProxyManager::forget_account(user->id());
+        }
+    }
+    _select_default_page();
+    emit pages_changed();
+}
+
+void Browser::delete_page(const UserPtr &user)
+{
+    PageButton *button = buttonFor(user);
+    if (user) {
+        suspension->forget(user->id());
+        ProxyManager::forget_account(user->id());
+    }
+    if (WebView *view = viewFor(user)) {
+        ui->pages->removeWidget(view);
+        view->shutdown();
+        view->remove_files();
+        view->close();
+        view->setParent(nullptr);
+        view->deleteLater();
+        if (_last_active_webview == view)
+            _last_active_webview = nullptr;
+    }
+    if (button) {
+        page_buttons.remove(button->page_index);
+        button->close();
+        button->deleteLater();
+    }
+    _select_default_page();
+    emit pages_changed();
+}
+
+void Browser::update_icons_page_button(const UserPtr &user)
+{
+    if (PageButton *button = buttonFor(user))
+        button->setUser(user);
+    if (WebView *view = viewFor(user))
+        view->user = user;
+    emit pages_changed();
+}
+
+void Browser::update_page_button_number_notifications(int page_index, int count)
+{
+    PageButton *button = page_buttons.value(page_index);
+    if (!button)
+        return;
+    if (const UserPtr user = button->user()) {
+        suspension->note_count(user->id(), count);
+        // While a sleeping account is checked its client loads from scratch
+        // and passes through counts it does not mean; its button keeps the
+        // last known one until the count settles.
+        if (suspension->state(user->id()) != IdleSuspension::State::Awake)
+            return;
+    }
+    _show_count(button, count);
+}
+
+void Browser::_show_count(PageButton *button, int count)
+{
+    // The title changes far more often than the count (every load, every
+    // chat opened): redrawing the same badge and tray icon costs two SVG
+    // renderings each time, at start-up for every account.
+    if (!button || button->number_notifications == count)
+        return;
+    button->update_notifications(count);
+    int total = 0;
+    for (PageButton *each : std::as_const(page_buttons))
+        total += each->number_notifications;
+    SysTrayManager::set_number_notifications(total);
+}
+
+void Browser::show_grid_view()
+{
+    storeScreenshot(ui->pages->currentWidget());
+    while (QLayoutItem *item = grid_layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    grid_layout->setContentsMargins(0, 0, 0, 0);
+    grid_layout->setSpacing(0);
+
+    const int columns = qMax(1, SettingsManager::getInt(QStringLiteral("system/grid_cols"), 2));
+    QList<WebView *> views;
+    for (WebView *view : webViews()) {
+        if (view->user && view->user->enable())
+            views << view;
+    }
+    if (views.isEmpty())
+        return;
+
+    const int rows = int((views.size() + columns - 1) / columns);
+    // A hidden page is not resized with the window: while another page is
+    // shown, take the stack's area less the scroll area's frame.
+    QSize viewport = grid_scroll->viewport()->size();
+    if (ui->pages->currentWidget() != grid_scroll) {
+        const int frame = grid_scroll->frameWidth();
+        viewport = ui->pages->contentsRect().size() - QSize(2 * frame, 2 * frame);
+    }
+    const int width = qMax(200, viewport.width() / columns - 4);
+    const int height = qMax(150, viewport.height() / qMax(1, rows) - 4);
+
+    for (int i = 0; i < views.size(); ++i) {
+        WebView *view = views.at(i);
+        QPixmap shot = view->cached_screenshot;
+        if (shot.isNull())
+            shot = view->grab();
+        auto *label = new ClickableLabel(grid_widget);
+        label->setObjectName(QStringLiteral("grid_thumbnail_%1").arg(view->page_index));
+        label->setPixmap(
+            shot.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedSize(width, height);
+        label->setScaledContents(true);
+        label->setCursor(Qt::PointingHandCursor);
+        QPointer<WebView> target(view);
+        connect(label, &ClickableLabel::clicked, this, [this, target] {
+            if (!target)
+                return;
+            if (PageButton *button = buttonFor(target->user))
+                switch_to_page(target, button);
+            else
+                ui->pages->setCurrentWidget(target);
+        });
+        grid_layout->addWidget(label, i / columns, i % columns);
+    }
+    for (PageButton *button : std::as_const(page_buttons))
+        button->unselected();
+    suspension->set_shown(QString());
+    ui->pages->setCurrentIndex(ui->pages->indexOf(grid_scroll));
+}
+
+void Browser::set_sidebar_visible(bool visible, bool animated)
+{
+    if (_sidebar_animation_group) {
+        _sidebar_animation_group->stop();
+        _sidebar_animation_group->deleteLater();
+        _sidebar_animation_group = nullptr;
+    }
+    QFrame *sidebar = ui->browser_sidebar;
+    const bool open = sidebar->maximumWidth() > 0;
+    if (visible == open && visible == sidebar->isVisible())
+        return;
+    const int target = visible ? _sidebar_expanded_width : 0;
+
+    if (!animated) {
+        if (visible)
+            sidebar->show();
+        sidebar->setMinimumWidth(target);
+        sidebar->setMaximumWidth(target);
+        if (!visible)
+            sidebar->hide();
+        return;
+    }
+
+    if (visible)
+        sidebar->show();
+    auto *group = new QParallelAnimationGroup(this);
+    for (const QByteArray &property : {QByteArray("minimumWidth"), QByteArray("maximumWidth")}) {
+        auto *animation = new QPropertyAnimation(sidebar, property, group);
+        animation->setDuration(180);
+        animation->setEasingCurve(QEasingCurve::InOutCubic);
+        animation->setStartValue(sidebar->maximumWidth());
+        animation->setEndValue(target);
+        group->addAnimation(animation);
+    }
+    connect(group, &QParallelAnimationGroup::finished, this, [this, group, visible, sidebar] {
+        if (_sidebar_animation_group == group)
+            _sidebar_animation_group = nullptr;
+        group->deleteLater();
+        if (!visible)
+            sidebar->hide();
+    });
+    _sidebar_animation_group = group;
+    group->start();
+}
+
+void Browser::settings_sidebar()
+{
+    set_sidebar_visible(SettingsManager::get(QStringLiteral("system/sidebar"), true).toBool(), false);
+}
+
+void Browser::reload_pages()
+{
+    for (WebView *view : webViews())
+        view->load_page();
+}
+
+void Browser::close_conversations()
+{
+    for (WebView *view : webViews())
+        view->close_conversation();
+}
+
+void Browser::apply_custom_css_all_pages()
+{
+    for (WebView *view : webViews())
+        view->apply_custom_css();
+}
+
+void Browser::close_pages()
+{
+    for (int i = ui->pages->count() - 1; i >= 0; --i) {
+        auto *view = qobject_cast<WebView *>(ui->pages->widget(i));
+        if (!view)
+            continue;
+        view->shutdown();
+        ui->pages->removeWidget(view);
+        view->setParent(nullptr);
+        view->deleteLater();
+    }
+    _last_active_webview = nullptr;
+    for (PageButton *button : std::as_const(page_buttons)) {
+        button->close();
+        button->deleteLater();
+    }
+    page_buttons.clear();
+}
+
+void Browser::shutdown()
+{
+    if (_shutting_down)
+        return;
+    _shutting_down = true;
+    close_pages();
+}

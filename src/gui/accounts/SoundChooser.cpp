@@ -1,0 +1,106 @@
+#include "gui/accounts/SoundChooser.h"
+
+#include "config/SettingsManager.h"
+#include "resources/PlainText.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+
+SoundChooser::SoundChooser(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("sound_chooser"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    selector = new QComboBox(this);
+    selector->setObjectName(QStringLiteral("sound_selector"));
+    selector->setToolTip(tr("Sound of this account's notifications"));
+    selector->setAccessibleName(selector->toolTip());
+    selector->addItem(tr("Default sound"), NotificationSound::kindName(NotificationSound::Kind::Default));
+    selector->addItem(tr("No sound"), NotificationSound::kindName(NotificationSound::Kind::None));
+    selector->addItem(tr("Sound file"), NotificationSound::kindName(NotificationSound::Kind::File));
+    file = new QPushButton(this);
+    file->setObjectName(QStringLiteral("sound_file"));
+    file->setToolTip(tr("Choose the sound file"));
+    file->setAccessibleName(file->toolTip());
+    row->addWidget(selector, 1);
+    row->addWidget(file, 1);
+    _show();
+    connect(selector, &QComboBox::activated, this, &SoundChooser::_on_kind_chosen);
+    connect(file, &QPushButton::clicked, this, &SoundChooser::_choose_file);
+}
+
+void SoundChooser::setValue(const NotificationSound &sound)
+{
+    m_sound = sound;
+    _show();
+}
+
+void SoundChooser::_show()
+{
+    const QSignalBlocker blocker(selector);
+    selector->setCurrentIndex(qMax(0, selector->findData(NotificationSound::kindName(m_sound.kind))));
+    const bool withFile = m_sound.kind == NotificationSound::Kind::File;
+    file->setVisible(withFile);
+    // A file name is outside text; a button shows it as typed, "&" included.
+    file->setText(m_sound.file.isEmpty() ? tr("Choose…")
+                                         : PlainText::forMnemonicWidget(QFileInfo(m_sound.file).fileName()));
+    if (withFile && !m_sound.file.isEmpty())
+        file->setToolTip(PlainText::forRichTextWidget(m_sound.file));
+}
+
+void SoundChooser::_on_kind_chosen(int index)
+{
+    const NotificationSound::Kind kind
+        = NotificationSound::kindFromName(selector->itemData(index).toString());
+    if (kind == NotificationSound::Kind::File && m_sound.file.isEmpty()) {
+        // No file, no file sound: until one is chosen the earlier choice stays.
+        _show();
+        _choose_file();
+        return;
+    }
+    m_sound.kind = kind;
+    _show();
+    emit edited(m_sound);
+}
+
+void SoundChooser::_choose_file()
+{
+    QFileDialog::Options options;
+    if (SettingsManager::get(QStringLiteral("system/DontUseNativeDialog"), false).toBool())
+        options |= QFileDialog::DontUseNativeDialog;
+    // The folder of the file in use, else the music folder, else home: a
+    // folder that is not there would open the dialog nowhere.
+    QString folder = QDir::homePath();
+    for (const QString &candidate :
+         {m_sound.file.isEmpty() ? QString() : QFileInfo(m_sound.file).absolutePath(),
+          QStandardPaths::writableLocation(QStandardPaths::MusicLocation)}) {
+        if (!candidate.isEmpty() && QFileInfo(candidate).isDir()) {
+            folder = candidate;
+            break;
+        }
+    }
+    // Opened without a loop of its own: the card (and the window) keeps
+    // running while the user looks for a file.
+    auto *dialog = new QFileDialog(this, tr("Select sound file"), folder,
+                                   tr("Sounds (*.oga *.ogg *.wav *.flac *.mp3)"));
+    dialog->setObjectName(QStringLiteral("sound_file_dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setOptions(options);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &chosen) {
+        if (chosen.isEmpty())
+            return;
+        m_sound.kind = NotificationSound::Kind::File;
+        m_sound.file = chosen;
+        _show();
+        emit edited(m_sound);
+    });
+    dialog->open();
+}

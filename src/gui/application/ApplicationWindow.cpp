@@ -1,0 +1,64 @@
+#include "gui/application/ApplicationWindow.h"
+
+#include "notifications/NotificationClicks.h"
+#include "services/SysTrayManager.h"
+
+#include <QPointer>
+
+namespace {
+
+ApplicationWindow *s_window = nullptr;
+
+// The tray and the notifications ask for the window; the one registered when
+// they ask answers: the frame may be made after the tray icon, and a window
+// that went away is not called.
+void answerRequests()
+{
+    static QPointer<SysTrayManager> connectedTray;
+    static QPointer<NotificationClicks> connectedClicks;
+    const auto withWindow = [](void (ApplicationWindow::*operation)()) {
+        return [operation] {
+            if (s_window)
+                (s_window->*operation)();
+        };
+    };
+    if (SysTrayManager *tray = SysTrayManager::instance(); tray != connectedTray) {
+        connectedTray = tray;
+        QObject::connect(tray, &SysTrayManager::show_requested, tray,
+                         withWindow(&ApplicationWindow::show_window));
+        QObject::connect(tray, &SysTrayManager::settings_requested, tray,
+                         withWindow(&ApplicationWindow::show_settings));
+        QObject::connect(tray, &SysTrayManager::quit_requested, tray, withWindow(&ApplicationWindow::quit));
+    }
+    if (NotificationClicks *clicks = NotificationClicks::instance(); clicks != connectedClicks) {
+        connectedClicks = clicks;
+        QObject::connect(clicks, &NotificationClicks::account_clicked, clicks, [](int page_index) {
+            if (s_window)
+                s_window->focus_account(page_index);
+        });
+    }
+}
+
+} // namespace
+
+ApplicationWindow::~ApplicationWindow()
+{
+    release(this);
+}
+
+ApplicationWindow *ApplicationWindow::get()
+{
+    return s_window;
+}
+
+void ApplicationWindow::set(ApplicationWindow *window)
+{
+    s_window = window;
+    answerRequests();
+}
+
+void ApplicationWindow::release(ApplicationWindow *window)
+{
+    if (s_window == window)
+        s_window = nullptr;
+}

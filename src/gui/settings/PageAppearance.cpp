@@ -1,0 +1,196 @@
+#include "gui/settings/PageAppearance.h"
+
+#include "config/SettingsManager.h"
+#include "gui/application/ApplicationWindow.h"
+#include "resources/CSRButtonThemeProvider.h"
+#include "resources/TrayIcon.h"
+#include "services/SysTrayManager.h"
+#include "services/ThemeManager.h"
+#include "ui_PageAppearance.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+
+bool setting(const char *key, bool fallback)
+{
+    return SettingsManager::get(QLatin1String(key), fallback).toBool();
+}
+
+} // namespace
+
+PageAppearance::PageAppearance(ApplicationWindow *application, QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::PageAppearance)
+    , m_application(application)
+{
+    ui->setupUi(this);
+    _load_settings();
+    _connect_signals();
+}
+
+PageAppearance::~PageAppearance()
+{
+    delete ui;
+}
+
+void PageAppearance::_load_settings()
+{
+    ui->browser_sidebar->setChecked(setting("system/sidebar", true));
+    ui->mainwindow_menu->setChecked(setting("system/menubar", true));
+
+    const int scale = ui->scaleComboBox->findText(
+        SettingsManager::get(QStringLiteral("system/scale"), 100).toString() + QStringLiteral(" %"));
+    if (scale >= 0)
+        ui->scaleComboBox->setCurrentIndex(scale);
+
+    ui->tray_groupBox->setChecked(setting("system/tray_icon", true));
+    ui->notificationCounter->setChecked(setting("system/notificationCounter", false));
+    ui->csr_groupBox->setChecked(setting("system/csr", false));
+
+    ui->csr_theme_comboBox->clear();
+    ui->csr_theme_comboBox->addItems(CSRButtonThemeProvider::available_theme_names());
+    const int theme = ui->csr_theme_comboBox->findText(
+        SettingsManager::get(QStringLiteral("system/csr_button_theme"), QStringLiteral("default"))
+            .toString()
+            .toLower());
+    ui->csr_theme_comboBox->setCurrentIndex(qMax(0, theme));
+
+    ui->csr_show_minimize_checkBox->setChecked(setting("system/csr_show_minimize_button", true));
+    ui->csr_show_maximize_checkBox->setChecked(setting("system/csr_show_maximize_button", true));
+    const bool left
+        = SettingsManager::get(QStringLiteral("system/csr_buttons_direction"), QStringLiteral("right"))
+              .toString()
+              .trimmed()
+              .toLower()
+        == QLatin1String("left");
+    ui->csr_direction_comboBox->setCurrentIndex(left ? 1 : 0);
+
+    const QString stored
+        = SettingsManager::get(QStringLiteral("system/theme"), QStringLiteral("auto")).toString();
+    if (stored == QLatin1String("auto"))
+        ui->theme_auto_radioButton->setChecked(true);
+    else if (stored == QLatin1String("light"))
+        ui->theme_light_radioButton->setChecked(true);
+    else if (stored == QLatin1String("dark"))
+        ui->theme_dark_radioButton->setChecked(true);
+
+    const QString tray
+        = SettingsManager::get(QStringLiteral("system/tray_theme"), QStringLiteral("default")).toString();
+    if (tray == QLatin1String("default"))
+        ui->tray_default_radioButton->setChecked(true);
+    else if (tray == QLatin1String("symbolic_light"))
+        ui->tray_slight_radioButton->setChecked(true);
+    else if (tray == QLatin1String("symbolic_dark"))
+        ui->tray_sdark_radioButton->setChecked(true);
+
+    _insert_grid_row();
+}
+
+void PageAppearance::_insert_grid_row()
+{
+    grid_widget = new QWidget(ui->frame);
+    grid_widget->setObjectName(QStringLiteral("grid_widget"));
+    auto *layout = new QHBoxLayout(grid_widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    grid_label = new QLabel(tr("Grid Columns:"), grid_widget);
+    grid_label->setObjectName(QStringLiteral("grid_label"));
+    gridColsComboBox = new QComboBox(grid_widget);
+    gridColsComboBox->setObjectName(QStringLiteral("gridColsComboBox"));
+    gridColsComboBox->addItems({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    grid_label->setBuddy(gridColsComboBox);
+    layout->addWidget(grid_label);
+    layout->addWidget(gridColsComboBox);
+    layout->addStretch(1);
+    ui->verticalLayout->insertWidget(6, grid_widget);
+    const int columns = gridColsComboBox->findText(
+        QString::number(SettingsManager::getInt(QStringLiteral("system/grid_cols"), 2)));
+    gridColsComboBox->setCurrentIndex(qMax(0, columns));
+}
+
+void PageAppearance::_connect_signals()
+{
+    for (QRadioButton *button :
+         {ui->theme_auto_radioButton, ui->theme_light_radioButton, ui->theme_dark_radioButton})
+        connect(button, &QRadioButton::toggled, this, &PageAppearance::apply_theme);
+    for (QRadioButton *button :
+         {ui->tray_default_radioButton, ui->tray_slight_radioButton, ui->tray_sdark_radioButton})
+        connect(button, &QRadioButton::toggled, this, &PageAppearance::apply_tray_theme);
+
+    connect(ui->csr_groupBox, &QGroupBox::toggled, this,
+            [](bool on) { SettingsManager::set(QStringLiteral("system/csr"), on); });
+    connect(ui->csr_theme_comboBox, &QComboBox::currentTextChanged, this, [this](const QString &theme) {
+        SettingsManager::set(QStringLiteral("system/csr_button_theme"), theme);
+        refresh_title_bar();
+    });
+    connect(ui->csr_show_minimize_checkBox, &QCheckBox::toggled, this, [this](bool on) {
+        SettingsManager::set(QStringLiteral("system/csr_show_minimize_button"), on);
+        refresh_title_bar();
+    });
+    connect(ui->csr_show_maximize_checkBox, &QCheckBox::toggled, this, [this](bool on) {
+        SettingsManager::set(QStringLiteral("system/csr_show_maximize_button"), on);
+        refresh_title_bar();
+    });
+    connect(ui->csr_direction_comboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        SettingsManager::set(QStringLiteral("system/csr_buttons_direction"),
+                             index == 1 ? QStringLiteral("left") : QStringLiteral("right"));
+        refresh_title_bar();
+    });
+
+    connect(ui->tray_groupBox, &QGroupBox::toggled, this, [](bool on) { SysTrayManager::set_state(on); });
+    connect(ui->notificationCounter, &QCheckBox::clicked, this, [](bool on) {
+        SettingsManager::set(QStringLiteral("system/notificationCounter"), on);
+        SysTrayManager::refresh();
+    });
+    connect(ui->browser_sidebar, &QCheckBox::clicked, this, [this](bool on) {
+        if (m_application)
+            m_application->set_sidebar_visible(on);
+        else
+            SettingsManager::set(QStringLiteral("system/sidebar"), on);
+    });
+    connect(ui->mainwindow_menu, &QCheckBox::clicked, this, [this](bool on) {
+        SettingsManager::set(QStringLiteral("system/menubar"), on);
+        if (m_application)
+            m_application->settings_menubar();
+    });
+    connect(gridColsComboBox, &QComboBox::currentTextChanged, this, [](const QString &columns) {
+        SettingsManager::set(QStringLiteral("system/grid_cols"), columns.toInt());
+    });
+    connect(ui->scaleComboBox, &QComboBox::currentTextChanged, this, [](const QString &scale) {
+        QString digits;
+        for (const QChar c : scale) {
+            if (c.isDigit())
+                digits += c;
+        }
+        SettingsManager::set(QStringLiteral("system/scale"), digits);
+    });
+}
+
+void PageAppearance::apply_theme()
+{
+    // Both toggles of one change apply the button checked now; the theme
+    // manager ignores the repeat.
+    if (ui->theme_light_radioButton->isChecked())
+        ThemeManager::set_theme(ThemeManager::Type::Light);
+    else if (ui->theme_dark_radioButton->isChecked())
+        ThemeManager::set_theme(ThemeManager::Type::Dark);
+    else
+        ThemeManager::set_theme(ThemeManager::Type::Auto);
+}
+
+void PageAppearance::apply_tray_theme()
+{
+    if (ui->tray_slight_radioButton->isChecked())
+        SysTrayManager::set_theme(TrayIcon::Type::SLight);
+    else if (ui->tray_sdark_radioButton->isChecked())
+        SysTrayManager::set_theme(TrayIcon::Type::SDark);
+    else
+        SysTrayManager::set_theme(TrayIcon::Type::Default);
+}
+
+void PageAppearance::refresh_title_bar()
+{
+    if (m_application && m_application->is_csr_wrapper())
+        m_application->refresh_csr_button_preferences();
+}

@@ -1,0 +1,159 @@
+#include "gui/settings/PageGeneral.h"
+
+#include "config/SettingsManager.h"
+#include "core/Console.h"
+#include "core/Constants.h"
+#include "services/AutostartManager.h"
+#include "services/DictionariesManager.h"
+#include "services/DownloadManager.h"
+#include "services/SetupManager.h"
+#include "ui_PageGeneral.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QStyle>
+#include <QUrl>
+
+namespace {
+
+struct BehaviourBox
+{
+    QCheckBox *Ui::PageGeneral::*box;
+    const char *key;
+};
+
+// The check boxes that only store their state; what reads the key acts on it.
+const BehaviourBox BEHAVIOUR_BOXES[] = {
+    {&Ui::PageGeneral::btn_confirm_in_close, "system/confirm_on_close"},
+    {&Ui::PageGeneral::btn_quit_in_close, "system/quit_in_close"},
+    {&Ui::PageGeneral::btn_start_background, "system/start_background"},
+    {&Ui::PageGeneral::btn_start_system, "system/start_system"},
+    {&Ui::PageGeneral::btn_ask_chat_account, "chat_links/ask"},
+    {&Ui::PageGeneral::dontUseNativeDialog, "system/DontUseNativeDialog"},
+    {&Ui::PageGeneral::btn_wayland, "system/wayland"},
+};
+
+} // namespace
+
+PageGeneral::PageGeneral(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::PageGeneral)
+{
+    ui->setupUi(this);
+    _setup_ui();
+    _load_settings();
+    _connect_signals();
+}
+
+PageGeneral::~PageGeneral()
+{
+    delete ui;
+}
+
+void PageGeneral::_setup_ui()
+{
+    const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon reset = style()->standardIcon(QStyle::SP_DialogResetButton);
+    ui->btn_path_download->setIcon(folder);
+    ui->btn_path_spell->setIcon(folder);
+    ui->btn_restore_path_download->setIcon(reset);
+    ui->btn_default_path_spell->setIcon(reset);
+
+    ui->flatpak_permissions_groupBox->hide();
+    if (SetupManager::is_flatpak()) {
+        // The sandbox's manifest decides the window system.
+        ui->btn_wayland->setEnabled(false);
+        ui->btn_wayland->setToolTip(tr("Use Flatseal to change this mode of execution"));
+        ui->flatpak_permissions_groupBox->show();
+    }
+}
+
+void PageGeneral::_load_settings()
+{
+    ui->dic_path->setText(DictionariesManager::get_path());
+    ui->spellchecker_groupBox->setChecked(DictionariesManager::enabled());
+
+    ui->spell_comboBox->clear();
+    ui->spell_comboBox->addItems(DictionariesManager::list());
+    ui->spell_comboBox->setCurrentIndex(
+        std::max(0, ui->spell_comboBox->findText(DictionariesManager::get_current_dict())));
+
+    ui->download_path->setText(DownloadManager::get_path());
+    for (const BehaviourBox &entry : BEHAVIOUR_BOXES)
+        (ui->*entry.box)->setChecked(SettingsManager::get(QLatin1String(entry.key), false).toBool());
+    ui->flatpak_command_input->setText(FLATPAK_OVERRIDE_COMMAND);
+}
+
+void PageGeneral::_connect_signals()
+{
+    connect(ui->spellchecker_groupBox, &QGroupBox::toggled, this, &PageGeneral::on_spellchecker_toggled);
+    connect(ui->spell_comboBox, &QComboBox::textActivated, this, &PageGeneral::on_language_activated);
+    connect(ui->btn_path_spell, &QPushButton::clicked, this, &PageGeneral::choose_spell_folder);
+    connect(ui->btn_default_path_spell, &QPushButton::clicked, this, &PageGeneral::restore_spell_folder);
+    connect(ui->btn_path_download, &QPushButton::clicked, this, &PageGeneral::choose_download_folder);
+    connect(ui->btn_restore_path_download, &QPushButton::clicked, this,
+            &PageGeneral::restore_download_folder);
+
+    for (const BehaviourBox &entry : BEHAVIOUR_BOXES) {
+        const QString key = QLatin1String(entry.key);
+        connect(ui->*entry.box, &QCheckBox::clicked, this, [key](bool checked) {
+            SettingsManager::set(key, checked);
+            if (key == u"system/start_system")
+                AutostartManager::create_desktop_file(checked);
+            // Switching the question on again is how a remembered answer is forgotten.
+            if (key == u"chat_links/ask")
+                SettingsManager::remove(QStringLiteral("chat_links/account"));
+        });
+    }
+
+    connect(ui->btn_copy_flatpak_command, &QPushButton::clicked, this,
+            [] { QGuiApplication::clipboard()->setText(FLATPAK_OVERRIDE_COMMAND); });
+    connect(ui->btn_open_flatseal, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(FLATSEAL_PAGE_URL)); });
+}
+
+void PageGeneral::on_spellchecker_toggled(bool enabled)
+{
+    DictionariesManager::set_enabled(enabled);
+}
+
+void PageGeneral::on_language_activated(const QString &language)
+{
+    Console::printLine(QStringLiteral("Linguagem selecionada: ") + language);
+    DictionariesManager::set_lang(language);
+}
+
+void PageGeneral::choose_spell_folder()
+{
+    const QString folder = DownloadManager::open_folder_dialog(this);
+    if (folder.isEmpty())
+        return;
+    Console::printLine(QStringLiteral("Novo diretório: ") + folder);
+    ui->dic_path->setText(folder);
+    DictionariesManager::set_spell_folder(folder);
+    _load_settings();
+}
+
+void PageGeneral::restore_spell_folder()
+{
+    const QString folder = DictionariesManager::restore_default_path();
+    Console::printLine(QStringLiteral("Restaurando diretório: ") + folder);
+    ui->dic_path->setText(folder);
+    _load_settings();
+}
+
+void PageGeneral::choose_download_folder()
+{
+    const QString folder = DownloadManager::open_folder_dialog(this);
+    if (folder.isEmpty())
+        return;
+    DownloadManager::set_path(folder);
+    ui->download_path->setText(DownloadManager::get_path());
+}
+
+void PageGeneral::restore_download_folder()
+{
+    DownloadManager::restore_path();
+    ui->download_path->setText(DownloadManager::get_path());
+}

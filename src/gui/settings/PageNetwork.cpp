@@ -1,0 +1,201 @@
+#include "gui/settings/PageNetwork.h"
+
+#include "config/SettingsManager.h"
+#include "models/User.h"
+#include "services/CredentialStore.h"
+#include "services/ProxyManager.h"
+#include "ui_PageNetwork.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+
+namespace {
+
+const QString WEBRTC_KEY = QStringLiteral("privacy/webrtc_shield");
+
+} // namespace
+
+PageNetwork::PageNetwork(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::PageNetwork)
+{
+    ui->setupUi(this);
+    ui->passwordStoreNote->hide();
+    _insert_account_selector();
+    _load_settings();
+
+    connect(accountSelector, &QComboBox::currentIndexChanged, this, &PageNetwork::_load_settings);
+    // Picking a kind only describes it; the next save stores it.
+    connect(ui->proxyComboBox, &QComboBox::textActivated, this, [this](const QString &kind) {
+        ui->proxyDescription->setText(ProxyManager::get_proxy_description(kind));
+    });
+    connect(ui->proxyCheckBox, &QGroupBox::toggled, this, &PageNetwork::_save_settings);
+    for (QLineEdit *edit : {ui->setHostName, ui->setPort, ui->setUser, ui->setPassword})
+        connect(edit, &QLineEdit::editingFinished, this, &PageNetwork::_save_settings);
+    connect(ui->webrtcShieldCheckBox, &QCheckBox::clicked, this, &PageNetwork::_save_settings);
+    connect(ui->btn_ok, &QPushButton::clicked, this, &PageNetwork::_apply);
+    connect(ui->btn_restore, &QPushButton::clicked, this, &PageNetwork::_restore);
+}
+
+PageNetwork::~PageNetwork()
+{
+    delete ui;
+}
+
+void PageNetwork::_insert_account_selector()
+{
+    auto *row = new QWidget(ui->frame);
+    row->setObjectName(QStringLiteral("accountSelectorRow"));
+    row->setMinimumHeight(40);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 10);
+    auto *label = new QLabel(tr("Settings for:"), row);
+    accountSelector = new QComboBox(row);
+    accountSelector->setObjectName(QStringLiteral("accountSelector"));
+    label->setBuddy(accountSelector);
+    layout->addWidget(label);
+    layout->addWidget(accountSelector);
+    layout->addStretch(1);
+
+    accountSelector->addItem(tr("Global (Default)"));
+    for (const UserPtr &user : User::select()) {
+        // Combo box items are plain text, so a name never renders as markup.
+        const QString text = user->name().isEmpty()
+            ? tr("Account {}").replace(QStringLiteral("{}"), user->id())
+            : user->name();
+        accountSelector->addItem(text, user->id());
+    }
+    ui->verticalLayout_2->insertWidget(1, row);
+}
+
+QString PageNetwork::_scope() const
+{
+    return accountSelector->currentData().toString();
+}
+
+QString PageNetwork::_prefix() const
+{
+    return ProxyManager::prefixFor(_scope());
+}
+
+void PageNetwork::_load_settings()
+{
+    const QString prefix = _prefix();
+    if (ui->proxyComboBox->count() == 0) {
+        for (const ProxyManager::Kind &kind : ProxyManager::PROXY_TYPES)
+            ui->proxyComboBox->addItem(kind.key);
+    }
+    const ProxyManager::Configuration configuration = ProxyManager::configuration(_scope());
+    ui->proxyComboBox->setCurrentIndex(std::max(0, ui->proxyComboBox->findText(configuration.kind)));
+    ui->proxyDescription->setText(ProxyManager::get_proxy_description(ui->proxyComboBox->currentText()));
+
+    ui->setHostName->setText(configuration.host_name);
+    ui->setPort->setText(configuration.port);
+    ui->setUser->setText(configuration.user);
+
+    // Emptied as a load, not as an edit: a modified field would keep the
+    // stored password from showing and be saved over it.
+    ui->setPassword->setText(QString());
+    ui->setPassword->setModified(false);
+    m_loadedPassword.reset();
+    const quint64 load = ++m_loadCount;
+    // Without a user name there is no password to show: the store (and the
+    // unlock prompt of a locked keyring) is not bothered for that.
+    if (ui->setUser->text().isEmpty() && !ProxyManager::knows_password(prefix)
+        && !ProxyManager::has_file_password(_scope())) {
+        m_loadedPassword = QString();
+    } else {
+        loadPassword(prefix, load);
+    }
+
+    {
+        const QSignalBlocker blocker(ui->proxyCheckBox);
+        ui->proxyCheckBox->setChecked(configuration.enabled);
+    }
+    ui->webrtcShieldCheckBox->setChecked(SettingsManager::get(WEBRTC_KEY, false).toBool());
+}
+
+void PageNetwork::loadPassword(const QString &prefix, quint64 load)
+{
+    // The store may take its time (a locked keyring asks the user): the
+    // field fills in when it answers, unless the user typed meanwhile.
+    ProxyManager::load_password(prefix, this, [this, load](const QString &password) {
+        if (load != m_loadCount)
+            return;
+        m_loadedPassword = password;
+        if (!ui->setPassword->isModified())
+            ui->setPassword->setText(password);
+        _update_store_note();
+    });
+}
+
+void PageNetwork::_save_settings()
+{
+    ProxyManager::Configuration configuration;
+    configuration.enabled = ui->proxyCheckBox->isChecked();
+    configuration.kind = ui->proxyComboBox->currentText();
+    configuration.host_name = ui->setHostName->text();
+    configuration.port = ui->setPort->text();
+    configuration.user = ui->setUser->text();
+    ProxyManager::set_configuration(_scope(), configuration);
+    _save_password(_scope());
+    SettingsManager::set(WEBRTC_KEY, ui->webrtcShieldCheckBox->isChecked());
+}
+
+void PageNetwork::_save_password(const QString &scope)
+{
+    const QString prefix = ProxyManager::prefixFor(scope);
+    QPointer<PageNetwork> page(this);
+    if (ui->setPassword->isModified()) {
+        // The user's password replaces whatever an older version left in
+        // the file, whether or not a store keeps it.
+        const QString password = ui->setPassword->text();
+        ui->setPassword->setModified(false);
+        m_loadedPassword = password;
+        ProxyManager::remove_file_password(scope);
+        ProxyManager::set_password(prefix, password, this, [page](bool) {
+            if (page)
+                page->_update_store_note();
+        });
+    } else if (m_loadedPassword && ProxyManager::has_file_password(scope)) {
+        // A copy left in the file by an older version moves into the store,
+        // and leaves the file only once the store holds it.
+        ProxyManager::set_password(prefix, *m_loadedPassword, nullptr, [page, scope](bool stored) {
+            if (stored)
+                ProxyManager::remove_file_password(scope);
+            if (page)
+                page->_update_store_note();
+        });
+    }
+}
+
+void PageNetwork::_apply()
+{
+    _save_settings();
+    applyGlobalProxy();
+}
+
+void PageNetwork::applyGlobalProxy()
+{
+    ProxyManager::apply();
+}
+
+void PageNetwork::_restore()
+{
+    ProxyManager::set_configuration(_scope(), ProxyManager::Configuration());
+    ProxyManager::remove_file_password(_scope());
+    QPointer<PageNetwork> page(this);
+    ProxyManager::set_password(_prefix(), QString(), this, [page](bool) {
+        if (page)
+            page->_update_store_note();
+    });
+    _load_settings();
+    applyGlobalProxy();
+}
+
+void PageNetwork::_update_store_note()
+{
+    ui->passwordStoreNote->setVisible(!CredentialStore::isAvailable());
+}

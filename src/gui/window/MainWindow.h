@@ -1,0 +1,94 @@
+#pragma once
+
+// The application's main window: a stack with the account container or the
+// settings panel, the menus and their shortcuts, and the window-level policy
+// (close to the background or quit, show and hide from the tray, full screen,
+// zoom, saved geometry, the clipboard image clean-up).
+
+#include "gui/application/ApplicationWindow.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+namespace Ui {
+class MainWindow;
+}
+class AccountChooserDialog;
+class Browser;
+class QActionGroup;
+class QTimer;
+class Settings;
+class WebView;
+
+class MainWindow final : public QMainWindow, public ApplicationWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    Ui::MainWindow *ui;
+    Browser *browser = nullptr;
+    bool is_fullscreen = false;
+    QPointer<Settings> app_settings;
+    std::optional<qint64> _last_sanitized_key;
+    // Activations in quick succession clean the clipboard once.
+    QTimer *_clipboard_timer = nullptr;
+    QActionGroup *theme_action_group = nullptr;
+
+    void load_settings();
+    // Stores geometry and window state for the next start.
+    void save_window_state();
+    Browser *account_container() override { return browser; }
+    void show_window() override;
+    QWidget *widget() override { return this; }
+    void show_settings() override;
+    void quit() override { closeEvent(nullptr); }
+    void focus_account(int page_index) override;
+    // Without an event this is a quit command.
+    void closeEvent(QCloseEvent *event) override;
+    // Ends the program without asking anything (a logout cannot answer):
+    // geometry and state stored, the close policy left out.
+    void quit_now();
+    // Whether a quit was asked for; one asked while a modal box ran its own
+    // loop is not seen by the main loop that starts afterwards.
+    bool quit_requested() const { return m_quit_requested; }
+    void open_settings();
+    void close_settings();
+    void open_about();
+    void set_sidebar_visible(bool visible, bool animated = true, bool persist = true) override;
+    void settings_menubar() override;
+    void xdgOpenChat(const QString &link) override;
+    void new_chat();
+    void new_chat_by_phone();
+    // The chooser of the account that opens a chat link, while it is open.
+    QPointer<AccountChooserDialog> chat_account_chooser;
+    void open_devtools();
+    void refresh_theme_menu();
+    void toggle_fullscreen();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void connectActions();
+    // The Users menu: a new account, then one entry per account switched on.
+    void update_user_menu();
+    void _prepare_for_background(QCloseEvent *event);
+    // The shown account's view, or the no-active-account box and nothing.
+    WebView *activeAccountView();
+    // Runs `open` on the account a chat link goes to: the shown one, or with
+    // the chooser switched on and several accounts, the remembered one or the
+    // one the user picks (after switching to it). Escape runs nothing.
+    void withChatAccount(const std::function<void(WebView *)> &open);
+    void zoom(std::optional<double> step);
+    void sanitizeClipboardImage();
+
+    bool m_quitting = false;
+    bool m_quit_requested = false;
+    QList<QPointer<QAction>> m_userActions;
+};

@@ -1,0 +1,72 @@
+#include "MessageBoxAnswerer.h"
+#include "WebEngineTest.h"
+#include "WindowActivation.h"
+
+#include "config/SettingsManager.h"
+#include "gui/accounts/Browser.h"
+#include "gui/settings/Settings.h"
+#include "gui/window/MainWindow.h"
+#include "services/SysTrayManager.h"
+
+#include <QAction>
+#include <QTimer>
+
+// The tray binds itself to the program's window when it is first used, as at
+// start-up; its menu and clicks then drive that window.
+class TestSysTrayFlow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        SettingsManager::reset();
+        m_window = std::make_unique<MainWindow>();
+        m_window->load_settings();
+        m_window->show();
+        m_window->activateWindow();
+        QTRY_VERIFY(m_window->isActiveWindow());
+    }
+
+    void cleanupTestCase()
+    {
+        m_window->browser->shutdown();
+        m_window.reset();
+    }
+
+    void clicksToggleTheWindow()
+    {
+        SysTrayManager *tray = SysTrayManager::instance();
+        emit tray->_tray.activated(QSystemTrayIcon::Trigger);
+        QVERIFY(m_window->isHidden());
+        emit tray->_tray.activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(activateShownWindow(m_window.get()));
+        tray->_actions.value(QStringLiteral("show"))->trigger();
+        QVERIFY(m_window->isHidden());
+    }
+
+    void settingsOpensThePanelOnAShownWindow()
+    {
+        SysTrayManager::instance()->_actions.value(QStringLiteral("settings"))->trigger();
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_window->app_settings);
+        m_window->close_settings();
+    }
+
+    void quitEndsTheProgramEvenWhenClosingHides()
+    {
+        QVERIFY(!SettingsManager::get(QStringLiteral("system/quit_in_close"), false).toBool());
+        QTimer::singleShot(
+            0, qApp, [] { SysTrayManager::instance()->_actions.value(QStringLiteral("exit"))->trigger(); });
+        QTimer::singleShot(4000, qApp, [] { QCoreApplication::exit(-1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+};
+
+TAVELO_WEBENGINE_TEST_MAIN(TestSysTrayFlow)
+#include "TestSysTrayFlow.moc"
