@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     Browser *browser = window.browser;
     QDateTime now = QDateTime::currentDateTime();
     browser->suspension->set_clock([&now] { return now; });
-    const QList<WebView *> views = browser->webViews();
+    const QList<WebView *> views = browser->web_views();
     // At start every account loads once; wait until all have.
     QElapsedTimer clock;
     clock.start();

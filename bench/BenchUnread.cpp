@@ -31,7 +31,7 @@ int main(int argc, char **argv)
 
     MainWindow window;
     window.load_settings();
-    WebView *view = window.browser->webViews().first();
+    WebView *view = window.browser->web_views().first();
 
     QList<double> micros;
     micros.reserve(changes);
@@ -42,7 +42,7 @@ int main(int argc, char **argv)
         emit view->titleChanged(title);
         micros << clock.nsecsElapsed() / 1e3;
     }
-    if (SysTrayManager::instance()->number_notifications != (changes - 1) % 1200)
+    if (SysTrayManager::instance()->unread_total() != (changes - 1) % 1200)
         return 1;
     std::sort(micros.begin(), micros.end());
     std::printf(

@@ -73,7 +73,7 @@ QStringList Startup::missingDataFiles()
 
 bool Startup::checkAccountsDatabase()
 {
-    const QString profilesRoot = QFileInfo(WebView::profilePaths(User::USER_DEFAULT).second).path();
+    const QString profilesRoot = QFileInfo(WebView::profile_paths(User::USER_DEFAULT).second).path();
     const DatabaseRecovery::Result result = DatabaseRecovery::check(profilesRoot);
     const QString file = QDir::toNativeSeparators(Database::DATABASE_FILE());
     switch (result.state) {

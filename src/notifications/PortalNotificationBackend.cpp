@@ -117,7 +117,7 @@ void PortalNotificationBackend::notify(const NotificationOrigin &origin,
 {
     const QString id = notification_id(origin.page_index);
     _notifications.insert(id, notification);
-    _origins.insert(id, origin);
+    m_origins.insert(id, origin);
 
     const QVariantMap base {
         {QStringLiteral("title"), title},
@@ -223,7 +223,7 @@ void PortalNotificationBackend::_on_action_invoked(const QString &id, const QStr
         return;
     try {
         const std::shared_ptr<QWebEngineNotification> notification = _notifications.value(id);
-        NotificationService::focus_account(_origins.value(id), notification.get());
+        NotificationService::focus_account(m_origins.value(id), notification.get());
     } catch (const std::exception &failure) {
         Console::printLine(
             QStringLiteral("Portal ActionInvoked error: %1").arg(QString::fromUtf8(failure.what())));

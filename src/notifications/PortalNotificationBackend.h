@@ -32,7 +32,7 @@ public:
     // How long one call may take before it counts as refused.
     static constexpr int CALL_TIMEOUT_MS = 5000;
     QHash<QString, std::shared_ptr<QWebEngineNotification>> _notifications;
-    QHash<QString, NotificationOrigin> _origins;
+    QHash<QString, NotificationOrigin> m_origins;
     bool _supports_icon_field = true;
     bool _supports_extra_fields = true;
 

@@ -9,7 +9,7 @@ void WindowsNotificationBackend::notify(const NotificationOrigin &origin,
                                         std::shared_ptr<QWebEngineNotification> notification,
                                         const QString &title, const QString &message)
 {
-    QSystemTrayIcon &tray = SysTrayManager::instance()->_tray;
+    QSystemTrayIcon &tray = SysTrayManager::instance()->tray_icon();
     QObject::disconnect(&tray, &QSystemTrayIcon::messageClicked, nullptr, nullptr);
     QObject::connect(&tray, &QSystemTrayIcon::messageClicked, &tray, [origin, notification] {
         NotificationService::focus_account(origin, notification.get());

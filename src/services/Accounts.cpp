@@ -76,7 +76,7 @@ void Accounts::remove(const UserPtr &account)
     const QString id = account->id();
     // The store's entry is only there when the account's proxy had a user.
     if (!ProxyManager::configuration(id).user.isEmpty())
-        ProxyManager::set_password(ProxyManager::prefixFor(id), QString());
+        ProxyManager::set_password(ProxyManager::prefix_for(id), QString());
     account->remove();
     for (const QString &key : SettingsManager::all_keys()) {
         if (is_account_key(id, key))

@@ -54,14 +54,14 @@ QString ProxyManager::get_proxy_description(const QString &key)
     return QCoreApplication::translate("ProxyManager", kindFor(key).description);
 }
 
-QString ProxyManager::prefixFor(const QString &account_id)
+QString ProxyManager::prefix_for(const QString &account_id)
 {
     return account_id.isEmpty() ? QStringLiteral("proxy/") : account_id + QStringLiteral("/proxy/");
 }
 
 ProxyManager::Configuration ProxyManager::configuration(const QString &scope)
 {
-    const QString prefix = prefixFor(scope);
+    const QString prefix = prefix_for(scope);
     const auto text = [&prefix](const char *field) {
         return SettingsManager::get(prefix + QLatin1String(field), QString()).toString();
     };
@@ -76,7 +76,7 @@ ProxyManager::Configuration ProxyManager::configuration(const QString &scope)
 
 void ProxyManager::set_configuration(const QString &scope, const Configuration &value)
 {
-    const QString prefix = prefixFor(scope);
+    const QString prefix = prefix_for(scope);
     SettingsManager::set(prefix + QStringLiteral("proxyEnable"), value.enabled);
     SettingsManager::set(prefix + QStringLiteral("proxyType"), value.kind);
     SettingsManager::set(prefix + QStringLiteral("hostName"), value.host_name);
@@ -86,12 +86,12 @@ void ProxyManager::set_configuration(const QString &scope, const Configuration &
 
 bool ProxyManager::has_file_password(const QString &scope)
 {
-    return SettingsManager::contains(prefixFor(scope) + QStringLiteral("password"));
+    return SettingsManager::contains(prefix_for(scope) + QStringLiteral("password"));
 }
 
 void ProxyManager::remove_file_password(const QString &scope)
 {
-    SettingsManager::remove(prefixFor(scope) + QStringLiteral("password"));
+    SettingsManager::remove(prefix_for(scope) + QStringLiteral("password"));
 }
 
 QHash<QString, QString> ProxyManager::s_passwords;
@@ -109,12 +109,12 @@ QPointer<ProxyRouter> &router()
 
 } // namespace
 
-QString ProxyManager::passwordFor(const QString &prefix)
+QString ProxyManager::password_for(const QString &prefix)
 {
     const auto known = s_passwords.constFind(prefix);
     if (known != s_passwords.constEnd())
         return known.value();
-    requestPassword(prefix);
+    request_password(prefix);
     return SettingsManager::get(prefix + QStringLiteral("password"), QString()).toString();
 }
 
@@ -140,7 +140,7 @@ void ProxyManager::load_password(const QString &prefix, const QObject *context,
     });
 }
 
-void ProxyManager::requestPassword(const QString &prefix)
+void ProxyManager::request_password(const QString &prefix)
 {
     if (s_requested.contains(prefix) || !QCoreApplication::instance())
         return;
@@ -215,7 +215,7 @@ void ProxyManager::preload_passwords()
     }
     for (const QString &scope : std::as_const(scopes)) {
         if (usesPassword(scope))
-            requestPassword(prefixFor(scope));
+            request_password(prefix_for(scope));
     }
 }
 
@@ -228,7 +228,7 @@ QNetworkProxy ProxyManager::configured(const QString &account_id, QString *typeK
         scope.clear();
         value = configuration(scope);
     }
-    *prefix = prefixFor(scope);
+    *prefix = prefix_for(scope);
     *typeKey = value.kind;
     *enabled = value.enabled;
 
@@ -243,7 +243,7 @@ QNetworkProxy ProxyManager::configured(const QString &account_id, QString *typeK
             proxy.setPort(quint16(port));
         if (!value.user.isEmpty())
             proxy.setUser(value.user);
-        const QString password = passwordFor(*prefix);
+        const QString password = password_for(*prefix);
         if (!password.isEmpty())
             proxy.setPassword(password);
     }

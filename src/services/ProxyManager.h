@@ -80,12 +80,12 @@ public:
     static std::optional<RouteTable::Credentials> router_credentials(const QString &account_id);
     static QString get_proxy_description(const QString &key);
     // "proxy/" or "<account id>/proxy/".
-    static QString prefixFor(const QString &account_id);
+    static QString prefix_for(const QString &account_id);
     // The password of a configuration as known now: what the credential
     // store answered, or the value an older version left in the settings
     // file. Never waits: the store is asked once per run in the background,
     // and the proxy in force is applied again when its password arrives.
-    static QString passwordFor(const QString &prefix);
+    static QString password_for(const QString &prefix);
     // Whether the password of a configuration is known without asking the store.
     static bool knows_password(const QString &prefix);
     // The password of a configuration once the credential store has been
@@ -110,7 +110,7 @@ signals:
 private:
     using QObject::QObject;
 
-    static void requestPassword(const QString &prefix);
+    static void request_password(const QString &prefix);
     // The configuration in force for an account (or the global one), with
     // the kind, switch and prefix it was read from.
     static QNetworkProxy configured(const QString &account_id, QString *typeKey, bool *enabled,

@@ -34,7 +34,7 @@ SysTrayManager::SysTrayManager()
     _tray.setContextMenu(_trayMenu);
     _tray.setToolTip(APP_NAME);
 
-    connectActions();
+    connect_actions();
 }
 
 SysTrayManager::~SysTrayManager()
@@ -42,7 +42,7 @@ SysTrayManager::~SysTrayManager()
     delete _trayMenu;
 }
 
-void SysTrayManager::connectActions()
+void SysTrayManager::connect_actions()
 {
     connect(&_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason) { emit show_requested(); });

@@ -27,11 +27,11 @@ public:
     static void refresh();
     static void set_state(bool visible = true);
 
-    int number_notifications = 0;
-    QSystemTrayIcon _tray;
-    TrayIcon::Type current_icon = TrayIcon::Type::Default;
-    QHash<QString, QAction *> _actions;
-    QMenu *_trayMenu = nullptr;
+    QSystemTrayIcon &tray_icon() { return _tray; }
+    // The unread total of every account, whether or not the icon shows it.
+    int unread_total() const { return number_notifications; }
+    // A menu entry: "show", "settings", "donation" or "exit".
+    QAction *action(const QString &name) const { return _actions.value(name); }
 
 signals:
     void show_requested();
@@ -42,5 +42,11 @@ private:
     SysTrayManager();
     ~SysTrayManager() override;
     void _set_icon(TrayIcon::Type type, int count);
-    void connectActions();
+    void connect_actions();
+
+    int number_notifications = 0;
+    QSystemTrayIcon _tray;
+    TrayIcon::Type current_icon = TrayIcon::Type::Default;
+    QHash<QString, QAction *> _actions;
+    QMenu *_trayMenu = nullptr;
 };

@@ -124,7 +124,7 @@ WebView::WebView(const UserPtr &user_, int page_index_, QWidget *parent)
             &WebView::configure_spellcheck);
 
     if (user && user->enable())
-        setUp();
+        set_up();
 }
 
 WebView::~WebView()
@@ -132,7 +132,7 @@ WebView::~WebView()
     shutdown();
 }
 
-QString WebView::userAgentFor(const QString &name)
+QString WebView::user_agent_for(const QString &name)
 {
     for (const auto &[known, text] : USER_AGENTS) {
         if (known == name)
@@ -141,50 +141,50 @@ QString WebView::userAgentFor(const QString &name)
     return USER_AGENT;
 }
 
-void WebView::setUp()
+void WebView::set_up()
 {
-    configureSignals();
-    createProfile();
-    createPage();
+    configure_signals();
+    create_profile();
+    create_page();
     if (!_gesture_filter_installed) {
         qApp->installEventFilter(this);
         _gesture_filter_installed = true;
     }
 }
 
-void WebView::configureSignals()
+void WebView::configure_signals()
 {
     if (_signals_configured)
         return;
     _signals_configured = true;
-    connect(this, &QWebEngineView::titleChanged, this, &WebView::onTitleChanged);
-    connect(this, &QWebEngineView::loadFinished, this, &WebView::onLoadFinished);
+    connect(this, &QWebEngineView::titleChanged, this, &WebView::handle_title_changed);
+    connect(this, &QWebEngineView::loadFinished, this, &WebView::handle_load_finished);
     connect(ThemeManager::instance(), &ThemeManager::theme_changed, this, &WebView::apply_theme);
 }
 
-void WebView::createProfile()
+void WebView::create_profile()
 {
     const QString id = user->id();
     profile = new QWebEngineProfile(id, this);
     _cache_path = profile->cachePath();
     _storage_path = profile->persistentStoragePath();
 
-    profile->setHttpUserAgent(userAgentFor(
+    profile->setHttpUserAgent(user_agent_for(
         SettingsManager::get(id + QStringLiteral("/user_agent"), QStringLiteral("Default")).toString()));
 
     connect(profile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) {
-                if (!_proxy_probe.isEmpty() && download->url() == _proxy_probe) {
+                if (!m_proxy_probe.isEmpty() && download->url() == m_proxy_probe) {
                     if (download->state() == QWebEngineDownloadRequest::DownloadRequested)
                         download->cancel();
                     emit proxy_change_noticed();
                     return;
                 }
                 DownloadManager::on_downloadRequested(download, this);
-                _downloads.removeIf([](const QPointer<QWebEngineDownloadRequest> &each) {
+                m_downloads.removeIf([](const QPointer<QWebEngineDownloadRequest> &each) {
                     return !each || each->isFinished();
                 });
-                _downloads << download;
+                m_downloads << download;
             });
 
     profile->setNotificationPresenter([this](std::unique_ptr<QWebEngineNotification> notification) {
@@ -213,11 +213,21 @@ void WebView::createProfile()
 
     CrashDumpHandler::crash_handler().register_profile(profile);
 
-    if (SettingsManager::get(QStringLiteral("privacy/webrtc_shield"), false).toBool())
-        insertWebrtcShield();
+    if (webrtc_shield())
+        insert_webrtc_shield();
 }
 
-void WebView::insertWebrtcShield()
+bool WebView::webrtc_shield()
+{
+    return SettingsManager::get(QStringLiteral("privacy/webrtc_shield"), false).toBool();
+}
+
+void WebView::set_webrtc_shield(bool on)
+{
+    SettingsManager::set(QStringLiteral("privacy/webrtc_shield"), on);
+}
+
+void WebView::insert_webrtc_shield()
 {
     try {
         QWebEngineScript script;
@@ -233,26 +243,26 @@ void WebView::insertWebrtcShield()
     }
 }
 
-void WebView::createPage()
+void WebView::create_page()
 {
     whatsapp_page = new PageController(profile, this);
     whatsapp_page->user_id = user->id();
     connect(whatsapp_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
-                onRenderProcessTerminated(int(status), exitCode);
+                handle_render_process_terminated(int(status), exitCode);
             });
     load_page();
     // A data file gone while running must not take the program down; the
     // page then works without the theme controller.
     try {
-        insertThemeController();
+        insert_theme_controller();
     } catch (const std::exception &error) {
         Console::printLine(QStringLiteral("Error injecting web theme controller: %1")
                                .arg(QString::fromStdString(error.what())));
     }
 }
 
-void WebView::insertThemeController()
+void WebView::insert_theme_controller()
 {
     _web_channel_bridge = new TaveloBridge(this);
     whatsapp_page->setWebChannel(_web_channel_bridge->channel(), QWebEngineScript::MainWorld);
@@ -335,7 +345,7 @@ void WebView::enable_page()
     if (_shutting_down)
         return;
     if (!whatsapp_page && !profile)
-        setUp();
+        set_up();
     show();
 }
 
@@ -343,7 +353,7 @@ void WebView::disable_page()
 {
     if (_shutting_down)
         return;
-    tearDown(true);
+    tear_down(true);
 }
 
 void WebView::shutdown()
@@ -351,10 +361,10 @@ void WebView::shutdown()
     if (_shutting_down)
         return;
     _shutting_down = true;
-    tearDown(false);
+    tear_down(false);
 }
 
-void WebView::tearDown(bool clearCache)
+void WebView::tear_down(bool clearCache)
 {
     _reload_timer.stop();
     _render_crash_reload_timer.stop();
@@ -400,7 +410,7 @@ void WebView::tearDown(bool clearCache)
     hide();
 }
 
-QPair<QString, QString> WebView::profilePaths(const QString &id)
+QPair<QString, QString> WebView::profile_paths(const QString &id)
 {
     // Where the engine keeps a named profile (cache, then storage); also for
     // an account whose profile was never made in this run.
@@ -418,7 +428,7 @@ void WebView::remove_files()
     // A disabled account has no profile in this run, and so no recorded
     // paths: its sign-in and storage must go all the same.
     if (user && !user->id().isEmpty()) {
-        const auto [cache, storage] = profilePaths(user->id());
+        const auto [cache, storage] = profile_paths(user->id());
         if (_cache_path.isEmpty())
             _cache_path = cache;
         if (_storage_path.isEmpty())
@@ -460,12 +470,12 @@ void WebView::open_devtools()
     _devtools_view->activateWindow();
 }
 
-void WebView::onTitleChanged(const QString &title)
+void WebView::handle_title_changed(const QString &title)
 {
     emit update_button_signal(page_index, UnreadTitle::count(title));
 }
 
-void WebView::onLoadFinished(bool ok)
+void WebView::handle_load_finished(bool ok)
 {
     if (ok || _shutting_down || !user || !user->enable() || !whatsapp_page)
         return;
@@ -473,7 +483,7 @@ void WebView::onLoadFinished(bool ok)
     _reload_timer.start();
 }
 
-void WebView::onRenderProcessTerminated(int terminationStatus, int exitCode)
+void WebView::handle_render_process_terminated(int terminationStatus, int exitCode)
 {
     if (_shutting_down || !user || !user->enable() || !whatsapp_page)
         return;
@@ -596,7 +606,7 @@ bool WebView::is_suspended() const
 
 bool WebView::has_work_in_progress() const
 {
-    for (const QPointer<QWebEngineDownloadRequest> &download : _downloads) {
+    for (const QPointer<QWebEngineDownloadRequest> &download : m_downloads) {
         if (download && !download->isFinished())
             return true;
     }
@@ -616,7 +626,7 @@ void WebView::notice_proxy_change()
     QTcpServer port;
     if (!port.listen(QHostAddress::LocalHost, 0))
         return;
-    _proxy_probe = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port.serverPort()));
+    m_proxy_probe = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port.serverPort()));
     port.close();
-    page()->download(_proxy_probe);
+    page()->download(m_proxy_probe);
 }

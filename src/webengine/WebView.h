@@ -32,6 +32,10 @@ class WebView final : public QWebEngineView
 public:
     // Name offered to the user, and the browser identification it stands for.
     static const QList<QPair<QString, QString>> USER_AGENTS;
+    // The shield that keeps WebRTC from telling sites the local addresses;
+    // taken up by a page when its profile is next set up.
+    static bool webrtc_shield();
+    static void set_webrtc_shield(bool on);
     static const QStringList QWEBENGINE_CACHE_TYPES;
 
     WebView(const UserPtr &user, int page_index, QWidget *parent = nullptr);
@@ -76,14 +80,14 @@ public:
     // what the sidebar, the toast, notifications and the account chooser show.
     QString account_label() const;
 
-    bool isShuttingDown() const { return _shutting_down; }
+    bool is_shutting_down() const { return _shutting_down; }
     QString cachePath() const { return _cache_path; }
-    QString storagePath() const { return _storage_path; }
-    QWebEngineView *devtoolsView() const { return _devtools_view; }
+    QString storage_path() const { return _storage_path; }
+    QWebEngineView *devtools_view() const { return _devtools_view; }
 
-    static QString userAgentFor(const QString &name);
+    static QString user_agent_for(const QString &name);
     // Cache and storage folders of the profile named by an account id.
-    static QPair<QString, QString> profilePaths(const QString &id);
+    static QPair<QString, QString> profile_paths(const QString &id);
 
 signals:
     void update_button_signal(int page_index, int count);
@@ -96,24 +100,24 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    QUrl _proxy_probe;
+    QUrl m_proxy_probe;
 
-    void setUp();
-    void configureSignals();
-    void createProfile();
-    void insertWebrtcShield();
-    void createPage();
-    void insertThemeController();
-    void tearDown(bool clearCache);
-    void onTitleChanged(const QString &title);
-    void onLoadFinished(bool ok);
-    void onRenderProcessTerminated(int terminationStatus, int exitCode);
+    void set_up();
+    void configure_signals();
+    void create_profile();
+    void insert_webrtc_shield();
+    void create_page();
+    void insert_theme_controller();
+    void tear_down(bool clearCache);
+    void handle_title_changed(const QString &title);
+    void handle_load_finished(bool ok);
+    void handle_render_process_terminated(int terminationStatus, int exitCode);
 
     QString _cache_path;
     QString _storage_path;
     QPointer<QWebEngineView> _devtools_view;
     QPointer<QWebEnginePage> _devtools_page;
-    QList<QPointer<QWebEngineDownloadRequest>> _downloads;
+    QList<QPointer<QWebEngineDownloadRequest>> m_downloads;
     QPointer<TaveloBridge> _web_channel_bridge;
     QTimer _reload_timer;
     QTimer _render_crash_reload_timer;

@@ -156,8 +156,8 @@ private slots:
         app()->setActivationWindow(m_window.get());
         Startup::connectChatLinks(*app());
         m_window->show();
-        QTRY_VERIFY(!m_window->browser->webViews().isEmpty());
-        m_view = m_window->browser->webViews().first();
+        QTRY_VERIFY(!m_window->browser->web_views().isEmpty());
+        m_view = m_window->browser->web_views().first();
         QVERIFY(m_view);
         QVERIFY(waitForClient(m_view->page()));
     }

@@ -80,7 +80,7 @@ private slots:
         QVERIFY(User::create_new_user());
         m_window = std::make_unique<MainWindow>();
         m_window->show();
-        m_views = m_window->browser->webViews();
+        m_views = m_window->browser->web_views();
         QCOMPARE(m_views.size(), 2);
         for (WebView *view : std::as_const(m_views))
             QVERIFY(waitForClient(view->page()));

@@ -146,7 +146,7 @@ private slots:
         QVERIFY(User::create_new_user());
         m_window = std::make_unique<MainWindow>();
         m_window->show();
-        m_views = m_window->browser->webViews();
+        m_views = m_window->browser->web_views();
         for (WebView *view : std::as_const(m_views))
             QVERIFY(waitForClient(view->page()));
     }
@@ -396,7 +396,7 @@ private slots:
         QTRY_VERIFY(
             pageEvents(2, QStringLiteral("notification-displayed")).contains(QStringLiteral("chat-hugo")));
 
-        emit SysTrayManager::instance()->_tray.messageClicked();
+        emit SysTrayManager::instance()->tray_icon().messageClicked();
 
         QTRY_VERIFY(m_window->isVisible());
         QCOMPARE(m_window->browser->current_webview(), m_views.at(1));

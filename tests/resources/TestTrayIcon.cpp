@@ -108,28 +108,28 @@ private slots:
     {
         SysTrayManager *tray = SysTrayManager::instance();
         SysTrayManager::set_number_notifications(12);
-        QCOMPARE(tray->number_notifications, 12);
-        QCOMPARE(picture(tray->_tray.icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 12)));
+        QCOMPARE(tray->unread_total(), 12);
+        QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 12)));
 
         SysTrayManager::set_theme(TrayIcon::Type::SDark);
         QCOMPARE(SettingsManager::get(QStringLiteral("system/tray_theme"), QString()).toString(),
                  QStringLiteral("symbolic_dark"));
-        QCOMPARE(picture(tray->_tray.icon()), picture(TrayIcon::getIcon(TrayIcon::Type::SDark, 12)));
+        QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::SDark, 12)));
 
         SettingsManager::set(QStringLiteral("system/notificationCounter"), true);
         SysTrayManager::set_number_notifications(30);
-        QCOMPARE(picture(tray->_tray.icon()), picture(TrayIcon::getIcon(TrayIcon::Type::SDark, 0)));
+        QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::SDark, 0)));
         SettingsManager::set(QStringLiteral("system/notificationCounter"), false);
         SysTrayManager::refresh();
-        QCOMPARE(picture(tray->_tray.icon()), picture(TrayIcon::getIcon(TrayIcon::Type::SDark, 30)));
+        QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::SDark, 30)));
 
         SysTrayManager::set_state(false);
         QCOMPARE(SettingsManager::get(QStringLiteral("system/tray_icon"), true), QVariant(false));
         SysTrayManager::start();
-        QVERIFY(!tray->_tray.isVisible());
+        QVERIFY(!tray->tray_icon().isVisible());
 
         QStringList menu;
-        for (QAction *action : tray->_trayMenu->actions())
+        for (QAction *action : tray->tray_icon().contextMenu()->actions())
             menu << (action->isSeparator() ? QStringLiteral("|") : action->text());
         QCOMPARE(menu,
                  (QStringList {QStringLiteral("Show"), QStringLiteral("Settings"), QStringLiteral("Donation"),

@@ -92,7 +92,7 @@ private:
     Counts reloadAccount(int index)
     {
         const Counts before = settle();
-        WebView *view = m_window->browser->webViews().at(index - 1);
+        WebView *view = m_window->browser->web_views().at(index - 1);
         QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
         view->page()->triggerAction(QWebEnginePage::ReloadAndBypassCache);
         if (!loaded.wait(20000) || !loaded.first().first().toBool() || !waitForClient(view->page()))
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("127.0.0.1"));
         m_window = std::make_unique<MainWindow>();
         m_window->show();
-        for (WebView *view : m_window->browser->webViews())
+        for (WebView *view : m_window->browser->web_views())
             QVERIFY2(waitForClient(view->page()), qPrintable(m_http->log()));
         // All three loaded at once, each its own way.
         const Counts start = settle();
@@ -191,7 +191,7 @@ private slots:
     void switchingChangesNoAccountsWay()
     {
         m_window->browser->page_buttons.value(2)->click();
-        QCOMPARE(m_window->browser->webViews().indexOf(m_window->browser->current_webview()), 1);
+        QCOMPARE(m_window->browser->web_views().indexOf(m_window->browser->current_webview()), 1);
         checkEachAccount({1}, {}, {2});
         m_window->browser->page_buttons.value(3)->click();
         checkEachAccount({1}, {}, {2});
@@ -202,7 +202,7 @@ private slots:
     void aWokenAccountKeepsItsWay()
     {
         m_window->browser->page_buttons.value(1)->click();
-        WebView *view = m_window->browser->webViews().at(1);
+        WebView *view = m_window->browser->web_views().at(1);
         const Counts before = settle();
         QVERIFY(view->suspend());
         QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);

@@ -68,7 +68,7 @@ private:
     // already goes through the account's proxy.
     void showAndLoad(int index)
     {
-        WebView *view = m_window->browser->webViews().at(index - 1);
+        WebView *view = m_window->browser->web_views().at(index - 1);
         QSignalSpy noticed(view, &WebView::proxy_change_noticed);
         m_window->browser->page_buttons.value(index)->click();
         QVERIFY(noticed.wait(10000));
@@ -107,7 +107,7 @@ private slots:
         ProxyManager::apply();
         m_window = std::make_unique<MainWindow>();
         m_window->show();
-        for (WebView *view : m_window->browser->webViews())
+        for (WebView *view : m_window->browser->web_views())
             QVERIFY2(waitForClient(view->page()), qPrintable(m_http->log()));
         // The first account is shown at start: every page came through the
         // global HTTP proxy.
@@ -158,7 +158,7 @@ private slots:
         // A last request of the page's own, answered: tinyproxy logs a request
         // before it forwards it, so one of the page's that went through it
         // would be in its log by now.
-        WebView *view = m_window->browser->webViews().at(0);
+        WebView *view = m_window->browser->web_views().at(0);
         js(view->page(),
            QStringLiteral("(function(){var x=new XMLHttpRequest();"
                           "x.open('GET','/proxy-barrier',false);x.send();return x.status;})()"));

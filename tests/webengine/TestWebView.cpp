@@ -86,7 +86,7 @@ private slots:
             auto view = openView(user);
             QCOMPARE(view->profile->storageName(), QStringLiteral("storage-whats"));
             QVERIFY(!view->profile->isOffTheRecord());
-            QCOMPARE(view->storagePath(),
+            QCOMPARE(view->storage_path(),
                      qEnvironmentVariable("XDG_DATA_HOME")
                          + QStringLiteral("/Tavelo/QtWebEngine/storage-whats"));
             QVERIFY(waitForClient(view->page()));
@@ -166,14 +166,14 @@ private slots:
         auto view = openView(user, 2);
         QVERIFY(waitForClient(view->page()));
         js(view->page(), QStringLiteral("localStorage.setItem('x', '1');"));
-        const QString storage = view->storagePath();
+        const QString storage = view->storage_path();
         const QString cache = view->cachePath();
         QTRY_VERIFY(QDir(storage).exists());
         view->shutdown();
         view->remove_files();
         QTRY_VERIFY(!QDir(storage).exists());
         QTRY_VERIFY(!QDir(cache).exists());
-        QVERIFY(view->storagePath().isEmpty());
+        QVERIFY(view->storage_path().isEmpty());
         user->remove();
     }
 
@@ -219,7 +219,7 @@ private slots:
         auto view = openView(firstUser());
         QVERIFY(waitForClient(view->page()));
         view->shutdown();
-        QVERIFY(view->isShuttingDown());
+        QVERIFY(view->is_shutting_down());
         QVERIFY(!view->whatsapp_page);
         QVERIFY(!view->profile);
         m_server->clearRequests();
@@ -391,7 +391,7 @@ private slots:
         auto view = openView(user);
         QVERIFY(waitForClient(view->page()));
         view->open_devtools();
-        QWebEngineView *tools = view->devtoolsView();
+        QWebEngineView *tools = view->devtools_view();
         QVERIFY(tools);
         QVERIFY(tools->isVisible());
         QCOMPARE(tools->windowTitle(), QStringLiteral("DevTools - Account"));
@@ -399,9 +399,9 @@ private slots:
         QCOMPARE(view->page()->devToolsPage(), tools->page());
         QCOMPARE(tools->page()->profile(), view->profile.data());
         view->open_devtools();
-        QCOMPARE(view->devtoolsView(), tools);
+        QCOMPARE(view->devtools_view(), tools);
         view->shutdown();
-        QVERIFY(!view->devtoolsView());
+        QVERIFY(!view->devtools_view());
     }
 
     void theContextMenuIsTrimmedAndCopiesTheHoveredLink()

@@ -71,7 +71,7 @@ Browser::Browser(QWidget *parent)
     // The engine would send each account's next request through the proxy
     // it had before.
     connect(ProxyManager::instance(), &ProxyManager::changed, this, [this](const QString &account_id) {
-        for (WebView *view : webViews()) {
+        for (WebView *view : web_views()) {
             if (account_id.isEmpty() || view->user->id() == account_id)
                 view->notice_proxy_change();
         }
@@ -83,13 +83,13 @@ Browser::Browser(QWidget *parent)
     grid_layout = new QGridLayout(grid_widget);
     grid_scroll->setWidget(grid_widget);
     grid_page_index = ui->pages->addWidget(grid_scroll);
-    btn_grid_view = makeActionButton(tr("Grid view"));
+    btn_grid_view = make_action_button(tr("Grid view"));
     btn_grid_view->setObjectName(QStringLiteral("btn_grid_view"));
     ui->layout_2->insertWidget(ui->layout_2->indexOf(ui->line_2), btn_grid_view);
     connect(btn_grid_view, &QPushButton::clicked, this, &Browser::show_grid_view);
     // Inside the sandbox, files and drops fail without a word; this says why.
     if (SetupManager::is_flatpak()) {
-        btn_flatpak_help = makeActionButton(tr("Flatpak sandbox help"));
+        btn_flatpak_help = make_action_button(tr("Flatpak sandbox help"));
         btn_flatpak_help->setObjectName(QStringLiteral("btn_flatpak_help"));
         ui->layout_2->insertWidget(ui->layout_2->indexOf(btn_grid_view), btn_flatpak_help);
         connect(btn_flatpak_help, &QPushButton::clicked, this,
@@ -122,7 +122,7 @@ Browser::~Browser()
     delete ui;
 }
 
-QPushButton *Browser::makeActionButton(const QString &toolTip)
+QPushButton *Browser::make_action_button(const QString &toolTip)
 {
     auto *button = new QPushButton(ui->settings_buttons_layout);
     button->setMinimumSize(35, 35);
@@ -154,17 +154,17 @@ void Browser::_set_up_suspension()
 {
     suspension = new IdleSuspension(this);
     suspension->set_busy_check([this](const QString &accountId) {
-        const WebView *view = viewFor(accountId);
+        const WebView *view = view_for(accountId);
         return view && view->has_work_in_progress();
     });
     suspension->set_memory_probe([] { return ProcessMemory::tree_pss_kib(); });
     connect(suspension, &IdleSuspension::suspend_requested, this, &Browser::_suspend_account);
     connect(suspension, &IdleSuspension::wake_requested, this, [this](const QString &accountId) {
-        if (WebView *view = viewFor(accountId))
+        if (WebView *view = view_for(accountId))
             view->wake();
     });
     connect(suspension, &IdleSuspension::count_settled, this, [this](const QString &accountId, int count) {
-        if (WebView *view = viewFor(accountId))
+        if (WebView *view = view_for(accountId))
             _show_count(page_buttons.value(view->page_index), count);
     });
     connect(suspension, &IdleSuspension::state_changed, this, &Browser::_show_sleep);
@@ -172,7 +172,7 @@ void Browser::_set_up_suspension()
 
 void Browser::_suspend_account(const QString &accountId)
 {
-    WebView *view = viewFor(accountId);
+    WebView *view = view_for(accountId);
     if (view && view != ui->pages->currentWidget() && view->suspend())
         return;
     // It could not sleep after all (shown, devtools open, or gone): it stays
@@ -182,7 +182,7 @@ void Browser::_suspend_account(const QString &accountId)
 
 void Browser::_show_sleep(const QString &accountId)
 {
-    WebView *view = viewFor(accountId);
+    WebView *view = view_for(accountId);
     PageButton *button = view ? page_buttons.value(view->page_index) : nullptr;
     if (!button)
         return;
@@ -225,15 +225,15 @@ void Browser::_add_page(const UserPtr &user)
         // modal box whose loop would otherwise delete the menu under the
         // entry's own handler. Shown without a loop of its own for the same
         // reason (Delete removes the button, and the menu with it).
-        delete m_buttonMenu.data();
-        m_buttonMenu = CardUser::create_page_button_context_menu(button, button->user());
-        m_buttonMenu->popup(button->mapToGlobal(pos));
+        delete m_button_menu.data();
+        m_button_menu = CardUser::create_page_button_context_menu(button, button->user());
+        m_button_menu->popup(button->mapToGlobal(pos));
     });
     ui->page_buttons_layout->addWidget(button);
     page_buttons.insert(index, button);
 }
 
-QList<WebView *> Browser::webViews() const
+QList<WebView *> Browser::web_views() const
 {
     QList<WebView *> views;
     for (int i = 0; i < ui->pages->count(); ++i) {
@@ -243,21 +243,21 @@ QList<WebView *> Browser::webViews() const
     return views;
 }
 
-WebView *Browser::viewFor(const UserPtr &user) const
+WebView *Browser::view_for(const UserPtr &user) const
 {
-    return user ? viewFor(user->id()) : nullptr;
+    return user ? view_for(user->id()) : nullptr;
 }
 
-WebView *Browser::viewFor(const QString &accountId) const
+WebView *Browser::view_for(const QString &accountId) const
 {
-    for (WebView *view : webViews()) {
+    for (WebView *view : web_views()) {
         if (view->user && view->user->id() == accountId)
             return view;
     }
     return nullptr;
 }
 
-PageButton *Browser::buttonFor(const UserPtr &user) const
+PageButton *Browser::button_for(const UserPtr &user) const
 {
     if (!user)
         return nullptr;
@@ -273,7 +273,7 @@ void Browser::_select_default_page()
     for (PageButton *button : std::as_const(page_buttons)) {
         if (!button->user() || !button->user()->enable())
             continue;
-        if (WebView *view = viewFor(button->user()))
+        if (WebView *view = view_for(button->user()))
             switch_to_page(view, button);
         return;
     }
@@ -332,7 +332,7 @@ void Browser::add_new_user()
 void Browser::_account_changed(const UserPtr &user)
 {
     update_icons_page_button(user);
-    WebView *view = viewFor(user);
+    WebView *view = view_for(user);
     // A view without a profile is a disabled account's.
     if (view && user->enable() != bool(view->profile))
         disable_page(user);
@@ -341,8 +341,8 @@ void Browser::_account_changed(const UserPtr &user)
 
 void Browser::disable_page(const UserPtr &user)
 {
-    PageButton *button = buttonFor(user);
-    WebView *view = viewFor(user);
+    PageButton *button = button_for(user);
+    WebView *view = view_for(user);
     if (button && view) {
         view->user = user;
         if (user->enable()) {
@@ -362,12 +362,12 @@ void Browser::disable_page(const UserPtr &user)
 
 void Browser::delete_page(const UserPtr &user)
 {
-    PageButton *button = buttonFor(user);
+    PageButton *button = button_for(user);
     if (user) {
         suspension->forget(user->id());
         ProxyManager::forget_account(user->id());
     }
-    if (WebView *view = viewFor(user)) {
+    if (WebView *view = view_for(user)) {
         ui->pages->removeWidget(view);
         view->shutdown();
         view->remove_files();
@@ -388,9 +388,9 @@ void Browser::delete_page(const UserPtr &user)
 
 void Browser::update_icons_page_button(const UserPtr &user)
 {
-    if (PageButton *button = buttonFor(user))
+    if (PageButton *button = button_for(user))
         button->setUser(user);
-    if (WebView *view = viewFor(user))
+    if (WebView *view = view_for(user))
         view->user = user;
     emit pages_changed();
 }
@@ -438,7 +438,7 @@ void Browser::show_grid_view()
 
     const int columns = qMax(1, SettingsManager::getInt(QStringLiteral("system/grid_cols"), 2));
     QList<WebView *> views;
-    for (WebView *view : webViews()) {
+    for (WebView *view : web_views()) {
         if (view->user && view->user->enable())
             views << view;
     }
@@ -473,7 +473,7 @@ void Browser::show_grid_view()
         connect(label, &ClickableLabel::clicked, this, [this, target] {
             if (!target)
                 return;
-            if (PageButton *button = buttonFor(target->user))
+            if (PageButton *button = button_for(target->user))
                 switch_to_page(target, button);
             else
                 ui->pages->setCurrentWidget(target);
@@ -538,19 +538,19 @@ void Browser::settings_sidebar()
 
 void Browser::reload_pages()
 {
-    for (WebView *view : webViews())
+    for (WebView *view : web_views())
         view->load_page();
 }
 
 void Browser::close_conversations()
 {
-    for (WebView *view : webViews())
+    for (WebView *view : web_views())
         view->close_conversation();
 }
 
 void Browser::apply_custom_css_all_pages()
 {
-    for (WebView *view : webViews())
+    for (WebView *view : web_views())
         view->apply_custom_css();
 }
 

@@ -73,10 +73,10 @@ public:
     void shutdown();
 
     // The views in stack order, without the grid page.
-    QList<WebView *> webViews() const;
-    WebView *viewFor(const UserPtr &user) const;
-    WebView *viewFor(const QString &accountId) const;
-    PageButton *buttonFor(const UserPtr &user) const;
+    QList<WebView *> web_views() const;
+    WebView *view_for(const UserPtr &user) const;
+    WebView *view_for(const QString &accountId) const;
+    PageButton *button_for(const UserPtr &user) const;
 
 signals:
     // An account's page was added, removed, switched on or off, renamed or
@@ -100,7 +100,7 @@ private:
     void _suspend_account(const QString &accountId);
     void _show_count(PageButton *button, int count);
     void _show_sleep(const QString &accountId);
-    QPushButton *makeActionButton(const QString &toolTip);
+    QPushButton *make_action_button(const QString &toolTip);
 
-    QPointer<QMenu> m_buttonMenu;
+    QPointer<QMenu> m_button_menu;
 };

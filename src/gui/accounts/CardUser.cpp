@@ -89,7 +89,7 @@ void CardUser::_setup_signals()
         regenerate_user_icon(user);
         _update_user_icon();
     });
-    connect(ui->icon, &QWidget::customContextMenuRequested, this, &CardUser::showIconMenu);
+    connect(ui->icon, &QWidget::customContextMenuRequested, this, &CardUser::show_icon_menu);
     connect(ui->silence, &QPushButton::clicked, this, [this] {
         set_user_notifications(user, !ui->silence->isChecked());
         _update_user_icon();
@@ -139,15 +139,15 @@ void CardUser::_update_user_icon()
     ui->icon->setIcon(UserIcon::get_icon(user->icon(), type));
 }
 
-void CardUser::showIconMenu(const QPoint &pos)
+void CardUser::show_icon_menu(const QPoint &pos)
 {
     // Kept until the next one, as the sidebar's account menu is.
-    delete m_iconMenu.data();
-    m_iconMenu = create_icon_context_menu(this, user);
+    delete m_icon_menu.data();
+    m_icon_menu = create_icon_context_menu(this, user);
     // Either entry changes the colours this card shows.
-    for (QAction *action : m_iconMenu->actions())
+    for (QAction *action : m_icon_menu->actions())
         connect(action, &QAction::triggered, this, &CardUser::_update_user_icon);
-    m_iconMenu->popup(ui->icon->mapToGlobal(pos));
+    m_icon_menu->popup(ui->icon->mapToGlobal(pos));
 }
 
 void CardUser::set_user_enabled(const UserPtr &user, bool enabled)

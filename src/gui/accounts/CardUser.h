@@ -65,7 +65,7 @@ private:
     void _setup_signals();
     void _load_data();
     void _update_user_icon();
-    void showIconMenu(const QPoint &pos);
+    void show_icon_menu(const QPoint &pos);
 
-    QPointer<QMenu> m_iconMenu;
+    QPointer<QMenu> m_icon_menu;
 };

@@ -12,26 +12,26 @@ ApplicationWindow *s_window = nullptr;
 // The tray and the notifications ask for the window; the one registered when
 // they ask answers: the frame may be made after the tray icon, and a window
 // that went away is not called.
-void answerRequests()
+void answer_requests()
 {
-    static QPointer<SysTrayManager> connectedTray;
-    static QPointer<NotificationClicks> connectedClicks;
-    const auto withWindow = [](void (ApplicationWindow::*operation)()) {
+    static QPointer<SysTrayManager> connected_tray;
+    static QPointer<NotificationClicks> connected_clicks;
+    const auto with_window = [](void (ApplicationWindow::*operation)()) {
         return [operation] {
             if (s_window)
                 (s_window->*operation)();
         };
     };
-    if (SysTrayManager *tray = SysTrayManager::instance(); tray != connectedTray) {
-        connectedTray = tray;
+    if (SysTrayManager *tray = SysTrayManager::instance(); tray != connected_tray) {
+        connected_tray = tray;
         QObject::connect(tray, &SysTrayManager::show_requested, tray,
-                         withWindow(&ApplicationWindow::show_window));
+                         with_window(&ApplicationWindow::show_window));
         QObject::connect(tray, &SysTrayManager::settings_requested, tray,
-                         withWindow(&ApplicationWindow::show_settings));
-        QObject::connect(tray, &SysTrayManager::quit_requested, tray, withWindow(&ApplicationWindow::quit));
+                         with_window(&ApplicationWindow::show_settings));
+        QObject::connect(tray, &SysTrayManager::quit_requested, tray, with_window(&ApplicationWindow::quit));
     }
-    if (NotificationClicks *clicks = NotificationClicks::instance(); clicks != connectedClicks) {
-        connectedClicks = clicks;
+    if (NotificationClicks *clicks = NotificationClicks::instance(); clicks != connected_clicks) {
+        connected_clicks = clicks;
         QObject::connect(clicks, &NotificationClicks::account_clicked, clicks, [](int page_index) {
             if (s_window)
                 s_window->focus_account(page_index);
@@ -54,7 +54,7 @@ ApplicationWindow *ApplicationWindow::get()
 void ApplicationWindow::set(ApplicationWindow *window)
 {
     s_window = window;
-    answerRequests();
+    answer_requests();
 }
 
 void ApplicationWindow::release(ApplicationWindow *window)

@@ -11,7 +11,7 @@ PageAccount::PageAccount(QWidget *parent)
 {
     ui->setupUi(this);
     for (const UserPtr &user : User::select())
-        addCard(user);
+        add_card(user);
     connect(ui->btn_new_user, &QPushButton::clicked, this, &PageAccount::_new_user);
 }
 
@@ -30,7 +30,7 @@ QList<CardUser *> PageAccount::cards() const
     return cards;
 }
 
-void PageAccount::addCard(const UserPtr &user)
+void PageAccount::add_card(const UserPtr &user)
 {
     auto *card = new CardUser(user, ui->frame_accounts);
     connect(card, &CardUser::deleted, this, [this, card] { ui->user_list_layout->removeWidget(card); });
@@ -44,5 +44,5 @@ void PageAccount::_new_user()
         AlertManager::limit_users(this);
         return;
     }
-    addCard(user);
+    add_card(user);
 }

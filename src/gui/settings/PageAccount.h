@@ -28,5 +28,5 @@ public:
 
 private:
     void _new_user();
-    void addCard(const UserPtr &user);
+    void add_card(const UserPtr &user);
 };

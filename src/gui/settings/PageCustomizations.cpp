@@ -82,7 +82,7 @@ PageCustomizations::PageCustomizations(ApplicationWindow *application, QWidget *
     connect(ui->scope_combo, &QComboBox::currentIndexChanged, this, &PageCustomizations::_on_scope_changed);
     connect(ui->inherit_checkbox, &QCheckBox::toggled, this, &PageCustomizations::_apply_lock);
     for (const QString &type : {Store::TYPE_CSS, Store::TYPE_JS}) {
-        connect(tableFor(type), &QTableWidget::itemChanged, this,
+        connect(table_for(type), &QTableWidget::itemChanged, this,
                 [this, type](QTableWidgetItem *item) { _on_item_changed(item, type); });
     }
     connect(ui->css_files, &QTableWidget::currentCellChanged, this, [this] {
@@ -139,7 +139,7 @@ void PageCustomizations::_setup_tables()
     ui->js_files->setAccessibleName(tr("JavaScript files"));
 }
 
-WebView *PageCustomizations::currentView() const
+WebView *PageCustomizations::current_view() const
 {
     Browser *container = m_application ? m_application->account_container() : nullptr;
     return container ? container->current_webview() : nullptr;
@@ -147,15 +147,15 @@ WebView *PageCustomizations::currentView() const
 
 void PageCustomizations::_update_current_account()
 {
-    WebView *view = currentView();
+    WebView *view = current_view();
     if (view && view->user)
         current_account_id = view->user->id();
     else
         current_account_id.reset();
-    showAccountName();
+    show_account_name();
 }
 
-void PageCustomizations::showAccountName()
+void PageCustomizations::show_account_name()
 {
     const UserPtr user = current_account_id ? User::select_by_id(*current_account_id) : nullptr;
     if (!user) {
@@ -170,7 +170,7 @@ void PageCustomizations::showEvent(QShowEvent *event)
 {
     // The account stays the one chosen; only its name may have been changed
     // on the Accounts page meanwhile.
-    showAccountName();
+    show_account_name();
     QWidget::showEvent(event);
 }
 
@@ -186,12 +186,12 @@ void PageCustomizations::_on_scope_changed()
     _load_scope();
 }
 
-QString PageCustomizations::scopeAccount() const
+QString PageCustomizations::scope_account() const
 {
     return current_scope == Store::SCOPE_ACCOUNT ? current_account_id.value_or(QString()) : QString();
 }
 
-QTableWidget *PageCustomizations::tableFor(const QString &asset_type) const
+QTableWidget *PageCustomizations::table_for(const QString &asset_type) const
 {
     return asset_type == Store::TYPE_CSS ? ui->css_files : ui->js_files;
 }
@@ -204,10 +204,10 @@ void PageCustomizations::_load_scope()
     {
         // Showing the stored flag is no change of the user's.
         const QSignalBlocker blocker(ui->inherit_checkbox);
-        ui->inherit_checkbox->setChecked(accountScope && Store::get_inherit(scopeAccount()));
+        ui->inherit_checkbox->setChecked(accountScope && Store::get_inherit(scope_account()));
     }
-    ui->css_enabled->setChecked(Store::get_scope_enabled(current_scope, Store::TYPE_CSS, scopeAccount()));
-    ui->js_enabled->setChecked(Store::get_scope_enabled(current_scope, Store::TYPE_JS, scopeAccount()));
+    ui->css_enabled->setChecked(Store::get_scope_enabled(current_scope, Store::TYPE_CSS, scope_account()));
+    ui->js_enabled->setChecked(Store::get_scope_enabled(current_scope, Store::TYPE_JS, scope_account()));
     _apply_lock();
     _refresh_asset_lists();
 }
@@ -231,22 +231,22 @@ void PageCustomizations::_apply_lock()
 void PageCustomizations::_refresh_asset_lists()
 {
     _updating_asset_lists = true;
-    fillTable(ui->css_files, Store::TYPE_CSS);
-    fillTable(ui->js_files, Store::TYPE_JS);
+    fill_table(ui->css_files, Store::TYPE_CSS);
+    fill_table(ui->js_files, Store::TYPE_JS);
     _updating_asset_lists = false;
     _update_preview();
 }
 
-void PageCustomizations::fillTable(QTableWidget *table, const QString &asset_type)
+void PageCustomizations::fill_table(QTableWidget *table, const QString &asset_type)
 {
-    const QStringList names = Store::list_asset_file_names(current_scope, asset_type, scopeAccount());
+    const QStringList names = Store::list_asset_file_names(current_scope, asset_type, scope_account());
     table->clearContents();
     table->setRowCount(int(names.size()));
     for (int row = 0; row < names.size(); ++row) {
         auto *check = new QTableWidgetItem;
         check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         const bool enabled
-            = Store::is_asset_file_enabled(names[row], current_scope, asset_type, scopeAccount());
+            = Store::is_asset_file_enabled(names[row], current_scope, asset_type, scope_account());
         check->setCheckState(enabled ? Qt::Checked : Qt::Unchecked);
         check->setData(Qt::AccessibleTextRole, names[row]);
         table->setItem(row, 0, check);
@@ -260,13 +260,13 @@ void PageCustomizations::_on_item_changed(QTableWidgetItem *item, const QString 
 {
     if (_updating_asset_lists || item->column() != 0)
         return;
-    QTableWidget *table = tableFor(asset_type);
+    QTableWidget *table = table_for(asset_type);
     const QTableWidgetItem *nameItem = table->item(item->row(), 1);
     if (!nameItem)
         return;
     const QString name = nameItem->text();
     const bool enabled = item->checkState() == Qt::Checked;
-    Store::set_asset_file_enabled(name, enabled, current_scope, asset_type, scopeAccount());
+    Store::set_asset_file_enabled(name, enabled, current_scope, asset_type, scope_account());
     QString state;
     if (asset_type == Store::TYPE_CSS)
         state = enabled ? tr("CSS file enabled: {}") : tr("CSS file disabled: {}");
@@ -277,7 +277,7 @@ void PageCustomizations::_on_item_changed(QTableWidgetItem *item, const QString 
 
 std::optional<QString> PageCustomizations::_selected_file(const QString &asset_type)
 {
-    QTableWidget *table = tableFor(asset_type);
+    QTableWidget *table = table_for(asset_type);
     const int row = table->currentRow();
     const QTableWidgetItem *item = row >= 0 ? table->item(row, 1) : nullptr;
     if (!item) {
@@ -296,7 +296,7 @@ void PageCustomizations::_import_file(const QString &asset_type)
                                                       fileDialogOptions());
     if (path.isEmpty())
         return;
-    const Store::Result result = Store::import_asset_file(path, current_scope, asset_type, scopeAccount());
+    const Store::Result result = Store::import_asset_file(path, current_scope, asset_type, scope_account());
     if (!result.ok()) {
         _feedback(result.error == USERSTYLE_REFUSED ? refusedUserstyle() : tr("Could not import file."));
         return;
@@ -319,13 +319,13 @@ void PageCustomizations::_import_url(const QString &asset_type)
     }
 
     const QString scope = current_scope;
-    const QString account = scopeAccount();
+    const QString account = scope_account();
     const QString url = input->url;
-    setBusy(true);
+    set_busy(true);
     ui->feedback_label->setText(tr("Downloading…"));
     const auto finished = [this, css, scope, account, url](const Store::Result &result) {
         if (!result.ok()) {
-            setBusy(false);
+            set_busy(false);
             if (result.error == QLatin1String("invalid-url-scheme"))
                 _feedback(tr("Only HTTPS URLs are allowed."));
             else if (result.error == QLatin1String("download-too-large"))
@@ -340,13 +340,13 @@ void PageCustomizations::_import_url(const QString &asset_type)
         const QString name = QFileInfo(result.value).fileName();
         _refresh_asset_lists();
         if (!css) {
-            setBusy(false);
+            set_busy(false);
             _feedback(fill(tr("File imported: {}"), {name}));
             return;
         }
         CssPreviewService::try_auto_attach_userstyle_preview(
             url, name, scope, account, this, [this, name](bool attached) {
-                setBusy(false);
+                set_busy(false);
                 _update_preview();
                 _feedback(
                     attached ? fill(tr("File imported: {}"), {name})
@@ -364,7 +364,7 @@ void PageCustomizations::_create(const QString &asset_type)
     if (_is_locked())
         return;
     const QString scope = current_scope;
-    const QString account = scopeAccount();
+    const QString account = scope_account();
     AssetEditorDialog::edit(
         this, tr("Create file"), QStringLiteral("custom.") + extensionOf(asset_type), QString(),
         extensionOf(asset_type), [&](const AssetEditorDialog::Content &content) -> QString {
@@ -394,7 +394,7 @@ void PageCustomizations::_edit(const QString &asset_type)
     if (!selected)
         return;
     const QString scope = current_scope;
-    const QString account = scopeAccount();
+    const QString account = scope_account();
     const Store::Result read = Store::read_asset_file_content(*selected, scope, asset_type, account);
     if (!read.ok()) {
         _feedback(tr("Could not open file for editing."));
@@ -445,7 +445,7 @@ void PageCustomizations::_open_folder(const QString &asset_type)
 {
     if (_is_locked())
         return;
-    const QString folder = Store::get_assets_dir(current_scope, asset_type, scopeAccount());
+    const QString folder = Store::get_assets_dir(current_scope, asset_type, scope_account());
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
@@ -462,7 +462,7 @@ void PageCustomizations::_delete(const QString &asset_type)
         _feedback(tr("Deletion cancelled."));
         return;
     }
-    if (!Store::delete_asset_file(*selected, current_scope, asset_type, scopeAccount())) {
+    if (!Store::delete_asset_file(*selected, current_scope, asset_type, scope_account())) {
         _feedback(tr("Could not delete file."));
         return;
     }
@@ -474,24 +474,24 @@ void PageCustomizations::_save(bool announce)
 {
     _show_placeholder(tr("Select a CSS file to preview."), false);
     if (current_scope == Store::SCOPE_ACCOUNT)
-        Store::set_inherit(scopeAccount(), ui->inherit_checkbox->isChecked());
+        Store::set_inherit(scope_account(), ui->inherit_checkbox->isChecked());
     if (!_is_locked()) {
         Store::set_scope_enabled(current_scope, Store::TYPE_CSS, ui->css_enabled->isChecked(),
-                                 scopeAccount());
-        Store::set_scope_enabled(current_scope, Store::TYPE_JS, ui->js_enabled->isChecked(), scopeAccount());
+                                 scope_account());
+        Store::set_scope_enabled(current_scope, Store::TYPE_JS, ui->js_enabled->isChecked(), scope_account());
     }
     if (announce)
         _feedback(tr("Customizations saved. Reload pages to apply changes."));
 }
 
-WebView *PageCustomizations::reloadTarget() const
+WebView *PageCustomizations::reload_target() const
 {
     if (current_scope != Store::SCOPE_ACCOUNT)
-        return currentView();
+        return current_view();
     Browser *container = m_application ? m_application->account_container() : nullptr;
     if (!container || !current_account_id)
         return nullptr;
-    for (WebView *view : container->webViews()) {
+    for (WebView *view : container->web_views()) {
         if (view->user && view->user->id() == *current_account_id)
             return view->user->enable() ? view : nullptr;
     }
@@ -501,7 +501,7 @@ WebView *PageCustomizations::reloadTarget() const
 void PageCustomizations::_reload()
 {
     _show_placeholder(tr("Select a CSS file to preview."), false);
-    if (WebView *view = reloadTarget()) {
+    if (WebView *view = reload_target()) {
         view->load_page();
         _feedback(tr("All pages reloaded."));
     }
@@ -521,7 +521,7 @@ void PageCustomizations::_update_preview()
         _show_placeholder(tr("Select a CSS file to preview."), false);
         return;
     }
-    const auto path = CssPreviewService::get_css_preview_path(item->text(), current_scope, scopeAccount());
+    const auto path = CssPreviewService::get_css_preview_path(item->text(), current_scope, scope_account());
     if (!path) {
         _show_placeholder(tr("No preview available."), true);
         return;
@@ -583,7 +583,7 @@ void PageCustomizations::_upload_preview()
                                                        nullptr, fileDialogOptions());
     if (image.isEmpty())
         return;
-    if (!CssPreviewService::set_css_preview_from_file(name, image, current_scope, scopeAccount())) {
+    if (!CssPreviewService::set_css_preview_from_file(name, image, current_scope, scope_account())) {
         _feedback(tr("Could not set preview image."));
         return;
     }
@@ -615,11 +615,11 @@ void PageCustomizations::_feedback(const QString &message)
 {
     ui->feedback_label->setText(message);
     emit feedback(message);
-    if (WebView *view = currentView(); view && view->whatsapp_page)
+    if (WebView *view = current_view(); view && view->whatsapp_page)
         view->whatsapp_page->show_toast(message, TOAST_MS);
 }
 
-void PageCustomizations::setBusy(bool busy)
+void PageCustomizations::set_busy(bool busy)
 {
     if (m_busy == busy)
         return;
@@ -634,5 +634,5 @@ void PageCustomizations::setBusy(bool busy)
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
-    emit busyChanged(busy);
+    emit busy_changed(busy);
 }

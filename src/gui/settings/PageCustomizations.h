@@ -35,12 +35,12 @@ public:
     std::optional<QPixmap> _preview_pixmap;
 
     // An address import is waiting for its download.
-    bool isBusy() const { return m_busy; }
+    bool is_busy() const { return m_busy; }
 
 signals:
     // Every message the page gives, as written into the feedback line.
     void feedback(const QString &message);
-    void busyChanged(bool busy);
+    void busy_changed(bool busy);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,13 +50,13 @@ protected:
 private:
     void _setup_tables();
     void _update_current_account();
-    void showAccountName();
+    void show_account_name();
     void _on_scope_changed();
     void _load_scope();
     bool _is_locked() const;
     void _apply_lock();
     void _refresh_asset_lists();
-    void fillTable(QTableWidget *table, const QString &asset_type);
+    void fill_table(QTableWidget *table, const QString &asset_type);
     void _on_item_changed(QTableWidgetItem *item, const QString &asset_type);
     std::optional<QString> _selected_file(const QString &asset_type);
 
@@ -76,12 +76,12 @@ private:
     void _upload_preview();
 
     void _feedback(const QString &message);
-    void setBusy(bool busy);
+    void set_busy(bool busy);
     // The account of the scope shown: empty in the global scope.
-    QString scopeAccount() const;
-    QTableWidget *tableFor(const QString &asset_type) const;
-    WebView *reloadTarget() const;
-    WebView *currentView() const;
+    QString scope_account() const;
+    QTableWidget *table_for(const QString &asset_type) const;
+    WebView *reload_target() const;
+    WebView *current_view() const;
 
     bool m_busy = false;
 

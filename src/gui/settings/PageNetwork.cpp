@@ -1,21 +1,15 @@
 #include "gui/settings/PageNetwork.h"
 
-#include "config/SettingsManager.h"
 #include "models/User.h"
 #include "services/CredentialStore.h"
 #include "services/ProxyManager.h"
 #include "ui_PageNetwork.h"
+#include "webengine/WebView.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-
-namespace {
-
-const QString WEBRTC_KEY = QStringLiteral("privacy/webrtc_shield");
-
-} // namespace
 
 PageNetwork::PageNetwork(QWidget *parent)
     : QWidget(parent)
@@ -77,7 +71,7 @@ QString PageNetwork::_scope() const
 
 QString PageNetwork::_prefix() const
 {
-    return ProxyManager::prefixFor(_scope());
+    return ProxyManager::prefix_for(_scope());
 }
 
 void PageNetwork::_load_settings()
@@ -99,32 +93,32 @@ void PageNetwork::_load_settings()
     // stored password from showing and be saved over it.
     ui->setPassword->setText(QString());
     ui->setPassword->setModified(false);
-    m_loadedPassword.reset();
-    const quint64 load = ++m_loadCount;
+    m_loaded_password.reset();
+    const quint64 load = ++m_load_count;
     // Without a user name there is no password to show: the store (and the
     // unlock prompt of a locked keyring) is not bothered for that.
     if (ui->setUser->text().isEmpty() && !ProxyManager::knows_password(prefix)
         && !ProxyManager::has_file_password(_scope())) {
-        m_loadedPassword = QString();
+        m_loaded_password = QString();
     } else {
-        loadPassword(prefix, load);
+        load_password_field(prefix, load);
     }
 
     {
         const QSignalBlocker blocker(ui->proxyCheckBox);
         ui->proxyCheckBox->setChecked(configuration.enabled);
     }
-    ui->webrtcShieldCheckBox->setChecked(SettingsManager::get(WEBRTC_KEY, false).toBool());
+    ui->webrtcShieldCheckBox->setChecked(WebView::webrtc_shield());
 }
 
-void PageNetwork::loadPassword(const QString &prefix, quint64 load)
+void PageNetwork::load_password_field(const QString &prefix, quint64 load)
 {
     // The store may take its time (a locked keyring asks the user): the
     // field fills in when it answers, unless the user typed meanwhile.
     ProxyManager::load_password(prefix, this, [this, load](const QString &password) {
-        if (load != m_loadCount)
+        if (load != m_load_count)
             return;
-        m_loadedPassword = password;
+        m_loaded_password = password;
         if (!ui->setPassword->isModified())
             ui->setPassword->setText(password);
         _update_store_note();
@@ -141,28 +135,28 @@ void PageNetwork::_save_settings()
     configuration.user = ui->setUser->text();
     ProxyManager::set_configuration(_scope(), configuration);
     _save_password(_scope());
-    SettingsManager::set(WEBRTC_KEY, ui->webrtcShieldCheckBox->isChecked());
+    WebView::set_webrtc_shield(ui->webrtcShieldCheckBox->isChecked());
 }
 
 void PageNetwork::_save_password(const QString &scope)
 {
-    const QString prefix = ProxyManager::prefixFor(scope);
+    const QString prefix = ProxyManager::prefix_for(scope);
     QPointer<PageNetwork> page(this);
     if (ui->setPassword->isModified()) {
         // The user's password replaces whatever an older version left in
         // the file, whether or not a store keeps it.
         const QString password = ui->setPassword->text();
         ui->setPassword->setModified(false);
-        m_loadedPassword = password;
+        m_loaded_password = password;
         ProxyManager::remove_file_password(scope);
         ProxyManager::set_password(prefix, password, this, [page](bool) {
             if (page)
                 page->_update_store_note();
         });
-    } else if (m_loadedPassword && ProxyManager::has_file_password(scope)) {
+    } else if (m_loaded_password && ProxyManager::has_file_password(scope)) {
         // A copy left in the file by an older version moves into the store,
         // and leaves the file only once the store holds it.
-        ProxyManager::set_password(prefix, *m_loadedPassword, nullptr, [page, scope](bool stored) {
+        ProxyManager::set_password(prefix, *m_loaded_password, nullptr, [page, scope](bool stored) {
             if (stored)
                 ProxyManager::remove_file_password(scope);
             if (page)
@@ -174,10 +168,10 @@ void PageNetwork::_save_password(const QString &scope)
 void PageNetwork::_apply()
 {
     _save_settings();
-    applyGlobalProxy();
+    apply_global_proxy();
 }
 
-void PageNetwork::applyGlobalProxy()
+void PageNetwork::apply_global_proxy()
 {
     ProxyManager::apply();
 }
@@ -192,7 +186,7 @@ void PageNetwork::_restore()
             page->_update_store_note();
     });
     _load_settings();
-    applyGlobalProxy();
+    apply_global_proxy();
 }
 
 void PageNetwork::_update_store_note()

@@ -34,16 +34,16 @@ public:
 private:
     void _insert_account_selector();
     void _load_settings();
-    void loadPassword(const QString &prefix, quint64 load);
+    void load_password_field(const QString &prefix, quint64 load);
     void _save_settings();
     void _save_password(const QString &scope);
     void _apply();
-    void applyGlobalProxy();
+    void apply_global_proxy();
     void _restore();
     void _update_store_note();
 
     // The password shown for the current prefix once the store answered;
     // nothing is known (and nothing saved) before that.
-    std::optional<QString> m_loadedPassword;
-    quint64 m_loadCount = 0;
+    std::optional<QString> m_loaded_password;
+    quint64 m_load_count = 0;
 };

@@ -138,7 +138,7 @@ void PagePerformance::_connect_signals()
     const auto storeChoice = [this](QComboBox *box, const QString &key) {
         connect(box, &QComboBox::activated, this, [this, box, key](int index) {
             SettingsManager::set(key, box->itemData(index).toInt());
-            applySleepSettings();
+            apply_sleep_settings();
         });
     };
     storeChoice(ui->suspend_after, SUSPEND_AFTER_KEY);
@@ -152,10 +152,10 @@ void PagePerformance::_restore_defaults()
     for (const auto &[key, value] : _default_settings())
         SettingsManager::set(key, value);
     _load_settings();
-    applySleepSettings();
+    apply_sleep_settings();
 }
 
-void PagePerformance::applySleepSettings()
+void PagePerformance::apply_sleep_settings()
 {
     if (Browser *container = m_application ? m_application->account_container() : nullptr)
         container->suspension->check();

@@ -35,7 +35,7 @@ private:
     void _restore_defaults();
     // Sleep settings act at once: the running program looks at them now
     // rather than at its next regular look.
-    void applySleepSettings();
+    void apply_sleep_settings();
 
     ApplicationWindow *m_application;
 };

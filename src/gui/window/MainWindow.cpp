@@ -56,12 +56,12 @@ MainWindow::MainWindow(QWidget *parent)
     for (QAction *action : {ui->actionTheme_auto, ui->actionTheme_light, ui->actionTheme_dark})
         theme_action_group->addAction(action);
 
-    _clipboard_timer = new QTimer(this);
-    _clipboard_timer->setSingleShot(true);
-    _clipboard_timer->setInterval(50);
-    connect(_clipboard_timer, &QTimer::timeout, this, &MainWindow::sanitizeClipboardImage);
+    m_clipboard_timer = new QTimer(this);
+    m_clipboard_timer->setSingleShot(true);
+    m_clipboard_timer->setInterval(50);
+    connect(m_clipboard_timer, &QTimer::timeout, this, &MainWindow::sanitize_clipboard_image);
 
-    connectActions();
+    connect_actions();
     settings_menubar();
     refresh_theme_menu();
     set_sidebar_visible(SettingsManager::get(QStringLiteral("system/sidebar"), true).toBool(), false, false);
@@ -81,15 +81,15 @@ void MainWindow::update_user_menu()
     QMenu *menu = ui->menuUsers;
     // The menu deletes its separators; the actions belong to this window.
     menu->clear();
-    for (const QPointer<QAction> &action : std::as_const(m_userActions))
+    for (const QPointer<QAction> &action : std::as_const(m_user_actions))
         delete action.data();
-    m_userActions.clear();
+    m_user_actions.clear();
 
     auto *newAccount = new QAction(tr("New account"), this);
     newAccount->setShortcut(QKeySequence(tr("Ctrl+U")));
     connect(newAccount, &QAction::triggered, browser, &Browser::add_new_user);
     menu->addAction(newAccount);
-    m_userActions << newAccount;
+    m_user_actions << newAccount;
     menu->addSeparator();
 
     int position = 0;
@@ -109,11 +109,11 @@ void MainWindow::update_user_menu()
                 target->click();
         });
         menu->addAction(action);
-        m_userActions << action;
+        m_user_actions << action;
     }
 }
 
-void MainWindow::connectActions()
+void MainWindow::connect_actions()
 {
     connect(ui->actionSettings, &QAction::triggered, this, &MainWindow::open_settings);
     // Window-level commands act on the top-level window: the frame, when one
@@ -260,7 +260,7 @@ void MainWindow::focus_account(int page_index)
     top->activateWindow();
     if (!browser)
         return;
-    for (WebView *view : browser->webViews()) {
+    for (WebView *view : browser->web_views()) {
         if (view->page_index == page_index) {
             browser->switch_to_page(view, browser->page_buttons.value(page_index));
             return;
@@ -352,24 +352,24 @@ void MainWindow::xdgOpenChat(const QString &link)
         Console::printLine(QStringLiteral("Ignoring a link that is not a WhatsApp chat link: %1").arg(shown));
         return;
     }
-    withChatAccount([link](WebView *view) { view->whatsapp_page->xdg_open_chat(link); });
+    with_chat_account([link](WebView *view) { view->whatsapp_page->xdg_open_chat(link); });
 }
 
-void MainWindow::withChatAccount(const std::function<void(WebView *)> &open)
+void MainWindow::with_chat_account(const std::function<void(WebView *)> &open)
 {
     QList<WebView *> candidates;
-    for (WebView *view : browser->webViews()) {
-        if (view->user->enable() && view->whatsapp_page && !view->isShuttingDown())
+    for (WebView *view : browser->web_views()) {
+        if (view->user->enable() && view->whatsapp_page && !view->is_shutting_down())
             candidates << view;
     }
     const bool ask = SettingsManager::get(QStringLiteral("chat_links/ask"), false).toBool();
     if (!ask || candidates.size() < 2) {
-        if (WebView *view = activeAccountView())
+        if (WebView *view = active_account_view())
             open(view);
         return;
     }
     const auto goTo = [this, open](const QString &accountId) {
-        for (WebView *view : browser->webViews()) {
+        for (WebView *view : browser->web_views()) {
             if (view->user->id() == accountId && view->user->enable() && view->whatsapp_page) {
                 browser->switch_to_page(view, browser->page_buttons.value(view->page_index));
                 open(view);
@@ -402,22 +402,22 @@ void MainWindow::withChatAccount(const std::function<void(WebView *)> &open)
 
 void MainWindow::new_chat()
 {
-    if (WebView *view = activeAccountView())
+    if (WebView *view = active_account_view())
         view->whatsapp_page->new_chat();
 }
 
 void MainWindow::new_chat_by_phone()
 {
-    withChatAccount([](WebView *view) { view->whatsapp_page->open_chat_by_number(); });
+    with_chat_account([](WebView *view) { view->whatsapp_page->open_chat_by_number(); });
 }
 
 void MainWindow::open_devtools()
 {
-    if (WebView *view = activeAccountView())
+    if (WebView *view = active_account_view())
         view->open_devtools();
 }
 
-WebView *MainWindow::activeAccountView()
+WebView *MainWindow::active_account_view()
 {
     WebView *view = browser->current_webview();
     if (!view || !view->whatsapp_page) {
@@ -464,11 +464,11 @@ bool MainWindow::event(QEvent *event)
     // Every widget of the active window hears of its activation, so this
     // works inside the frame as well.
     if (event->type() == QEvent::WindowActivate && holdsOnlyAnImage(QApplication::clipboard()->mimeData()))
-        _clipboard_timer->start();
+        m_clipboard_timer->start();
     return QMainWindow::event(event);
 }
 
-void MainWindow::sanitizeClipboardImage()
+void MainWindow::sanitize_clipboard_image()
 {
     QClipboard *clipboard = QApplication::clipboard();
     // The clipboard may have changed during the delay.

@@ -37,7 +37,7 @@ public:
     QPointer<Settings> app_settings;
     std::optional<qint64> _last_sanitized_key;
     // Activations in quick succession clean the clipboard once.
-    QTimer *_clipboard_timer = nullptr;
+    QTimer *m_clipboard_timer = nullptr;
     QActionGroup *theme_action_group = nullptr;
 
     void load_settings();
@@ -75,20 +75,20 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void connectActions();
+    void connect_actions();
     // The Users menu: a new account, then one entry per account switched on.
     void update_user_menu();
     void _prepare_for_background(QCloseEvent *event);
     // The shown account's view, or the no-active-account box and nothing.
-    WebView *activeAccountView();
+    WebView *active_account_view();
     // Runs `open` on the account a chat link goes to: the shown one, or with
     // the chooser switched on and several accounts, the remembered one or the
     // one the user picks (after switching to it). Escape runs nothing.
-    void withChatAccount(const std::function<void(WebView *)> &open);
+    void with_chat_account(const std::function<void(WebView *)> &open);
     void zoom(std::optional<double> step);
-    void sanitizeClipboardImage();
+    void sanitize_clipboard_image();
 
     bool m_quitting = false;
     bool m_quit_requested = false;
-    QList<QPointer<QAction>> m_userActions;
+    QList<QPointer<QAction>> m_user_actions;
 };

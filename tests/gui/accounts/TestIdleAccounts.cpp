@@ -38,7 +38,7 @@ private:
 
     Browser *browser() const { return m_window->browser; }
     IdleSuspension *suspension() const { return m_window->browser->suspension; }
-    WebView *view(int index) const { return browser()->webViews().at(index - 1); }
+    WebView *view(int index) const { return browser()->web_views().at(index - 1); }
     PageButton *button(int index) const { return browser()->page_buttons.value(index); }
     QString id(int index) const { return view(index)->user->id(); }
 
@@ -118,7 +118,7 @@ private slots:
         setUnread(2, 4);
         setUnread(3, 0);
         QTRY_COMPARE(button(2)->number_notifications, 4);
-        QTRY_COMPARE(SysTrayManager::instance()->number_notifications, 5);
+        QTRY_COMPARE(SysTrayManager::instance()->unread_total(), 5);
         QVERIFY(view(2)->page()->renderProcessPid() > 0);
 
         pass(14);
@@ -130,7 +130,7 @@ private slots:
         // Its renderer is gone; its count and the tray's total are not.
         QTRY_COMPARE(view(2)->page()->renderProcessPid(), 0);
         QCOMPARE(button(2)->number_notifications, 4);
-        QCOMPARE(SysTrayManager::instance()->number_notifications, 5);
+        QCOMPARE(SysTrayManager::instance()->unread_total(), 5);
         QVERIFY(button(2)->toolTip().contains(QStringLiteral("Asleep since")));
         QVERIFY(button(2)->accessibleName().contains(QStringLiteral("asleep")));
         QCOMPARE(suspension()->asleep_since(id(2)), m_now);
@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(js(view(2)->page(), QStringLiteral("localStorage.getItem('signed-in')")).toString(),
                  QStringLiteral("yes"));
         QTRY_COMPARE(button(2)->number_notifications, 4);
-        QCOMPARE(SysTrayManager::instance()->number_notifications, 5);
+        QCOMPARE(SysTrayManager::instance()->unread_total(), 5);
         show(1);
     }
 
@@ -168,7 +168,7 @@ private slots:
         pass(0, 6);
         QVERIFY(asleep(2));
         QCOMPARE(button(2)->number_notifications, 9);
-        QCOMPARE(SysTrayManager::instance()->number_notifications, 10);
+        QCOMPARE(SysTrayManager::instance()->unread_total(), 10);
         QCOMPARE(suspension()->asleep_since(id(2)), since);
         QCOMPARE(suspension()->checked_at(id(2)), m_now);
         QVERIFY(button(2)->toolTip().contains(QStringLiteral("checked at")));

@@ -79,7 +79,7 @@ private slots:
         m_frame->load_settings();
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-        for (WebView *view : m_window->browser->webViews())
+        for (WebView *view : m_window->browser->web_views())
             QVERIFY(waitForClient(view->page()));
     }
 
@@ -414,13 +414,13 @@ private slots:
     {
         m_window->findChild<QAction *>(QStringLiteral("actionHide"))->trigger();
         QTRY_VERIFY(!m_frame->isVisible());
-        SysTrayManager::instance()->_actions.value(QStringLiteral("show"))->trigger();
+        SysTrayManager::instance()->action(QStringLiteral("show"))->trigger();
         QTRY_VERIFY(m_frame->isVisible());
     }
 
     void aNotificationClickRaisesTheFrame()
     {
-        const QList<WebView *> views = m_window->browser->webViews();
+        const QList<WebView *> views = m_window->browser->web_views();
         m_window->browser->switch_to_page(views.at(0), m_window->browser->page_buttons.value(1));
         m_frame->hide();
         const qsizetype before = sentNotifications().size();

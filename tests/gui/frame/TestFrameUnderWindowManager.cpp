@@ -85,7 +85,7 @@ private slots:
         m_frame->setGeometry(100, 100, 700, 500);
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-        QVERIFY(waitForClient(m_window->browser->webViews().first()->page()));
+        QVERIFY(waitForClient(m_window->browser->web_views().first()->page()));
     }
 
     void cleanupTestCase()

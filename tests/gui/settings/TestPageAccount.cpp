@@ -142,7 +142,7 @@ private:
         return nullptr;
     }
 
-    WebView *viewOf(const QString &id) const { return browser()->viewFor(User::select_by_id(id)); }
+    WebView *viewOf(const QString &id) const { return browser()->view_for(User::select_by_id(id)); }
 
     QStringList usersMenu() const
     {
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(User::create_new_user(QStringLiteral("Caio")));
         m_window = std::make_unique<MainWindow>();
         m_window->show();
-        for (WebView *view : browser()->webViews())
+        for (WebView *view : browser()->web_views())
             QVERIFY(waitForClient(view->page()));
     }
 
@@ -526,7 +526,7 @@ private slots:
     void deletingAnAccount()
     {
         const QString id = QStringLiteral("4");
-        const auto [cache, storage] = WebView::profilePaths(id);
+        const auto [cache, storage] = WebView::profile_paths(id);
         QVERIFY(QDir(storage).exists());
 
         auto no = MessageBoxAnswerer::answerNext(QMessageBox::No);
@@ -543,7 +543,7 @@ private slots:
         QVERIFY(yes->answered);
         QVERIFY(!User::select_by_id(id));
         QVERIFY(!buttonOf(id));
-        QCOMPARE(browser()->webViews().size(), 3);
+        QCOMPARE(browser()->web_views().size(), 3);
         QVERIFY(!usersMenu().contains(QStringLiteral("Account 4")));
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(storage).exists() && !QDir(cache).exists(), 10000);
     }
@@ -577,7 +577,7 @@ private slots:
     {
         const QString id = QStringLiteral("2");
         WebView *view = viewOf(id);
-        QCOMPARE(userAgentIn(view), WebView::userAgentFor(QStringLiteral("Default")));
+        QCOMPARE(userAgentIn(view), WebView::user_agent_for(QStringLiteral("Default")));
 
         PageAccount *page = openAccounts();
         CardUser *card = cardFor(page, id);
@@ -594,12 +594,12 @@ private slots:
 
         view->load_page();
         QVERIFY(waitForClient(view->page()));
-        QCOMPARE(userAgentIn(view), WebView::userAgentFor(QStringLiteral("Default")));
+        QCOMPARE(userAgentIn(view), WebView::user_agent_for(QStringLiteral("Default")));
 
         QTest::mouseClick(card->ui->disable, Qt::LeftButton);
         QTest::mouseClick(card->ui->disable, Qt::LeftButton);
         QVERIFY(waitForClient(view->page()));
-        QCOMPARE(userAgentIn(view), WebView::userAgentFor(QStringLiteral("Linux Firefox")));
+        QCOMPARE(userAgentIn(view), WebView::user_agent_for(QStringLiteral("Linux Firefox")));
         m_window->close_settings();
 
         // The sidebar menu checks the stored choice; choosing it again shows

@@ -209,18 +209,18 @@ private slots:
         SysTrayManager::set_state(true);
         SysTrayManager::set_theme(TrayIcon::Type::Default);
         page.ui->tray_groupBox->setChecked(false);
-        QVERIFY(!tray->_tray.isVisible());
+        QVERIFY(!tray->tray_icon().isVisible());
         page.ui->tray_groupBox->setChecked(true);
-        QVERIFY(tray->_tray.isVisible());
+        QVERIFY(tray->tray_icon().isVisible());
 
         SysTrayManager::set_number_notifications(7);
-        QCOMPARE(picture(tray->_tray.icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 7)));
+        QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 7)));
         QTest::mouseClick(page.ui->notificationCounter, Qt::LeftButton);
-        QCOMPARE(picture(tray->_tray.icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 0)));
+        QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 0)));
         QTest::mouseClick(page.ui->tray_sdark_radioButton, Qt::LeftButton);
-        QCOMPARE(picture(tray->_tray.icon()), picture(TrayIcon::getIcon(TrayIcon::Type::SDark, 0)));
+        QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::SDark, 0)));
         QTest::mouseClick(page.ui->notificationCounter, Qt::LeftButton);
-        QCOMPARE(picture(tray->_tray.icon()), picture(TrayIcon::getIcon(TrayIcon::Type::SDark, 7)));
+        QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::SDark, 7)));
 
         QTest::mouseClick(page.ui->browser_sidebar, Qt::LeftButton);
         QTRY_COMPARE(m_window->browser->ui->browser_sidebar->maximumWidth(), 0);

@@ -65,7 +65,7 @@ private:
         return m_window.get();
     }
 
-    WebView *view() { return window()->browser->webViews().first(); }
+    WebView *view() { return window()->browser->web_views().first(); }
 
     PageCustomizations *openPage()
     {
@@ -398,7 +398,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, message);
         PageCustomizations *page = openPage();
-        QSignalSpy busy(page, &PageCustomizations::busyChanged);
+        QSignalSpy busy(page, &PageCustomizations::busy_changed);
         const QString address = path.startsWith(u'/') ? url(path) : path;
         auto asked = answerUrl(address);
         QTest::mouseClick(type == CM::TYPE_CSS ? page->ui->btn_css_import_url : page->ui->btn_js_import_url,
@@ -406,10 +406,10 @@ private slots:
         QVERIFY(*asked);
         if (!path.isEmpty()) {
             QCOMPARE(busy.size(), 1);
-            QVERIFY(page->isBusy());
+            QVERIFY(page->is_busy());
             QVERIFY(!page->ui->css_files_group->isEnabled());
             QVERIFY(!page->ui->scope_group->isEnabled());
-            QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->is_busy(), 20000);
         }
         QCOMPARE(feedbackOf(page), message);
         QCOMPARE(m_feedback.last(), message);

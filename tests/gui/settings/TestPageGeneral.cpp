@@ -51,7 +51,7 @@ private:
     QList<WebView *> enabledViews() const
     {
         QList<WebView *> views;
-        for (WebView *view : m_window->browser->webViews()) {
+        for (WebView *view : m_window->browser->web_views()) {
             if (view->user->enable())
                 views << view;
         }

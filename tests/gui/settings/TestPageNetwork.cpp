@@ -99,7 +99,7 @@ private slots:
         ProxyManager::apply();
         m_window = std::make_unique<MainWindow>();
         m_window->show();
-        QVERIFY(waitForClient(m_window->browser->webViews().first()->page()));
+        QVERIFY(waitForClient(m_window->browser->web_views().first()->page()));
     }
 
     void cleanupTestCase()
@@ -215,7 +215,7 @@ private slots:
         type(page->ui->setHostName, QStringLiteral("127.0.0.1"));
         type(page->ui->setPort, QString::number(m_proxy->port()));
 
-        WebView *view = m_window->browser->webViews().first();
+        WebView *view = m_window->browser->web_views().first();
         QSignalSpy noticed(view, &WebView::proxy_change_noticed);
         const QString client = LocalProxies::clientAddress(m_server);
         const int before = m_proxy->forwarded(client);
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(!page->ui->proxyCheckBox->isChecked());
         QCOMPARE(SettingsManager::get(QStringLiteral("2/proxy/proxyType")).toString(),
                  QStringLiteral("NoProxy"));
-        QCOMPARE(ProxyManager::passwordFor(QStringLiteral("2/proxy/")), QString());
+        QCOMPARE(ProxyManager::password_for(QStringLiteral("2/proxy/")), QString());
     }
 
     void aPasswordLeftInTheFileMovesToTheStore()
@@ -295,7 +295,7 @@ private slots:
         SettingsManager::set(QStringLiteral("7/proxy/password"), old);
         QVERIFY(SettingsManager::flush());
         ProxyManager::preload_passwords();
-        QCOMPARE(ProxyManager::passwordFor(QStringLiteral("7/proxy/")), old);
+        QCOMPARE(ProxyManager::password_for(QStringLiteral("7/proxy/")), old);
         QTRY_COMPARE(stored(QStringLiteral("7/proxy/password")), std::optional<QString>(old));
         QTRY_VERIFY(!settingsFile().contains(old.toUtf8()));
         QVERIFY(!SettingsManager::contains(QStringLiteral("7/proxy/password")));

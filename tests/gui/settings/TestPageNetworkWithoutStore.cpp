@@ -47,7 +47,7 @@ private slots:
                            "and is not saved."));
         QVERIFY(!CredentialStore::isAvailable());
         // Good for this run.
-        QCOMPARE(ProxyManager::passwordFor(QStringLiteral("proxy/")), secret);
+        QCOMPARE(ProxyManager::password_for(QStringLiteral("proxy/")), secret);
         QVERIFY(!settingsFile().contains(secret.toUtf8()));
         QVERIFY(!log.text().contains(secret));
 

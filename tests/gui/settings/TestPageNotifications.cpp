@@ -30,7 +30,7 @@ private:
     QProcess m_service;
     std::unique_ptr<MainWindow> m_window;
 
-    QWebEnginePage *page() const { return m_window->browser->webViews().first()->page(); }
+    QWebEnginePage *page() const { return m_window->browser->web_views().first()->page(); }
 
     PageNotifications *openPage()
     {

@@ -81,7 +81,7 @@ private slots:
         QVERIFY(User::create_new_user());
         m_window = std::make_unique<MainWindow>();
         m_window->show();
-        QVERIFY(waitForClient(m_window->browser->webViews().first()->page()));
+        QVERIFY(waitForClient(m_window->browser->web_views().first()->page()));
     }
 
     void cleanupTestCase()

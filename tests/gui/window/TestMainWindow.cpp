@@ -55,7 +55,7 @@ private:
         window->load_settings();
         window->show();
         if (waitForPages) {
-            for (WebView *view : window->browser->webViews()) {
+            for (WebView *view : window->browser->web_views()) {
                 if (view->user->enable() && !waitForClient(view->page()))
                     return nullptr;
             }
@@ -144,14 +144,14 @@ private slots:
         QCOMPARE(browser->page_buttons.keys(), QList<int> {1});
         QCOMPARE(browser->page_buttons.value(1)->objectName(), QStringLiteral("page_button_1"));
         QVERIFY(browser->page_buttons.value(1)->isSelected);
-        QCOMPARE(browser->current_webview(), browser->webViews().first());
+        QCOMPARE(browser->current_webview(), browser->web_views().first());
         QCOMPARE(usersMenu(window.get()),
                  (QStringList {QStringLiteral("New account=Ctrl+U"), QStringLiteral("|"),
                                QStringLiteral("Account 1=Ctrl+1")}));
 
         // The switch shows the account's name, here its stand-in, inside the page.
         browser->page_buttons.value(1)->click();
-        QTRY_COMPARE(toastText(browser->webViews().first()), QStringLiteral("Account 1"));
+        QTRY_COMPARE(toastText(browser->web_views().first()), QStringLiteral("Account 1"));
 
         // The action column, top to bottom.
         QStringList column;
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(browser->page_buttons.size(), 3);
         QCOMPARE(User::count_users(), 3);
         // A new account's page is made but not shown.
-        QCOMPARE(browser->current_webview(), browser->webViews().first());
+        QCOMPARE(browser->current_webview(), browser->web_views().first());
 
         auto box = MessageBoxAnswerer::answerNext(QMessageBox::Ok);
         browser->ui->btn_new_account->click();
@@ -223,8 +223,8 @@ private slots:
         auto window = openWindow();
         QVERIFY(window);
         Browser *browser = window->browser;
-        WebView *first = browser->webViews().first();
-        const QString storage = first->storagePath();
+        WebView *first = browser->web_views().first();
+        const QString storage = first->storage_path();
         const UserPtr firstUser = first->user;
         QVERIFY(QDir(storage).exists());
 
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(shown.toPlainText(), name);
         // The switch shows the whole name inside the page too.
         window->browser->page_buttons.value(1)->click();
-        QTRY_COMPARE(toastText(window->browser->webViews().first()), name);
+        QTRY_COMPARE(toastText(window->browser->web_views().first()), name);
         closeWindow(window);
     }
 
@@ -275,10 +275,10 @@ private slots:
         {
             auto window = openWindow();
             QVERIFY(window);
-            WebView *second = window->browser->webViews().at(1);
-            storage = second->storagePath();
+            WebView *second = window->browser->web_views().at(1);
+            storage = second->storage_path();
             cache = second->cachePath();
-            QCOMPARE(WebView::profilePaths(QStringLiteral("2")), qMakePair(cache, storage));
+            QCOMPARE(WebView::profile_paths(QStringLiteral("2")), qMakePair(cache, storage));
             second->user->setEnable(false);
             closeWindow(window);
         }
@@ -287,11 +287,11 @@ private slots:
         QVERIFY(window);
         const UserPtr user = User::select_by_id(QStringLiteral("2"));
         QVERIFY(user && !user->enable());
-        QVERIFY(window->browser->viewFor(user)->storagePath().isEmpty());
+        QVERIFY(window->browser->view_for(user)->storage_path().isEmpty());
         // The engine makes a profile's folder whenever it first flushes
         // something there, which on a busy machine can take long: a file of
         // our own stands for the other account's sign-in.
-        const QString kept = WebView::profilePaths(QStringLiteral("storage-whats")).second;
+        const QString kept = WebView::profile_paths(QStringLiteral("storage-whats")).second;
         QVERIFY(QDir().mkpath(kept));
         QFile signIn(kept + QStringLiteral("/sign-in"));
         QVERIFY(signIn.open(QIODevice::WriteOnly));
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(usersMenu(window.get()),
                  (QStringList {QStringLiteral("New account=Ctrl+U"), QStringLiteral("|"),
                                QStringLiteral("Account 1=Ctrl+1"), QStringLiteral("Account 3=Ctrl+3")}));
-        WebView *secondView = browser->webViews().at(1);
+        WebView *secondView = browser->web_views().at(1);
         QVERIFY(!secondView->profile);
 
         auto notNow = MessageBoxAnswerer::answerNextByText(QStringLiteral("Not now"));
@@ -379,25 +379,25 @@ private slots:
         makeAccounts(2);
         auto window = openWindow();
         QVERIFY(window);
-        const QList<WebView *> views = window->browser->webViews();
+        const QList<WebView *> views = window->browser->web_views();
         SysTrayManager *tray = SysTrayManager::instance();
         js(views.at(0)->page(), QStringLiteral("fixtureSetUnread(3);"));
         js(views.at(1)->page(), QStringLiteral("fixtureSetUnread(5);"));
-        QTRY_COMPARE(tray->number_notifications, 8);
+        QTRY_COMPARE(tray->unread_total(), 8);
         QCOMPARE(window->browser->page_buttons.value(1)->number_notifications, 3);
-        QCOMPARE(picture(tray->_tray.icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 8)));
+        QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 8)));
 
         js(views.at(0)->page(), QStringLiteral("fixtureSetUnread(0);"));
-        QTRY_COMPARE(tray->number_notifications, 5);
+        QTRY_COMPARE(tray->unread_total(), 5);
 
         js(views.at(1)->page(), QStringLiteral("fixtureSetUnread(1500);"));
-        QTRY_COMPARE(tray->number_notifications, 1500);
-        QCOMPARE(picture(tray->_tray.icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 999)));
+        QTRY_COMPARE(tray->unread_total(), 1500);
+        QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 999)));
         QCOMPARE(window->browser->page_buttons.value(2)->toolTip(), QStringLiteral(" (1500)"));
 
         // A report for a page index without a button changes nothing.
         window->browser->update_page_button_number_notifications(99, 7);
-        QCOMPARE(tray->number_notifications, 1500);
+        QCOMPARE(tray->unread_total(), 1500);
         closeWindow(window);
     }
 
@@ -416,7 +416,7 @@ private slots:
         window->close();
         QVERIFY(window->isHidden());
         QCOMPARE(window->ui->stackedWidget->currentWidget(), window->browser);
-        for (WebView *view : window->browser->webViews())
+        for (WebView *view : window->browser->web_views())
             QTRY_VERIFY(js(view->page(),
                            QStringLiteral("window.__fixture.events.some(function (e) {"
                                           " return e.type === 'chat-closed'; })"))
@@ -582,11 +582,11 @@ private slots:
         makeAccounts(2);
         auto window = openWindow();
         QVERIFY(window);
-        WebView *second = window->browser->webViews().at(1);
+        WebView *second = window->browser->web_views().at(1);
         window->browser->page_buttons.value(2)->click();
         window->ui->actionNew_chat->trigger();
         QTRY_VERIFY(js(second->page(), QStringLiteral("window.__fixture.panelOpen")).toBool());
-        QVERIFY(!js(window->browser->webViews().at(0)->page(), QStringLiteral("window.__fixture.panelOpen"))
+        QVERIFY(!js(window->browser->web_views().at(0)->page(), QStringLiteral("window.__fixture.panelOpen"))
                      .toBool());
         window->xdgOpenChat(QStringLiteral("whatsapp://send?phone=5511988887777"));
         QTRY_COMPARE(js(second->page(), QStringLiteral("window.__fixture.chat")).toString(),
@@ -623,7 +623,7 @@ private slots:
         SettingsManager::set(QStringLiteral("chat_links/ask"), true);
         auto window = openWindow();
         QVERIFY(window);
-        const QList<WebView *> views = window->browser->webViews();
+        const QList<WebView *> views = window->browser->web_views();
         WebView *first = views.at(0);
         WebView *second = views.at(1);
         window->browser->switch_to_page(first, window->browser->page_buttons.value(1));
@@ -719,7 +719,7 @@ private slots:
         makeAccounts(3, {2});
         auto window = openWindow();
         QVERIFY(window);
-        const QList<WebView *> views = window->browser->webViews();
+        const QList<WebView *> views = window->browser->web_views();
         const auto label = [](WebView *view) {
             return js(view->page(), QStringLiteral("document.getElementById('theme-label').textContent"))
                 .toString();

@@ -41,18 +41,18 @@ private slots:
     void clicksToggleTheWindow()
     {
         SysTrayManager *tray = SysTrayManager::instance();
-        emit tray->_tray.activated(QSystemTrayIcon::Trigger);
+        emit tray->tray_icon().activated(QSystemTrayIcon::Trigger);
         QVERIFY(m_window->isHidden());
-        emit tray->_tray.activated(QSystemTrayIcon::DoubleClick);
+        emit tray->tray_icon().activated(QSystemTrayIcon::DoubleClick);
         QVERIFY(m_window->isVisible());
         QVERIFY(activateShownWindow(m_window.get()));
-        tray->_actions.value(QStringLiteral("show"))->trigger();
+        tray->action(QStringLiteral("show"))->trigger();
         QVERIFY(m_window->isHidden());
     }
 
     void settingsOpensThePanelOnAShownWindow()
     {
-        SysTrayManager::instance()->_actions.value(QStringLiteral("settings"))->trigger();
+        SysTrayManager::instance()->action(QStringLiteral("settings"))->trigger();
         QVERIFY(m_window->isVisible());
         QVERIFY(m_window->app_settings);
         m_window->close_settings();
@@ -61,8 +61,8 @@ private slots:
     void quitEndsTheProgramEvenWhenClosingHides()
     {
         QVERIFY(!SettingsManager::get(QStringLiteral("system/quit_in_close"), false).toBool());
-        QTimer::singleShot(
-            0, qApp, [] { SysTrayManager::instance()->_actions.value(QStringLiteral("exit"))->trigger(); });
+        QTimer::singleShot(0, qApp,
+                           [] { SysTrayManager::instance()->action(QStringLiteral("exit"))->trigger(); });
         QTimer::singleShot(4000, qApp, [] { QCoreApplication::exit(-1); });
         QCOMPARE(QCoreApplication::exec(), 0);
     }
