@@ -381,6 +381,8 @@ void Browser::delete_page(const UserPtr &user)
         page_buttons.remove(button->page_index);
         button->close();
         button->deleteLater();
+        // Its unread messages are gone with it.
+        _update_tray_total();
     }
     _select_default_page();
     emit pages_changed();
@@ -419,6 +421,11 @@ void Browser::_show_count(PageButton *button, int count)
     if (!button || button->number_notifications == count)
         return;
     button->update_notifications(count);
+    _update_tray_total();
+}
+
+void Browser::_update_tray_total()
+{
     int total = 0;
     for (PageButton *each : std::as_const(page_buttons))
         total += each->number_notifications;

@@ -99,6 +99,7 @@ private:
     void _set_up_suspension();
     void _suspend_account(const QString &accountId);
     void _show_count(PageButton *button, int count);
+    void _update_tray_total();
     void _show_sleep(const QString &accountId);
     QPushButton *make_action_button(const QString &toolTip);
 

@@ -14,6 +14,7 @@
 #include "models/User.h"
 #include "resources/TrayIcon.h"
 #include "resources/UserIcon.h"
+#include "services/Accounts.h"
 #include "services/SysTrayManager.h"
 #include "services/ThemeManager.h"
 #include "ui_Browser.h"
@@ -398,6 +399,10 @@ private slots:
         // A report for a page index without a button changes nothing.
         window->browser->update_page_button_number_notifications(99, 7);
         QCOMPARE(tray->unread_total(), 1500);
+
+        // A deleted account's messages leave the total with it.
+        Accounts::remove(window->browser->page_buttons.value(2)->user());
+        QCOMPARE(tray->unread_total(), 0);
         closeWindow(window);
     }
 
