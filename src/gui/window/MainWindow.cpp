@@ -85,11 +85,11 @@ void MainWindow::update_user_menu()
         delete action.data();
     m_user_actions.clear();
 
-    auto *newAccount = new QAction(tr("New account"), this);
-    newAccount->setShortcut(QKeySequence(tr("Ctrl+U")));
-    connect(newAccount, &QAction::triggered, browser, &Browser::add_new_user);
-    menu->addAction(newAccount);
-    m_user_actions << newAccount;
+    auto *new_account = new QAction(tr("New account"), this);
+    new_account->setShortcut(QKeySequence(tr("Ctrl+U")));
+    connect(new_account, &QAction::triggered, browser, &Browser::add_new_user);
+    menu->addAction(new_account);
+    m_user_actions << new_account;
     menu->addSeparator();
 
     int position = 0;
