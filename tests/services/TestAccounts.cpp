@@ -116,9 +116,11 @@ private slots:
         Accounts::remove(second);
         QCOMPARE(spied(removed), second);
         QVERIFY(!User::select_by_id(id));
+        // Named here, not through the service's own test of a key: a prefix it
+        // forgot would pass that test too.
         QStringList left;
         for (const QString &key : SettingsManager::all_keys()) {
-            if (Accounts::is_account_key(id, key))
+            if (key.startsWith(id + u'/') || key.startsWith(QStringLiteral("custom/accounts/") + id + u'/'))
                 left << key;
         }
         QCOMPARE(left, QStringList());
