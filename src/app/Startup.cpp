@@ -22,6 +22,7 @@
 #include "models/DatabaseRecovery.h"
 #include "models/User.h"
 #include "resources/TrayIcon.h"
+#include "services/AppLock.h"
 #include "services/ProxyManager.h"
 #include "services/ProxyRouter.h"
 #include "services/SetupManager.h"
@@ -267,6 +268,9 @@ int Startup::run(int argc, char **argv)
     else
         window.load_settings();
     ProxyManager::apply();
+    // Locked before anything is shown: the window comes up with its lock
+    // screen, never with an account's page for a moment.
+    AppLock::start();
 
     // A session that ends (logout, shutdown, a terminal's Ctrl+C) quits as the
     // Quit command does, never asking, so nothing of the state is lost.

@@ -1,6 +1,5 @@
 #include "notifications/FreedesktopNotificationBackend.h"
 
-#include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"
@@ -26,7 +25,7 @@ void FreedesktopNotificationBackend::notify(const NotificationOrigin &origin,
         return;
 
     QString icon;
-    if (SettingsManager::get(QStringLiteral("notification/show_photo"), true).toBool())
+    if (NotificationService::shows_photo())
         icon = IconRenderer::from_notification_icon(notification->icon(), title);
     if (icon.isEmpty())
         icon = IconRenderer::default_icon();

@@ -8,6 +8,7 @@
 #include "notifications/NotificationClicks.h"
 #include "notifications/PortalNotificationBackend.h"
 #include "notifications/WindowsNotificationBackend.h"
+#include "services/AppLock.h"
 #include "services/DoNotDisturb.h"
 
 #include <QCoreApplication>
@@ -89,15 +90,22 @@ void NotificationService::notify(const NotificationOrigin &origin,
     }
     if (!backend)
         return;
-    QString title = SettingsManager::get(QStringLiteral("notification/show_name"), true).toBool()
+    // Locked, nothing of the message leaves the program: no sender, no
+    // text, no photo (see shows_photo), whatever the options say.
+    const bool locked = AppLock::instance()->is_locked();
+    QString title = locked ? tr("New message")
+        : SettingsManager::get(QStringLiteral("notification/show_name"), true).toBool()
         ? notification->title()
         : APP_NAME;
     if (SettingsManager::get(QStringLiteral("notification/show_account"), true).toBool()
         && enabled_accounts() > 1)
         title = with_account(title, origin.label);
-    const QString message = SettingsManager::get(QStringLiteral("notification/show_msg"), true).toBool()
-        ? notification->message()
-        : tr("New message...");
+    QString message;
+    if (!locked) {
+        message = SettingsManager::get(QStringLiteral("notification/show_msg"), true).toBool()
+            ? notification->message()
+            : tr("New message...");
+    }
     try {
         backend->notify(origin, std::shared_ptr<QWebEngineNotification>(std::move(notification)), title,
                         message);
@@ -108,6 +116,12 @@ void NotificationService::notify(const NotificationOrigin &origin,
         qCWarning(lcNotifications).noquote()
             << QStringLiteral("Notification backend failed; dropping notification");
     }
+}
+
+bool NotificationService::shows_photo()
+{
+    return SettingsManager::get(QStringLiteral("notification/show_photo"), true).toBool()
+        && !AppLock::instance()->is_locked();
 }
 
 int NotificationService::enabled_accounts()

@@ -33,6 +33,8 @@ public:
     // Tests force a backend (or none) for every service created afterwards.
     static void set_process_backend(std::shared_ptr<NotificationBackend> backend);
 
+    // The sender's picture goes with the notification: chosen, and not locked.
+    static bool shows_photo();
     // Accounts switched on: with more than one, notifications name theirs.
     static int enabled_accounts();
     // "Ana — Work": the sender first, as every desktop cuts a long summary at its end.

@@ -1,6 +1,5 @@
 #include "notifications/PortalNotificationBackend.h"
 
-#include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"
@@ -96,7 +95,7 @@ QByteArray PortalNotificationBackend::_get_icon_data(const QWebEngineNotificatio
 {
     try {
         QString path = IconRenderer::default_icon();
-        if (SettingsManager::get(QStringLiteral("notification/show_photo"), true).toBool())
+        if (NotificationService::shows_photo())
             path = IconRenderer::from_notification_icon(notification.icon(), title);
         if (path.isEmpty())
             return QByteArray();

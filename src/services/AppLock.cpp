@@ -316,6 +316,11 @@ void AppLock::set_idle_poll(std::chrono::milliseconds interval)
     update_watchers();
 }
 
+ScreenLockMonitor *AppLock::screen_lock_monitor() const
+{
+    return m_monitor;
+}
+
 void AppLock::update_watchers()
 {
     const bool watch_idle = is_enabled() && !m_locked && idle_minutes() > 0;

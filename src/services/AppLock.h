@@ -78,7 +78,7 @@ public:
     void set_idle_poll(std::chrono::milliseconds interval);
     void check_idle();
     // The desktop's lock listener, while the option asks for one.
-    ScreenLockMonitor *screen_lock_monitor() const { return m_monitor; }
+    ScreenLockMonitor *screen_lock_monitor() const;
 
 signals:
     void locked();

@@ -2,6 +2,7 @@
 
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
+#include "services/AppLock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,8 @@ SysTrayManager::SysTrayManager()
 
     _trayMenu = new QMenu();
     _actions.insert(QStringLiteral("show"), _trayMenu->addAction(tr("Show")));
+    _actions.insert(QStringLiteral("unlock"), _trayMenu->addAction(tr("Unlock")));
+    _actions.insert(QStringLiteral("lock"), _trayMenu->addAction(tr("Lock")));
     _actions.insert(QStringLiteral("settings"), _trayMenu->addAction(tr("Settings")));
     _actions.insert(QStringLiteral("donation"), _trayMenu->addAction(tr("Donation")));
     _trayMenu->addSeparator();
@@ -35,6 +38,7 @@ SysTrayManager::SysTrayManager()
     _tray.setToolTip(APP_NAME);
 
     connect_actions();
+    follow_lock();
 }
 
 SysTrayManager::~SysTrayManager()
@@ -48,6 +52,13 @@ void SysTrayManager::connect_actions()
             [this](QSystemTrayIcon::ActivationReason) { emit show_requested(); });
     connect(_actions.value(QStringLiteral("show")), &QAction::triggered, this,
             &SysTrayManager::show_requested);
+    // The window answers with its lock screen.
+    connect(_actions.value(QStringLiteral("unlock")), &QAction::triggered, this,
+            &SysTrayManager::show_requested);
+    connect(_actions.value(QStringLiteral("lock")), &QAction::triggered, AppLock::instance(), &AppLock::lock);
+    AppLock *lock = AppLock::instance();
+    for (auto signal : {&AppLock::locked, &AppLock::unlocked, &AppLock::options_changed})
+        connect(lock, signal, this, &SysTrayManager::follow_lock);
     connect(_actions.value(QStringLiteral("settings")), &QAction::triggered, this,
             &SysTrayManager::settings_requested);
     connect(_actions.value(QStringLiteral("donation")), &QAction::triggered, this,
@@ -56,10 +67,23 @@ void SysTrayManager::connect_actions()
             &SysTrayManager::quit_requested);
 }
 
+void SysTrayManager::follow_lock()
+{
+    const AppLock *lock = AppLock::instance();
+    const bool locked = lock->is_locked();
+    for (const char *name : {"show", "settings", "donation"})
+        _actions.value(QLatin1String(name))->setVisible(!locked);
+    _actions.value(QStringLiteral("unlock"))->setVisible(locked);
+    _actions.value(QStringLiteral("lock"))->setVisible(!locked && lock->is_enabled());
+    _set_icon(current_icon, number_notifications);
+}
+
 void SysTrayManager::_set_icon(TrayIcon::Type type, int count)
 {
     current_icon = type;
-    if (SettingsManager::get(QStringLiteral("system/notificationCounter"), false).toBool())
+    const AppLock *lock = AppLock::instance();
+    if (SettingsManager::get(QStringLiteral("system/notificationCounter"), false).toBool()
+        || (lock->is_locked() && !lock->show_counts()))
         count = 0;
     _tray.setIcon(TrayIcon::getIcon(type, count));
 }

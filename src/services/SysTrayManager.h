@@ -30,7 +30,7 @@ public:
     QSystemTrayIcon &tray_icon() { return _tray; }
     // The unread total of every account, whether or not the icon shows it.
     int unread_total() const { return number_notifications; }
-    // A menu entry: "show", "settings", "donation" or "exit".
+    // A menu entry: "show", "lock", "unlock", "settings", "donation" or "exit".
     QAction *action(const QString &name) const { return _actions.value(name); }
 
 signals:
@@ -43,6 +43,9 @@ private:
     ~SysTrayManager() override;
     void _set_icon(TrayIcon::Type type, int count);
     void connect_actions();
+    // While locked the menu offers Unlock and Quit only, and the count is
+    // shown only if the user chose so.
+    void follow_lock();
 
     int number_notifications = 0;
     QSystemTrayIcon _tray;

@@ -470,6 +470,12 @@ void WebView::open_devtools()
     _devtools_view->activateWindow();
 }
 
+void WebView::close_devtools()
+{
+    if (_devtools_view)
+        _devtools_view->hide();
+}
+
 void WebView::handle_title_changed(const QString &title)
 {
     emit update_button_signal(page_index, UnreadTitle::count(title));

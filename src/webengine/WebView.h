@@ -63,6 +63,8 @@ public:
     void shutdown();
     void remove_files();
     void open_devtools();
+    // The developer tools' window out of sight (they show the page whole).
+    void close_devtools();
     // Makes this profile take up a new application proxy before its own next
     // request (see the source for why that needs help).
     void notice_proxy_change();

@@ -129,8 +129,11 @@ private slots:
         QVERIFY(!tray->tray_icon().isVisible());
 
         QStringList menu;
-        for (QAction *action : tray->tray_icon().contextMenu()->actions())
-            menu << (action->isSeparator() ? QStringLiteral("|") : action->text());
+        // As the user sees it: without a password, neither Lock nor Unlock.
+        for (QAction *action : tray->tray_icon().contextMenu()->actions()) {
+            if (action->isVisible())
+                menu << (action->isSeparator() ? QStringLiteral("|") : action->text());
+        }
         QCOMPARE(menu,
                  (QStringList {QStringLiteral("Show"), QStringLiteral("Settings"), QStringLiteral("Donation"),
                                QStringLiteral("|"), QStringLiteral("Quit")}));

@@ -430,6 +430,7 @@ void Browser::_update_tray_total()
     for (PageButton *each : std::as_const(page_buttons))
         total += each->number_notifications;
     SysTrayManager::set_number_notifications(total);
+    emit unread_changed();
 }
 
 void Browser::show_grid_view()

@@ -82,6 +82,8 @@ signals:
     // An account's page was added, removed, switched on or off, renamed or
     // given a new icon: the window's account menu follows.
     void pages_changed();
+    // Some account's unread count changed (or its page went away).
+    void unread_changed();
     // The sidebar's action buttons, answered by the window.
     void new_chat_requested();
     void new_chat_by_phone_requested();

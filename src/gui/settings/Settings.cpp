@@ -7,6 +7,7 @@
 #include "gui/settings/PageCustomizations.h"
 #include "gui/settings/PageDebugging.h"
 #include "gui/settings/PageGeneral.h"
+#include "gui/settings/PageLock.h"
 #include "gui/settings/PageNetwork.h"
 #include "gui/settings/PageNotifications.h"
 #include "gui/settings/PagePerformance.h"
@@ -28,6 +29,7 @@ Settings::Settings(ApplicationWindow *application, QWidget *parent)
 
     _add_page(new PageGeneral, ui->btn_page_general);
     _add_page(new PageAccount, ui->btn_account);
+    _add_page(new PageLock, ui->btn_page_lock);
     _add_page(new PageAppearance(application), ui->btn_page_appearence);
     _add_page(new PageCustomizations(application), ui->btn_page_customizations);
     _add_page(new PageNotifications, ui->btn_page_notifications);

@@ -3,6 +3,7 @@
 
 #include "config/SettingsManager.h"
 #include "core/Console.h"
+#include "gui/accounts/AccountContainerAccessible.h"
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/PageButton.h"
 #include "gui/dialogs/AccountChooserDialog.h"
@@ -10,8 +11,10 @@
 #include "gui/dialogs/DownloadDialog.h"
 #include "gui/dialogs/ShortcutsDialog.h"
 #include "gui/settings/Settings.h"
+#include "gui/window/LockScreen.h"
 #include "gui/window/QtoasterDonation.h"
 #include "resources/PlainText.h"
+#include "services/AppLock.h"
 #include "services/SysTrayManager.h"
 #include "services/ThemeManager.h"
 #include "webengine/PageController.h"
@@ -19,7 +22,9 @@
 #include "webengine/WebView.h"
 
 #include <algorithm>
+#include <utility>
 
+#include <QAccessible>
 #include <QActionGroup>
 #include <QApplication>
 #include <QBuffer>
@@ -50,6 +55,9 @@ MainWindow::MainWindow(QWidget *parent)
     connect(browser, &Browser::settings_requested, this, &MainWindow::open_settings);
     connect(browser, &Browser::pages_changed, this, &MainWindow::update_user_menu);
     update_user_menu();
+    AccountContainerAccessible::install();
+    lock_screen = new LockScreen(browser, this);
+    ui->stackedWidget->addWidget(lock_screen);
 
     theme_action_group = new QActionGroup(this);
     theme_action_group->setExclusive(true);
@@ -62,6 +70,14 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_clipboard_timer, &QTimer::timeout, this, &MainWindow::sanitize_clipboard_image);
 
     connect_actions();
+    AppLock *lock = AppLock::instance();
+    connect(lock, &AppLock::locked, this, [this] { apply_lock(true); });
+    connect(lock, &AppLock::unlocked, this, [this] { apply_lock(false); });
+    connect(lock, &AppLock::options_changed, this,
+            [this, lock] { ui->actionLock->setEnabled(lock->is_enabled() && !lock->is_locked()); });
+    ui->actionLock->setEnabled(lock->is_enabled());
+    if (lock->is_locked())
+        apply_lock(true);
     settings_menubar();
     refresh_theme_menu();
     set_sidebar_visible(SettingsManager::get(QStringLiteral("system/sidebar"), true).toBool(), false, false);
@@ -111,11 +127,14 @@ void MainWindow::update_user_menu()
         menu->addAction(action);
         m_user_actions << action;
     }
+    if (AppLock::instance()->is_locked())
+        set_account_actions_enabled(false);
 }
 
 void MainWindow::connect_actions()
 {
     connect(ui->actionSettings, &QAction::triggered, this, &MainWindow::open_settings);
+    connect(ui->actionLock, &QAction::triggered, AppLock::instance(), &AppLock::lock);
     // Window-level commands act on the top-level window: the frame, when one
     // wraps this window.
     connect(ui->actionHide, &QAction::triggered, this, [this] { window()->hide(); });
@@ -189,7 +208,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     save_window_state();
 
-    if (SettingsManager::get(QStringLiteral("system/confirm_on_close"), false).toBool()) {
+    // Quitting while locked asks nothing: the question is no one's business
+    // but the owner's, and the next start is locked again.
+    if (SettingsManager::get(QStringLiteral("system/confirm_on_close"), false).toBool()
+        && !AppLock::instance()->is_locked()) {
         QMessageBox box(QMessageBox::Question, tr("Close Tavelo"), tr("Are you sure you want to close?"),
                         QMessageBox::Yes | QMessageBox::No, window());
         box.setDefaultButton(QMessageBox::No);
@@ -242,9 +264,66 @@ void MainWindow::_prepare_for_background(QCloseEvent *event)
         event->ignore();
 }
 
+void MainWindow::apply_lock(bool locked)
+{
+    if (locked) {
+        if (app_settings)
+            close_settings();
+        delete chat_account_chooser.data();
+        for (WebView *view : browser->web_views())
+            view->close_devtools();
+        lock_screen->prepare();
+        ui->stackedWidget->setCurrentWidget(lock_screen);
+        set_account_actions_enabled(false);
+    } else {
+        ui->stackedWidget->setCurrentWidget(browser);
+        set_account_actions_enabled(true);
+    }
+    // The container's accessible children come and go with the lock.
+    QAccessibleEvent changed(browser, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&changed);
+    if (locked)
+        return;
+    if (const std::optional<int> account = std::exchange(m_account_after_unlock, std::nullopt))
+        focus_account(*account);
+    if (const QString link = std::exchange(m_link_after_unlock, QString()); !link.isEmpty())
+        xdgOpenChat(link);
+}
+
+void MainWindow::set_account_actions_enabled(bool enabled)
+{
+    if (enabled) {
+        for (const QPointer<QAction> &action : std::as_const(m_locked_actions)) {
+            if (action)
+                action->setEnabled(true);
+        }
+        m_locked_actions.clear();
+        ui->menuUsers->setEnabled(true);
+        ui->menuChat->setEnabled(true);
+        ui->actionLock->setEnabled(AppLock::instance()->is_enabled());
+        return;
+    }
+    // Whatever reaches an account, its content or the settings.
+    QList<QAction *> actions
+        = {ui->actionSettings,   ui->actionLock,     ui->actionGrid_view,       ui->actionOpen_DevTools,
+           ui->actionReload,     ui->actionNew_chat, ui->actionBy_phone_number, ui->actionSobre_o_Tavelo,
+           ui->actionReset_zoom, ui->actionZoom_in,  ui->actionZoom_out};
+    actions << ui->menuUsers->actions() << ui->menuChat->actions();
+    for (QAction *action : std::as_const(actions)) {
+        if (action->isEnabled() && !action->isSeparator()) {
+            action->setEnabled(false);
+            m_locked_actions << action;
+        }
+    }
+    ui->menuUsers->setEnabled(false);
+    ui->menuChat->setEnabled(false);
+}
+
 void MainWindow::show_settings()
 {
-    open_settings();
+    // Locked, the window comes up with its lock screen and nothing more.
+    if (!AppLock::instance()->is_locked())
+        open_settings();
     QWidget *top = window();
     top->showNormal();
     top->activateWindow();
@@ -258,6 +337,10 @@ void MainWindow::focus_account(int page_index)
     top->show();
     top->raise();
     top->activateWindow();
+    if (AppLock::instance()->is_locked()) {
+        m_account_after_unlock = page_index;
+        return;
+    }
     if (!browser)
         return;
     for (WebView *view : browser->web_views()) {
@@ -270,6 +353,8 @@ void MainWindow::focus_account(int page_index)
 
 void MainWindow::open_settings()
 {
+    if (AppLock::instance()->is_locked())
+        return;
     // One panel at a time: opening it again shows the one already open.
     if (app_settings) {
         ui->stackedWidget->setCurrentWidget(app_settings);
@@ -350,6 +435,10 @@ void MainWindow::xdgOpenChat(const QString &link)
         QString shown = link.left(200);
         shown.replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")), QStringLiteral("?"));
         Console::printLine(QStringLiteral("Ignoring a link that is not a WhatsApp chat link: %1").arg(shown));
+        return;
+    }
+    if (AppLock::instance()->is_locked()) {
+        m_link_after_unlock = link;
         return;
     }
     with_chat_account([link](WebView *view) { view->whatsapp_page->xdg_open_chat(link); });

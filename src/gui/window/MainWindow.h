@@ -17,6 +17,7 @@ class MainWindow;
 }
 class AccountChooserDialog;
 class Browser;
+class LockScreen;
 class QActionGroup;
 class QTimer;
 class Settings;
@@ -33,6 +34,8 @@ public:
 
     Ui::MainWindow *ui;
     Browser *browser = nullptr;
+    // Shown in the accounts' place while the program is locked.
+    LockScreen *lock_screen = nullptr;
     bool is_fullscreen = false;
     QPointer<Settings> app_settings;
     std::optional<qint64> _last_sanitized_key;
@@ -79,6 +82,12 @@ private:
     // The Users menu: a new account, then one entry per account switched on.
     void update_user_menu();
     void _prepare_for_background(QCloseEvent *event);
+    // Hides every account and what shows their content (settings, the
+    // developer tools, the chat link chooser) behind the lock screen and
+    // switches off what would reach them; or brings it all back and opens
+    // what waited for the unlock.
+    void apply_lock(bool locked);
+    void set_account_actions_enabled(bool enabled);
     // The shown account's view, or the no-active-account box and nothing.
     WebView *active_account_view();
     // Runs `open` on the account a chat link goes to: the shown one, or with
@@ -89,6 +98,11 @@ private:
     void sanitize_clipboard_image();
 
     bool m_quitting = false;
+    // What arrived while locked: the latest chat link and notification click.
+    QString m_link_after_unlock;
+    std::optional<int> m_account_after_unlock;
+    // The actions the lock switched off, to be switched on again.
+    QList<QPointer<QAction>> m_locked_actions;
     bool m_quit_requested = false;
     QList<QPointer<QAction>> m_user_actions;
 };

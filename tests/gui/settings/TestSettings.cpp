@@ -73,6 +73,15 @@ private:
         return names;
     }
 
+    // Settings panels in the window's stack.
+    int panelsShown() const
+    {
+        int panels = 0;
+        for (int i = 0; i < m_window->ui->stackedWidget->count(); ++i)
+            panels += qobject_cast<Settings *>(m_window->ui->stackedWidget->widget(i)) != nullptr;
+        return panels;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -116,10 +125,10 @@ private slots:
             pages << panel->pages->widget(i)->objectName();
         QCOMPARE(pages,
                  (QStringList {QStringLiteral("PageGeneral"), QStringLiteral("PageAccount"),
-                               QStringLiteral("PageAppearance"), QStringLiteral("PageCustomizations"),
-                               QStringLiteral("PageNotifications"), QStringLiteral("PageNetwork"),
-                               QStringLiteral("PagePerformance"), QStringLiteral("PageDebugging"),
-                               QStringLiteral("PageAbout")}));
+                               QStringLiteral("PageLock"), QStringLiteral("PageAppearance"),
+                               QStringLiteral("PageCustomizations"), QStringLiteral("PageNotifications"),
+                               QStringLiteral("PageNetwork"), QStringLiteral("PagePerformance"),
+                               QStringLiteral("PageDebugging"), QStringLiteral("PageAbout")}));
         QCOMPARE(panel->pages->currentIndex(), 0);
         QVERIFY(!panel->ui->btn_page_general->isEnabled());
         QCOMPARE(enabledButtons(panel), allButtonsBut(panel, QStringLiteral("btn_page_general")));
@@ -211,13 +220,13 @@ private slots:
 
         QTest::mouseClick(first->ui->btn_back, Qt::LeftButton);
         QCOMPARE(m_window->ui->stackedWidget->currentWidget(), m_window->browser);
-        QCOMPARE(m_window->ui->stackedWidget->count(), 1);
+        QCOMPARE(panelsShown(), 0);
         // Opened again at once, while the old panel waits to be released: a
         // fresh one, and the old one goes with its pages.
         Settings *second = openPanel();
         QVERIFY(first);
         QVERIFY(second != first.data());
-        QCOMPARE(m_window->ui->stackedWidget->count(), 2);
+        QCOMPARE(panelsShown(), 1);
         QCOMPARE(m_window->ui->stackedWidget->currentWidget(), second);
         QTRY_VERIFY(!first);
         QCOMPARE(second->pages->currentIndex(), 0);

@@ -417,7 +417,10 @@ private slots:
         QPointer<Settings> first = window->app_settings;
         window->open_settings();
         QCOMPARE(window->app_settings, first);
-        QCOMPARE(window->ui->stackedWidget->count(), 2);
+        int panels = 0;
+        for (int i = 0; i < window->ui->stackedWidget->count(); ++i)
+            panels += qobject_cast<Settings *>(window->ui->stackedWidget->widget(i)) != nullptr;
+        QCOMPARE(panels, 1);
         window->close();
         QVERIFY(window->isHidden());
         QCOMPARE(window->ui->stackedWidget->currentWidget(), window->browser);
