@@ -7,6 +7,7 @@
 #include "gui/accounts/Browser.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
+#include "services/AppLock.h"
 #include "webengine/WebView.h"
 
 #include <QLocalSocket>
@@ -183,6 +184,30 @@ private slots:
         QVERIFY(!(m_window->windowState() & Qt::WindowMinimized));
         QVERIFY(m_window->isVisible());
         QTRY_COMPARE(openChat(), QStringLiteral("5511999999999"));
+    }
+
+    // Locked, the link waits for the unlock and then opens as usual.
+    void aLinkWaitsForTheUnlock()
+    {
+        AppLock *lock = AppLock::instance();
+        QSignalSpy set(lock, &AppLock::password_changed);
+        lock->set_password(QString(), QStringLiteral("pass"));
+        QVERIFY(set.wait(10000));
+        lock->lock();
+        QSignalSpy received(app(), &SingleApplication::messageReceived);
+
+        QCOMPARE(secondStart({QStringLiteral("whatsapp://send?phone=5511955554444")}), 0);
+
+        QTRY_COMPARE(received.count(), 1);
+        // A script run after the link was handed over is answered after any
+        // the link would have started in the page.
+        QCOMPARE(openChat(), QString());
+        QSignalSpy unlocked(lock, &AppLock::unlocked);
+        lock->unlock(QStringLiteral("pass"));
+        QVERIFY(unlocked.wait(10000));
+        QTRY_COMPARE(openChat(), QStringLiteral("5511955554444"));
+        lock->remove_password(QStringLiteral("pass"));
+        QVERIFY(set.wait(10000));
     }
 
     void onlyTheFirstLinkIsSent()
