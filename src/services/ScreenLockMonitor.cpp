@@ -6,7 +6,7 @@
 #include <QDBusPendingReply>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcScreenLock, "tavelo.screenlock")
+Q_LOGGING_CATEGORY(lcScreenLock, "tavelo.screenlock", QtInfoMsg)
 
 const QString ScreenLockMonitor::LOGIN_SERVICE = QStringLiteral("org.freedesktop.login1");
 
