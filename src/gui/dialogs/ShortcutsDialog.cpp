@@ -41,6 +41,7 @@ const ShortcutsDialog::Entries ShortcutsDialog::shortcuts_tavelo = {
     {QT_TR_NOOP("Reload pages"), QStringLiteral("F5")},
     {QT_TR_NOOP("New conversation by phone number"), QStringLiteral("Ctrl + M")},
     {QT_TR_NOOP("New account"), QStringLiteral("Ctrl + U")},
+    {QT_TR_NOOP("Lock Tavelo"), QStringLiteral("Ctrl + L")},
 };
 
 ShortcutsDialog::ShortcutsDialog(QWidget *parent)

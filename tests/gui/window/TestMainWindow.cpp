@@ -696,10 +696,11 @@ private slots:
         ShortcutsDialog dialog;
         QCOMPARE(dialog.size(), QSize(798, 575));
         QCOMPARE(dialog.ui->table_whatsapp->rowCount(), 21);
-        QCOMPARE(dialog.ui->table_tavelo->rowCount(), 13);
+        QCOMPARE(dialog.ui->table_tavelo->rowCount(), 14);
         QCOMPARE(dialog.ui->table_whatsapp->item(5, 0)->text(), QStringLiteral("Close conversation"));
         QCOMPARE(dialog.ui->table_whatsapp->item(5, 1)->text(), QStringLiteral("Escape"));
         QCOMPARE(dialog.ui->table_tavelo->item(12, 1)->text(), QStringLiteral("Ctrl + U"));
+        QCOMPARE(dialog.ui->table_tavelo->item(13, 1)->text(), QStringLiteral("Ctrl + L"));
         QVERIFY(dialog.ui->table_tavelo->editTriggers() == QAbstractItemView::NoEditTriggers);
     }
 
