@@ -17,7 +17,6 @@
 #include "ui_MainWindow.h"
 #include "webengine/WebView.h"
 
-#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,6 +25,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStandardPaths>
+#include <algorithm>
 #include <memory>
 
 using namespace WebEngineTest;
@@ -47,6 +48,7 @@ class TestLockedWindow : public QObject
 
 private:
     QProcess m_notifications;
+    QProcess m_accessibilityBus;
     std::unique_ptr<MainWindow> m_window;
     QList<WebView *> m_views;
     QDateTime m_now = QDateTime(QDate(2026, 12, 17), QTime(9, 0), Qt::UTC);
@@ -101,23 +103,55 @@ private:
         return found;
     }
 
-    // Whether walking the window's accessibility tree, as the desktop's
-    // bridge does for a screen reader, reaches a web document.
-    static bool reachesWebDocument(QAccessibleInterface *node, int depth = 0)
+    // What a screen reader finds of this program through the desktop's
+    // accessibility bus: one line per object, "depth<TAB>role<TAB>name".
+    // Empty until the program has joined the bus's registry.
+    QStringList screenReaderView()
     {
-        if (!node || depth > 60)
-            return false;
-        if (node->role() == QAccessible::WebDocument)
-            return true;
-        for (int i = 0; i < node->childCount(); ++i) {
-            if (reachesWebDocument(node->child(i), depth + 1))
-                return true;
+        QProcess walk;
+        walk.start(QStringLiteral(TAVELO_ATSPI_WALK));
+        // The program answers the walk from its event loop, which waiting runs.
+        if (!QTest::qWaitFor([&] { return walk.state() == QProcess::NotRunning; }, 60000)) {
+            walk.kill();
+            walk.waitForFinished();
+            return {};
         }
-        return false;
+        const QStringList lines = QString::fromUtf8(walk.readAllStandardOutput()).split(u'\n');
+        QStringList ours;
+        bool inside = false;
+        for (const QString &line : lines) {
+            const QStringList fields = line.split(u'\t');
+            if (fields.size() < 3)
+                continue;
+            if (fields.at(0) == u"1")
+                inside
+                    = fields.at(1) == u"application" && fields.at(2) == QCoreApplication::applicationName();
+            if (inside)
+                ours << line;
+        }
+        return ours;
     }
-    bool documentReachable() const
+
+    // Whether a screen reader reaches a web page in the window: walked until
+    // the window itself is found, so an empty answer never passes.
+    bool documentReachable()
     {
-        return reachesWebDocument(QAccessible::queryAccessibleInterface(m_window.get()));
+        QStringList view;
+        if (!QTest::qWaitFor(
+                [&] {
+                    view = screenReaderView();
+                    return view.size() > 2;
+                },
+                30000)) {
+            QTest::qFail("the screen reader's walk never found the window", __FILE__, __LINE__);
+            return true;
+        }
+        // The bridge's name for a web page's root ("document web" in the
+        // registry's own list).
+        return std::any_of(view.cbegin(), view.cend(), [](const QString &line) {
+            const QString role = line.section(u'\t', 1, 1);
+            return role == u"web document" || role == u"document web";
+        });
     }
 
     // The lock screen's answer: types `password` and presses Enter.
@@ -159,7 +193,13 @@ private:
 private slots:
     void initTestCase()
     {
-        QAccessible::setActive(true);
+        // The desktop's accessibility bus, as a screen reader session has it.
+        const QString launcher = QStandardPaths::findExecutable(
+            QStringLiteral("at-spi-bus-launcher"),
+            {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")});
+        QVERIFY2(!launcher.isEmpty(), "at-spi-bus-launcher is not installed");
+        QVERIFY(startFake(m_accessibilityBus, launcher, {QStringLiteral("--launch-immediately")},
+                          QStringLiteral("org.a11y.Bus")));
         QApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(startFake(m_notifications, QStringLiteral(TAVELO_FAKE_NOTIFICATIONS), {},
                           QStringLiteral("org.freedesktop.Notifications")));
@@ -174,8 +214,10 @@ private slots:
     void cleanupTestCase()
     {
         closeWindow();
-        m_notifications.terminate();
-        m_notifications.waitForFinished();
+        for (QProcess *process : {&m_notifications, &m_accessibilityBus}) {
+            process->terminate();
+            process->waitForFinished();
+        }
     }
 
     void init()
