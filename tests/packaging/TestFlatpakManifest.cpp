@@ -161,7 +161,9 @@ private slots:
              {QStringLiteral("--socket=wayland"), QStringLiteral("--socket=fallback-x11"),
               QStringLiteral("--share=ipc"), QStringLiteral("--share=network"),
               QStringLiteral("--filesystem=xdg-download"),
-              QStringLiteral("--talk-name=org.freedesktop.secrets")})
+              QStringLiteral("--talk-name=org.freedesktop.secrets"),
+              QStringLiteral("--talk-name=org.freedesktop.ScreenSaver"),
+              QStringLiteral("--system-talk-name=org.freedesktop.login1")})
             QVERIFY2(arguments.contains(needed), qPrintable(needed));
         // Nothing broader: no whole home or host, no free run of the session
         // or system bus, no second X11 socket beside Wayland, no devices
@@ -173,7 +175,10 @@ private slots:
             QVERIFY2(argument != u"--socket=session-bus" && argument != u"--socket=system-bus"
                          && argument != u"--socket=x11" && argument != u"--device=all",
                      qPrintable(argument));
-            QVERIFY2(!argument.startsWith(QStringLiteral("--system-talk-name")), qPrintable(argument));
+            // On the system bus, logind alone (the app lock hears the session's Lock).
+            QVERIFY2(!argument.startsWith(QStringLiteral("--system-talk-name"))
+                         || argument == u"--system-talk-name=org.freedesktop.login1",
+                     qPrintable(argument));
             QVERIFY2(argument != u"--talk-name=org.freedesktop.Notifications", qPrintable(argument));
         }
     }
