@@ -1,4 +1,5 @@
 #include "FakeScreenSaver.h"
+#include "MessageBoxAnswerer.h"
 #include "NotificationTestSupport.h"
 #include "WebEngineTest.h"
 
@@ -26,6 +27,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -421,6 +423,27 @@ private slots:
         QVERIFY(waitForClient(m_views.at(0)->page()));
         QVERIFY(documentReachable());
         m_lock->set_lock_at_start(false);
+    }
+
+    // The tray's Quit while locked ends the program without the close
+    // question (which would show over the lock screen).
+    void quittingWhileLockedAsksNothing()
+    {
+        SettingsManager::set(QStringLiteral("system/confirm_on_close"), true);
+        m_lock->lock();
+        std::shared_ptr<MessageBoxAnswerer::Answer> box;
+        QTimer::singleShot(0, qApp, [&] {
+            box = MessageBoxAnswerer::answerNext(QMessageBox::No, 3000);
+            SysTrayManager::instance()->action(QStringLiteral("exit"))->trigger();
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(-1); });
+        guard.start(10000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!box->answered);
+        QVERIFY(m_window->quit_requested());
+        SettingsManager::remove(QStringLiteral("system/confirm_on_close"));
     }
 };
 
