@@ -41,6 +41,9 @@ AppLock::AppLock(QObject *parent)
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
     m_last_input = now();
+    // One derivation at a time, each with its 64 MB; the pool is a member so
+    // that a check still running at quit ends before this object does.
+    m_workers.setMaxThreadCount(1);
     m_idle_timer.setInterval(std::chrono::seconds(15));
     connect(&m_idle_timer, &QTimer::timeout, this, &AppLock::check_idle);
 }
@@ -181,7 +184,7 @@ void AppLock::clear_failures()
 void AppLock::off_thread(std::function<QByteArray()> work, std::function<void(const QByteArray &)> done)
 {
     m_checking = true;
-    QThreadPool::globalInstance()->start([this, work = std::move(work), done = std::move(done)] {
+    m_workers.start([this, work = std::move(work), done = std::move(done)] {
         const QByteArray result = work();
         QMetaObject::invokeMethod(
             this,
@@ -331,12 +334,10 @@ void AppLock::update_watchers()
         QCoreApplication::instance()->removeEventFilter(this);
         m_filtering = false;
     }
-    if (watch_idle && !m_idle_timer.isActive())
+    if (watch_idle)
         m_idle_timer.start();
-    else if (!watch_idle)
-        m_idle_timer.stop();
     else
-        m_idle_timer.start(); // a new interval takes effect now
+        m_idle_timer.stop();
 
     const bool watch_screen = is_enabled() && lock_on_screen_lock();
     if (watch_screen && !m_monitor) {

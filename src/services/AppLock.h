@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -117,4 +118,6 @@ private:
     QTimer m_idle_timer;
     bool m_filtering = false;
     QPointer<ScreenLockMonitor> m_monitor;
+    // Last, so it is the first to go: it waits for a check under way.
+    QThreadPool m_workers;
 };

@@ -144,6 +144,9 @@ void LockScreen::tick()
 
 void LockScreen::refresh_counts()
 {
+    // Unread counts change all day; the rows are only made while they show.
+    if (!AppLock::instance()->is_locked())
+        return;
     while (QLayoutItem *item = m_count_rows->takeAt(0)) {
         delete item->widget();
         delete item;
