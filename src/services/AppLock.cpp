@@ -149,7 +149,8 @@ int AppLock::wait_after(int failures)
 
 int AppLock::seconds_to_wait() const
 {
-    const QDateTime next = SettingsManager::get(NEXT_TRY).toDateTime();
+    const QDateTime next
+        = QDateTime::fromString(SettingsManager::get(NEXT_TRY).toString(), Qt::ISODateWithMs);
     if (!next.isValid())
         return 0;
     const qint64 left = now().msecsTo(next);
@@ -166,7 +167,7 @@ void AppLock::note_failure()
     SettingsManager::set(FAILURES, count);
     const int wait = wait_after(count);
     if (wait > 0)
-        SettingsManager::set(NEXT_TRY, now().addSecs(wait));
+        SettingsManager::set(NEXT_TRY, now().addSecs(wait).toUTC().toString(Qt::ISODateWithMs));
     else
         SettingsManager::remove(NEXT_TRY);
     // Kept across a restart: quitting is no way round the wait.

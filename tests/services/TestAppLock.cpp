@@ -21,7 +21,7 @@ class TestAppLock : public QObject
 
 private:
     AppLock *m_lock = AppLock::instance();
-    QDateTime m_now = QDateTime(QDate(2026, 12, 17), QTime(10, 0), Qt::UTC);
+    QDateTime m_now = QDateTime::fromString(QStringLiteral("2026-12-17T10:00:00Z"), Qt::ISODate);
 
     // Sets the password and waits for the answer; true when it was taken.
     bool setPassword(const QString &password, const QString &current = QString())

@@ -53,7 +53,7 @@ private:
     QProcess m_accessibilityBus;
     std::unique_ptr<MainWindow> m_window;
     QList<WebView *> m_views;
-    QDateTime m_now = QDateTime(QDate(2026, 12, 17), QTime(9, 0), Qt::UTC);
+    QDateTime m_now = QDateTime::fromString(QStringLiteral("2026-12-17T09:00:00Z"), Qt::ISODate);
     AppLock *m_lock = AppLock::instance();
 
     bool openWindow()
