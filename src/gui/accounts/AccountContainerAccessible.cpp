@@ -25,10 +25,15 @@ AccountContainerAccessible::AccountContainerAccessible(QWidget *container)
 {
 }
 
-void AccountContainerAccessible::install()
+void AccountContainerAccessible::install(QWidget *container)
 {
     static const bool installed = (QAccessible::installFactory(factory), true);
     Q_UNUSED(installed)
+    QAccessibleInterface *current = QAccessible::queryAccessibleInterface(container);
+    if (current && !dynamic_cast<AccountContainerAccessible *>(current)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+        QAccessible::queryAccessibleInterface(container);
+    }
 }
 
 int AccountContainerAccessible::childCount() const

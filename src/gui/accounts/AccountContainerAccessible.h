@@ -13,8 +13,10 @@ class AccountContainerAccessible final : public QAccessibleWidget
 public:
     explicit AccountContainerAccessible(QWidget *container);
 
-    // Makes the container's interface this one, for every container made.
-    static void install();
+    // Makes `container`'s interface this one. Call once it is fully made: a
+    // bridge that was already listening may have made a plain one for it
+    // while its constructors ran, which is replaced.
+    static void install(QWidget *container);
 
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;

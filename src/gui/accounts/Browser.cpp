@@ -4,6 +4,7 @@
 #include "ui_Browser.h"
 
 #include "config/SettingsManager.h"
+#include "gui/accounts/AccountContainerAccessible.h"
 #include "gui/accounts/CardUser.h"
 #include "gui/accounts/ClickableLabel.h"
 #include "gui/accounts/PageButton.h"
@@ -114,6 +115,7 @@ Browser::Browser(QWidget *parent)
             button->update_user_icon();
     });
     DoNotDisturb::instance()->reschedule();
+    AccountContainerAccessible::install(this);
 }
 
 Browser::~Browser()

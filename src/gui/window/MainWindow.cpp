@@ -3,7 +3,6 @@
 
 #include "config/SettingsManager.h"
 #include "core/Console.h"
-#include "gui/accounts/AccountContainerAccessible.h"
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/PageButton.h"
 #include "gui/dialogs/AccountChooserDialog.h"
@@ -55,7 +54,6 @@ MainWindow::MainWindow(QWidget *parent)
     connect(browser, &Browser::settings_requested, this, &MainWindow::open_settings);
     connect(browser, &Browser::pages_changed, this, &MainWindow::update_user_menu);
     update_user_menu();
-    AccountContainerAccessible::install();
     lock_screen = new LockScreen(browser, this);
     ui->stackedWidget->addWidget(lock_screen);
 
