@@ -105,6 +105,9 @@ void LockScreen::submit()
     if (lock->is_checking() || !lock->is_locked())
         return;
     const QString typed = password->text();
+    // Enter in an empty field is no answer, and no wrong one to count.
+    if (typed.isEmpty())
+        return;
     password->clear();
     btn_unlock->setEnabled(false);
     password->setEnabled(false);

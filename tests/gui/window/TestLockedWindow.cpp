@@ -312,6 +312,9 @@ private slots:
     void wrongAnswersShowTheWait()
     {
         m_lock->lock();
+        // Enter in the empty field is no answer: three wrong ones still follow
+        // before the wait.
+        QTest::keyClick(m_window->lock_screen->password, Qt::Key_Return);
         for (int i = 0; i < AppLock::FREE_TRIES; ++i) {
             answer(QStringLiteral("wrong"));
             QTRY_COMPARE(m_lock->failures(), i + 1);
