@@ -4,6 +4,7 @@
 #include "gui/accounts/PageButton.h"
 #include "resources/TrayIcon.h"
 #include "services/AppLock.h"
+#include "webengine/WebView.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -158,16 +159,14 @@ void LockScreen::refresh_counts()
     counts->setVisible(shown);
     if (!shown)
         return;
-    int position = 0;
     int rows = 0;
     for (PageButton *button : std::as_const(m_accounts->page_buttons)) {
-        ++position;
         const UserPtr user = button->user();
-        if (!user || !user->enable() || button->number_notifications <= 0)
+        const WebView *view = m_accounts->view_for(user);
+        if (!user || !user->enable() || !view || button->number_notifications <= 0)
             continue;
-        const QString name = user->name().isEmpty()
-            ? tr("Account {}").replace(QStringLiteral("{}"), QString::number(position))
-            : user->name();
+        // The name the notifications use too ("Account 2" when it has none).
+        const QString name = view->account_label();
         // The name is outside text: shown as written, never as markup.
         auto *row = new QLabel(
             name + QStringLiteral(": ")

@@ -354,7 +354,8 @@ private slots:
     {
         js(m_views.at(1)->page(), QStringLiteral("fixtureSetUnread(3); true"));
         QTRY_COMPARE(SysTrayManager::instance()->unread_total(), 3);
-        m_lock->lock();
+        SysTrayManager::instance()->action(QStringLiteral("lock"))->trigger();
+        QVERIFY(m_lock->is_locked());
         QCOMPARE(lockScreenCounts(), QStringList {QStringLiteral("Account 2: 3 unread")});
         js(m_views.at(0)->page(), QStringLiteral("fixtureSetUnread(1); true"));
         QTRY_COMPARE(
