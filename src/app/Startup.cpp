@@ -23,6 +23,7 @@
 #include "models/User.h"
 #include "resources/TrayIcon.h"
 #include "services/AppLock.h"
+#include "services/LauncherEntry.h"
 #include "services/ProxyManager.h"
 #include "services/ProxyRouter.h"
 #include "services/SetupManager.h"
@@ -271,6 +272,7 @@ int Startup::run(int argc, char **argv)
     // Locked before anything is shown: the window comes up with its lock
     // screen, never with an account's page for a moment.
     AppLock::start();
+    LauncherEntry::start();
 
     // A session that ends (logout, shutdown, a terminal's Ctrl+C) quits as the
     // Quit command does, never asking, so nothing of the state is lost.

@@ -96,8 +96,11 @@ void SysTrayManager::start()
 void SysTrayManager::set_number_notifications(int count)
 {
     SysTrayManager *self = instance();
+    const bool changed = count != self->number_notifications;
     self->number_notifications = count;
     self->_set_icon(self->current_icon, count);
+    if (changed)
+        emit self->unread_total_changed(count);
 }
 
 void SysTrayManager::set_theme(TrayIcon::Type type)

@@ -37,6 +37,7 @@ signals:
     void show_requested();
     void settings_requested();
     void quit_requested();
+    void unread_total_changed(int total);
 
 private:
     SysTrayManager();

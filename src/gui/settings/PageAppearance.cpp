@@ -4,6 +4,7 @@
 #include "gui/application/ApplicationWindow.h"
 #include "resources/CSRButtonThemeProvider.h"
 #include "resources/TrayIcon.h"
+#include "services/LauncherEntry.h"
 #include "services/SysTrayManager.h"
 #include "services/ThemeManager.h"
 #include "ui_PageAppearance.h"
@@ -47,6 +48,7 @@ void PageAppearance::_load_settings()
 
     ui->tray_groupBox->setChecked(setting("system/tray_icon", true));
     ui->notificationCounter->setChecked(setting("system/notificationCounter", false));
+    ui->launcher_count->setChecked(LauncherEntry::instance()->is_enabled());
     ui->csr_groupBox->setChecked(setting("system/csr", false));
 
     ui->csr_theme_comboBox->clear();
@@ -143,6 +145,8 @@ void PageAppearance::_connect_signals()
         SettingsManager::set(QStringLiteral("system/notificationCounter"), on);
         SysTrayManager::refresh();
     });
+    connect(ui->launcher_count, &QCheckBox::clicked, this,
+            [](bool on) { LauncherEntry::instance()->set_enabled(on); });
     connect(ui->browser_sidebar, &QCheckBox::clicked, this, [this](bool on) {
         if (m_application)
             m_application->set_sidebar_visible(on);

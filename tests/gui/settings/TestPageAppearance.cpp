@@ -55,6 +55,8 @@ private:
             QTest::mouseClick(ui->tray_sdark_radioButton, Qt::LeftButton);
         else if (action == QLatin1String("counter off"))
             QTest::mouseClick(ui->notificationCounter, Qt::LeftButton);
+        else if (action == QLatin1String("launcher count off"))
+            QTest::mouseClick(ui->launcher_count, Qt::LeftButton);
         else if (action == QLatin1String("sidebar off"))
             QTest::mouseClick(ui->browser_sidebar, Qt::LeftButton);
         else if (action == QLatin1String("menu bar off"))
@@ -155,6 +157,8 @@ private slots:
                                    << "system/tray_theme" << QVariant(QStringLiteral("symbolic_dark"));
         QTest::newRow("indicator") << "counter off"
                                    << "system/notificationCounter" << QVariant(true);
+        QTest::newRow("launcher count") << "launcher count off"
+                                        << "system/launcher_count" << QVariant(false);
         QTest::newRow("sidebar") << "sidebar off"
                                  << "system/sidebar" << QVariant(false);
         QTest::newRow("menu bar") << "menu bar off"
