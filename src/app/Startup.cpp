@@ -299,8 +299,9 @@ int Startup::run(int argc, char **argv)
         const bool startHidden = !onboarding && chatLink.isEmpty()
             && (SettingsManager::get(QStringLiteral("system/start_background"), false).toBool()
                 || commandLine.hideStart);
+        // Hidden in the tray, or minimized where there is none to come back from.
         if (startHidden)
-            topLevel->hide();
+            window.go_to_background();
         else
             topLevel->show();
         if (!chatLink.isEmpty())

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QUrl>
@@ -39,6 +41,7 @@ SysTrayManager::SysTrayManager()
 
     connect_actions();
     follow_lock();
+    watch_availability();
 }
 
 SysTrayManager::~SysTrayManager()
@@ -65,6 +68,49 @@ void SysTrayManager::connect_actions()
             [] { QDesktopServices::openUrl(QUrl(DONATION_PAGE_URL)); });
     connect(_actions.value(QStringLiteral("exit")), &QAction::triggered, this,
             &SysTrayManager::quit_requested);
+}
+
+void SysTrayManager::watch_availability()
+{
+    m_available = QSystemTrayIcon::isSystemTrayAvailable();
+    // A StatusNotifier tray (KDE, GNOME's AppIndicator extension) is a name
+    // on the session bus: its coming and going is heard at once.
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (session.isConnected()) {
+        auto *names = new QDBusServiceWatcher(
+            watcher, session,
+            QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(names, &QDBusServiceWatcher::serviceRegistered, this, &SysTrayManager::check_availability);
+        connect(names, &QDBusServiceWatcher::serviceUnregistered, this, &SysTrayManager::check_availability);
+        for (const char *signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+            session.connect(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, QLatin1String(signal),
+                            this, SLOT(check_availability()));
+    }
+    // An X11 tray (a panel's XEmbed area) says nothing on the bus; asking is
+    // cheap, so it is asked now and then.
+    m_availability_poll.setInterval(std::chrono::seconds(10));
+    connect(&m_availability_poll, &QTimer::timeout, this, &SysTrayManager::check_availability);
+    m_availability_poll.start();
+}
+
+void SysTrayManager::check_availability()
+{
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (available == m_available)
+        return;
+    m_available = available;
+    // The toolkit shows a visible icon again only when told once more.
+    if (available && _tray.isVisible()) {
+        _tray.hide();
+        _tray.show();
+    }
+    emit availability_changed(available);
+}
+
+bool SysTrayManager::holds_window() const
+{
+    return m_available && SettingsManager::get(QStringLiteral("system/tray_icon"), true).toBool();
 }
 
 void SysTrayManager::follow_lock()

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 class QAction;
 class QMenu;
@@ -30,14 +31,24 @@ public:
     QSystemTrayIcon &tray_icon() { return _tray; }
     // The unread total of every account, whether or not the icon shows it.
     int unread_total() const { return number_notifications; }
+    // Whether the desktop has a tray the toolkit can show the icon in (GNOME
+    // without an extension and some Wayland sessions have none).
+    bool is_available() const { return m_available; }
+    // The icon is in a tray now: a hidden window can come back through it.
+    bool holds_window() const;
     // A menu entry: "show", "lock", "unlock", "settings", "donation" or "exit".
     QAction *action(const QString &name) const { return _actions.value(name); }
+
+public slots:
+    // Asks the toolkit again; announces a change.
+    void check_availability();
 
 signals:
     void show_requested();
     void settings_requested();
     void quit_requested();
     void unread_total_changed(int total);
+    void availability_changed(bool available);
 
 private:
     SysTrayManager();
@@ -47,10 +58,13 @@ private:
     // While locked the menu offers Unlock and Quit only, and the count is
     // shown only if the user chose so.
     void follow_lock();
+    void watch_availability();
 
     int number_notifications = 0;
     QSystemTrayIcon _tray;
     TrayIcon::Type current_icon = TrayIcon::Type::Default;
     QHash<QString, QAction *> _actions;
     QMenu *_trayMenu = nullptr;
+    bool m_available = false;
+    QTimer m_availability_poll;
 };

@@ -1,3 +1,4 @@
+#include "FakeStatusNotifierWatcher.h"
 #include "SmallFileSystem.h"
 #include "TestMain.h"
 
@@ -31,6 +32,9 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private:
+    // The desktop's tray, which the program hides its window in.
+    FakeStatusNotifierWatcher m_tray;
+
     static QString settingsFile()
     {
         return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tavelo/Tavelo.conf");
@@ -137,6 +141,7 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QFAIL("xdotool is missing: run scripts/bootstrap");
         QVERIFY(!qEnvironmentVariable("DISPLAY").isEmpty());
+        QVERIFY(m_tray.start());
     }
 
     void init()
@@ -167,6 +172,9 @@ private slots:
         // test can wait for it to end too.
         QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
         const auto notSubreaper = qScopeGuard([] { ::prctl(PR_SET_CHILD_SUBREAPER, 0); });
+        // Only the program's leftovers may be counted: the tray's own process goes.
+        m_tray.stop();
+        const auto trayBack = qScopeGuard([this] { QVERIFY(m_tray.start()); });
         // A browser that only writes down what it was asked to open.
         QTemporaryDir folder;
         const QString browser = folder.filePath(QStringLiteral("browser"));
@@ -208,14 +216,20 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("startBackground");
-        QTest::newRow("--hideStart") << QStringList {QStringLiteral("--hideStart")} << false;
-        QTest::newRow("system/start_background") << QStringList() << true;
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("--hideStart") << QStringList {QStringLiteral("--hideStart")} << false << true;
+        QTest::newRow("system/start_background") << QStringList() << true << true;
+        QTest::newRow("no tray") << QStringList() << true << false;
     }
 
     void startingInTheBackground()
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, startBackground);
+        QFETCH(bool, tray);
+        if (!tray)
+            m_tray.stop();
+        const auto trayBack = qScopeGuard([this] { QVERIFY(m_tray.start()); });
         setStored(QStringLiteral("website/open_page"), false);
         setStored(QStringLiteral("system/start_background"), startBackground);
         Program program;
@@ -227,7 +241,16 @@ private slots:
         // The failed page load is reported from the event loop, after the
         // window was shown or left hidden.
         QTRY_VERIFY_WITH_TIMEOUT(program.output.contains("You are not connected to the Internet."), 30000);
-        QVERIFY(visibleMainWindow().isEmpty());
+        if (tray) {
+            QVERIFY(visibleMainWindow().isEmpty());
+            // The icon is in the tray to bring it back.
+            QTRY_VERIFY(!m_tray.items().isEmpty());
+        } else {
+            // Nothing to come back from: the window is there, minimized.
+            const QString window = visibleMainWindow();
+            QVERIFY2(!window.isEmpty(), program.output.constData());
+            QVERIFY(xprop(window, QStringLiteral("WM_HINTS")).contains(QStringLiteral("Iconic")));
+        }
         QVERIFY2(program.process.state() == QProcess::Running, program.output.constData());
         program.process.terminate();
         QVERIFY(program.process.waitForFinished(30000));

@@ -49,6 +49,7 @@ void PageAppearance::_load_settings()
     ui->tray_groupBox->setChecked(setting("system/tray_icon", true));
     ui->notificationCounter->setChecked(setting("system/notificationCounter", false));
     ui->launcher_count->setChecked(LauncherEntry::instance()->is_enabled());
+    explain_tray();
     ui->csr_groupBox->setChecked(setting("system/csr", false));
 
     ui->csr_theme_comboBox->clear();
@@ -140,7 +141,12 @@ void PageAppearance::_connect_signals()
         refresh_title_bar();
     });
 
-    connect(ui->tray_groupBox, &QGroupBox::toggled, this, [](bool on) { SysTrayManager::set_state(on); });
+    connect(ui->tray_groupBox, &QGroupBox::toggled, this, [this](bool on) {
+        SysTrayManager::set_state(on);
+        explain_tray();
+    });
+    connect(SysTrayManager::instance(), &SysTrayManager::availability_changed, this,
+            &PageAppearance::explain_tray);
     connect(ui->notificationCounter, &QCheckBox::clicked, this, [](bool on) {
         SettingsManager::set(QStringLiteral("system/notificationCounter"), on);
         SysTrayManager::refresh();
@@ -181,6 +187,20 @@ void PageAppearance::apply_theme()
         ThemeManager::set_theme(ThemeManager::Type::Dark);
     else
         ThemeManager::set_theme(ThemeManager::Type::Auto);
+}
+
+void PageAppearance::explain_tray()
+{
+    QString text;
+    if (!SysTrayManager::instance()->is_available())
+        text = tr("This desktop shows no tray icons, so the tray icon's choices have no effect: closing the "
+                  "window minimizes it, and starting in the background starts minimized. They work again "
+                  "when a tray appears.");
+    else if (!ui->tray_groupBox->isChecked())
+        text = tr("With the tray icon off, closing the window minimizes it, and starting in the background "
+                  "starts minimized.");
+    ui->tray_unavailable_label->setText(text);
+    ui->tray_unavailable_label->setVisible(!text.isEmpty());
 }
 
 void PageAppearance::apply_tray_theme()

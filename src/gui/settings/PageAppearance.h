@@ -33,6 +33,9 @@ private:
     void _load_settings();
     void _insert_grid_row();
     void _connect_signals();
+    // Says why the tray's choices do nothing when no tray can hold the
+    // window, and what closing it does then.
+    void explain_tray();
     void apply_theme();
     void apply_tray_theme();
     void refresh_title_bar();

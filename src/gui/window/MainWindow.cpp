@@ -68,6 +68,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_clipboard_timer, &QTimer::timeout, this, &MainWindow::sanitize_clipboard_image);
 
     connect_actions();
+    connect(SysTrayManager::instance(), &SysTrayManager::availability_changed, this,
+            &MainWindow::follow_tray);
     AppLock *lock = AppLock::instance();
     connect(lock, &AppLock::locked, this, [this] { apply_lock(true); });
     connect(lock, &AppLock::unlocked, this, [this] { apply_lock(false); });
@@ -135,7 +137,7 @@ void MainWindow::connect_actions()
     connect(ui->actionLock, &QAction::triggered, AppLock::instance(), &AppLock::lock);
     // Window-level commands act on the top-level window: the frame, when one
     // wraps this window.
-    connect(ui->actionHide, &QAction::triggered, this, [this] { window()->hide(); });
+    connect(ui->actionHide, &QAction::triggered, this, &MainWindow::go_to_background);
     connect(ui->actionQuit, &QAction::triggered, this, [this] { closeEvent(nullptr); });
     connect(ui->actionGrid_view, &QAction::triggered, browser, &Browser::show_grid_view);
     connect(ui->actionOpen_DevTools, &QAction::triggered, this, &MainWindow::open_devtools);
@@ -172,7 +174,7 @@ void MainWindow::load_settings()
 void MainWindow::show_window()
 {
     QWidget *top = window();
-    if (top->isHidden()) {
+    if (top->isHidden() || top->isMinimized()) {
         if (is_fullscreen)
             top->showFullScreen();
         else
@@ -182,7 +184,7 @@ void MainWindow::show_window()
         top->activateWindow();
         top->raise();
     } else {
-        top->hide();
+        go_to_background();
     }
 }
 
@@ -257,9 +259,26 @@ void MainWindow::_prepare_for_background(QCloseEvent *event)
     if (app_settings)
         close_settings();
     browser->close_conversations();
-    window()->hide();
+    go_to_background();
     if (event)
         event->ignore();
+}
+
+void MainWindow::go_to_background()
+{
+    if (SysTrayManager::instance()->holds_window()) {
+        m_in_background = true;
+        window()->hide();
+    } else {
+        window()->showMinimized();
+    }
+}
+
+void MainWindow::follow_tray(bool available)
+{
+    QWidget *top = window();
+    if (!available && m_in_background && top->isHidden() && !m_quitting)
+        top->showMinimized();
 }
 
 void MainWindow::apply_lock(bool locked)

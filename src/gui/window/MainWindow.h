@@ -57,6 +57,9 @@ public:
     // Ends the program without asking anything (a logout cannot answer):
     // geometry and state stored, the close policy left out.
     void quit_now();
+    // Out of the way but never lost: hidden when the tray icon can bring
+    // the window back, minimized when there is no tray to hold it.
+    void go_to_background();
     // Whether a quit was asked for; one asked while a modal box ran its own
     // loop is not seen by the main loop that starts afterwards.
     bool quit_requested() const { return m_quit_requested; }
@@ -82,6 +85,8 @@ private:
     // The Users menu: a new account, then one entry per account switched on.
     void update_user_menu();
     void _prepare_for_background(QCloseEvent *event);
+    // A tray that goes away gives a hidden window back to the desktop.
+    void follow_tray(bool available);
     // Hides every account and what shows their content (settings, the
     // developer tools, the chat link chooser) behind the lock screen and
     // switches off what would reach them; or brings it all back and opens
@@ -98,6 +103,8 @@ private:
     void sanitize_clipboard_image();
 
     bool m_quitting = false;
+    // Hidden by the program (to the tray), not merely not yet shown.
+    bool m_in_background = false;
     // What arrived while locked: the latest chat link and notification click.
     QString m_link_after_unlock;
     std::optional<int> m_account_after_unlock;

@@ -393,8 +393,9 @@ private slots:
         showNormalAt(QRect(70, 60, 520, 420));
         SettingsManager::remove(QStringLiteral("main/geometry"));
         m_frame->title_bar->close_button->click();
-        QTRY_VERIFY(!m_frame->isVisible());
-        // Hidden, not quit: the main window is still inside its frame.
+        // No tray on this test's desktop: minimized, not quit, and the main
+        // window is still inside its frame.
+        QTRY_VERIFY(m_frame->isMinimized());
         QCOMPARE(m_window->window(), m_frame.get());
         QCOMPARE(SettingsManager::get(QStringLiteral("main/geometry"), QByteArray()).toByteArray(),
                  m_frame->saveGeometry());
@@ -406,16 +407,16 @@ private slots:
 
         // The show/hide toggle of the tray works on the frame.
         ApplicationWindow::get()->show_window();
-        QTRY_VERIFY(m_frame->isVisible());
+        QTRY_VERIFY(m_frame->isVisible() && !m_frame->isMinimized());
         QVERIFY(m_window->isVisible());
     }
 
-    void theMainWindowsHideCommandHidesTheFrame()
+    void theMainWindowsHideCommandActsOnTheFrame()
     {
         m_window->findChild<QAction *>(QStringLiteral("actionHide"))->trigger();
-        QTRY_VERIFY(!m_frame->isVisible());
+        QTRY_VERIFY(m_frame->isMinimized());
         SysTrayManager::instance()->action(QStringLiteral("show"))->trigger();
-        QTRY_VERIFY(m_frame->isVisible());
+        QTRY_VERIFY(m_frame->isVisible() && !m_frame->isMinimized());
     }
 
     void aNotificationClickRaisesTheFrame()

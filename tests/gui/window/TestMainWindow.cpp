@@ -421,8 +421,10 @@ private slots:
         for (int i = 0; i < window->ui->stackedWidget->count(); ++i)
             panels += qobject_cast<Settings *>(window->ui->stackedWidget->widget(i)) != nullptr;
         QCOMPARE(panels, 1);
+        // No tray on this test's desktop: the window is minimized, not hidden.
         window->close();
-        QVERIFY(window->isHidden());
+        QVERIFY(window->isMinimized());
+        QVERIFY(window->isVisible());
         QCOMPARE(window->ui->stackedWidget->currentWidget(), window->browser);
         for (WebView *view : window->browser->web_views())
             QTRY_VERIFY(js(view->page(),
@@ -478,13 +480,15 @@ private slots:
         QVERIFY(window);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        // Without a tray to come back from, out of the way is minimized.
         window->show_window();
-        QVERIFY(window->isHidden());
+        QVERIFY(window->isMinimized());
         window->show_window();
         QVERIFY(window->isVisible());
+        QVERIFY(!window->isMinimized());
         QVERIFY(activateShownWindow(window.get()));
         window->show_window();
-        QVERIFY(window->isHidden());
+        QVERIFY(window->isMinimized());
         closeWindow(window);
     }
 

@@ -1,3 +1,4 @@
+#include "FakeStatusNotifierWatcher.h"
 #include "MessageBoxAnswerer.h"
 #include "WebEngineTest.h"
 #include "WindowActivation.h"
@@ -18,11 +19,14 @@ class TestSysTrayFlow : public QObject
     Q_OBJECT
 
 private:
+    FakeStatusNotifierWatcher m_tray;
     std::unique_ptr<MainWindow> m_window;
 
 private slots:
     void initTestCase()
     {
+        // Closing goes to the tray only where the desktop has one.
+        QVERIFY(m_tray.start());
         QApplication::setQuitOnLastWindowClosed(false);
         SettingsManager::reset();
         m_window = std::make_unique<MainWindow>();
