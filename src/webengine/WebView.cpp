@@ -158,6 +158,7 @@ void WebView::configure_signals()
         return;
     _signals_configured = true;
     connect(this, &QWebEngineView::titleChanged, this, &WebView::handle_title_changed);
+    connect(this, &QWebEngineView::loadStarted, this, [this] { _loading = true; });
     connect(this, &QWebEngineView::loadFinished, this, &WebView::handle_load_finished);
     connect(ThemeManager::instance(), &ThemeManager::theme_changed, this, &WebView::apply_theme);
 }
@@ -295,6 +296,7 @@ void WebView::load_page()
         return;
     if (page() != whatsapp_page)
         setPage(whatsapp_page);
+    _loading = true;
     whatsapp_page->load(WebClient::url());
     whatsapp_page->setZoomFactor(user->zoomFactor());
 }
@@ -483,10 +485,22 @@ void WebView::handle_title_changed(const QString &title)
 
 void WebView::handle_load_finished(bool ok)
 {
+    _loading = false;
+    _load_failed = !ok;
     if (ok || _shutting_down || !user || !user->enable() || !whatsapp_page)
         return;
     Console::printLine(QStringLiteral("You are not connected to the Internet."));
     _reload_timer.start();
+}
+
+bool WebView::retry_now()
+{
+    if (_shutting_down || !user || !user->enable() || !whatsapp_page || is_suspended()
+        || !(_loading || _load_failed))
+        return false;
+    _reload_timer.stop();
+    load_page();
+    return true;
 }
 
 void WebView::handle_render_process_terminated(int terminationStatus, int exitCode)

@@ -75,6 +75,12 @@ public:
     bool suspend();
     void wake();
     bool is_suspended() const;
+    // An awake page whose last load failed or never ended loads again now,
+    // without waiting for its retry (the machine woke up, the network came
+    // back). True when it did.
+    bool retry_now();
+    // A failed load waits for its retry.
+    bool retry_pending() const { return _reload_timer.isActive(); }
     // A download or a call (sound) that sleeping would cut off.
     bool has_work_in_progress() const;
 
@@ -124,6 +130,9 @@ private:
     QTimer _reload_timer;
     QTimer _render_crash_reload_timer;
     bool _shutting_down = false;
+    // The client's last load: under way, or ended in the engine's error page.
+    bool _loading = false;
+    bool _load_failed = false;
     bool _signals_configured = false;
     bool _gesture_filter_installed = false;
 };

@@ -44,3 +44,12 @@ void FakeLogind::lock_session()
     m_bus.send(QDBusMessage::createSignal(SESSION_PATH, QStringLiteral("org.freedesktop.login1.Session"),
                                           QStringLiteral("Lock")));
 }
+
+void FakeLogind::prepare_for_sleep(bool going_to_sleep)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                     QStringLiteral("org.freedesktop.login1.Manager"),
+                                                     QStringLiteral("PrepareForSleep"));
+    signal << going_to_sleep;
+    m_bus.send(signal);
+}

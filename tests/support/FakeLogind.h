@@ -24,6 +24,8 @@ public:
     bool start();
     // The session's Lock signal, as logind sends it when the desktop locks.
     void lock_session();
+    // The manager's PrepareForSleep: true before a suspend, false after it.
+    void prepare_for_sleep(bool going_to_sleep);
 
     int session_requests = 0;
 

@@ -18,6 +18,7 @@
 #include "services/IdleSuspension.h"
 #include "services/ProcessMemory.h"
 #include "services/ProxyManager.h"
+#include "services/ResumeMonitor.h"
 #include "services/SysTrayManager.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
@@ -98,6 +99,10 @@ Browser::Browser(QWidget *parent)
     }
 
     _set_up_suspension();
+    resume_monitor = new ResumeMonitor(this);
+    connect(resume_monitor, &ResumeMonitor::resumed, this, [this](ResumeMonitor::Reason reason) {
+        retry_after_outage(reason == ResumeMonitor::Reason::Wake);
+    });
 
     if (User::count_users() == 0)
         User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
@@ -550,6 +555,16 @@ void Browser::reload_pages()
 {
     for (WebView *view : web_views())
         view->load_page();
+}
+
+void Browser::retry_after_outage(bool woke)
+{
+    for (WebView *view : web_views())
+        view->retry_now();
+    // Overdue checks are looked at now, not when the timer next fires; each
+    // account's check is one, however many periods the sleep lasted.
+    if (woke)
+        suspension->check();
 }
 
 void Browser::close_conversations()

@@ -17,6 +17,7 @@ namespace Ui {
 class Browser;
 }
 class IdleSuspension;
+class ResumeMonitor;
 class PageButton;
 class QAction;
 class QGridLayout;
@@ -51,6 +52,8 @@ public:
     QPushButton *btn_flatpak_help = nullptr;
     // Puts idle accounts to sleep and wakes them to check their counts.
     IdleSuspension *suspension = nullptr;
+    // Hears the machine wake and the network come back.
+    ResumeMonitor *resume_monitor = nullptr;
     // Accounts whose page has not finished its first load yet.
     QSet<QString> m_awaiting_first_load;
 
@@ -67,6 +70,9 @@ public:
     void settings_sidebar();
     void update_page_button_number_notifications(int page_index, int count);
     void reload_pages();
+    // After a suspend or an outage: failed and unfinished pages load again
+    // now, and after a wake the checks that fell due meanwhile run (once).
+    void retry_after_outage(bool woke);
     void close_conversations();
     void apply_custom_css_all_pages();
     void close_pages();

@@ -1,3 +1,4 @@
+#include "FakeLogind.h"
 #include "NotificationTestSupport.h"
 #include "WebEngineTest.h"
 
@@ -9,6 +10,7 @@
 #include "models/User.h"
 #include "services/IdleSuspension.h"
 #include "services/ProcessMemory.h"
+#include "services/ResumeMonitor.h"
 #include "services/SysTrayManager.h"
 #include "services/ThemeManager.h"
 #include "webengine/WebClient.h"
@@ -30,7 +32,9 @@ class TestIdleAccounts : public QObject
 
 private:
     LoopbackServer *m_server = nullptr;
+    quint16 m_port = 0;
     QProcess m_notifications;
+    FakeLogind m_logind;
     std::unique_ptr<MainWindow> m_window;
     QDateTime m_now = QDateTime(QDate(2026, 12, 16), QTime(9, 0));
     // Each account's name at the fake service, by page index.
@@ -71,12 +75,24 @@ private:
             && suspension()->state(id(index)) == IdleSuspension::State::Asleep;
     }
 
+    // The shown account's client cannot be reached: its load fails, and it
+    // waits for its retry.
+    void loseTheService()
+    {
+        m_server->stop();
+        view(1)->load_page();
+        QTRY_VERIFY(view(1)->retry_pending());
+        QVERIFY(m_server->start(m_port));
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(NotificationTestSupport::startFake(m_notifications, QStringLiteral(TAVELO_FAKE_NOTIFICATIONS),
                                                    {}, QStringLiteral("org.freedesktop.Notifications")));
+        QVERIFY(m_logind.start());
         m_server = startFakeClient(this);
+        m_port = m_server->port();
         qputenv(WebClient::OVERRIDE_VARIABLE, m_server->url(QStringLiteral("/?sync")).toString().toUtf8());
         SettingsManager::set(QStringLiteral("performance/suspend_after"), 15);
         SettingsManager::set(QStringLiteral("performance/suspend_check"), 5);
@@ -346,6 +362,56 @@ private slots:
         QCOMPARE(suspension()->state(id(1)), IdleSuspension::State::Awake);
         SettingsManager::set(QStringLiteral("performance/suspend_memory_cap"), 0);
         SettingsManager::set(QStringLiteral("performance/suspend_after"), 15);
+    }
+
+    void aWakeFromSuspendRetriesAtOnceAndChecksOnce()
+    {
+        show(2);
+        show(3);
+        show(1);
+        pass(15);
+        QVERIFY(asleep(2));
+        QVERIFY(asleep(3));
+        loseTheService();
+
+        // Two hours asleep: many five-minute check periods went by.
+        m_now = m_now.addSecs(2 * 3600);
+        QSignalSpy checks(suspension(), &IdleSuspension::wake_requested);
+        QSignalSpy resumed(browser()->resume_monitor, &ResumeMonitor::resumed);
+        m_logind.prepare_for_sleep(true);
+        m_logind.prepare_for_sleep(false);
+        QVERIFY(resumed.wait());
+        // Going to sleep was no return; the wake reloaded without waiting.
+        QCOMPARE(resumed.size(), 1);
+        QVERIFY(!view(1)->retry_pending());
+        QVERIFY(waitForClient(view(1)->page()));
+        // One check for each sleeping account, not one per missed period.
+        QCOMPARE(checks.size(), 2);
+        QCOMPARE(suspension()->state(id(2)), IdleSuspension::State::Checking);
+        QCOMPARE(suspension()->state(id(3)), IdleSuspension::State::Checking);
+        pass(0, 1);
+        QCOMPARE(checks.size(), 2);
+        // The checks end as usual and the accounts sleep again.
+        pass(3);
+        QTRY_VERIFY(asleep(2) && asleep(3));
+    }
+
+    void theNetworkComingBackRetriesAtOnce()
+    {
+        loseTheService();
+        ResumeMonitor *monitor = browser()->resume_monitor;
+        QSignalSpy resumed(monitor, &ResumeMonitor::resumed);
+        // Still offline, or online as it already was: nothing to retry yet.
+        monitor->handle_reachability(QNetworkInformation::Reachability::Disconnected);
+        monitor->handle_reachability(QNetworkInformation::Reachability::Disconnected);
+        QVERIFY(resumed.isEmpty());
+        QVERIFY(view(1)->retry_pending());
+        monitor->handle_reachability(QNetworkInformation::Reachability::Online);
+        QCOMPARE(resumed.size(), 1);
+        QVERIFY(!view(1)->retry_pending());
+        QVERIFY(waitForClient(view(1)->page()));
+        monitor->handle_reachability(QNetworkInformation::Reachability::Online);
+        QCOMPARE(resumed.size(), 1);
     }
 };
 

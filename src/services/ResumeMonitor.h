@@ -1,0 +1,42 @@
+#pragma once
+
+// Hears the two moments after which pages that failed should try again at
+// once instead of waiting for their own retry: the machine waking from
+// suspend (logind's PrepareForSleep(false) on the system bus) and the network
+// coming back (the toolkit's network information turning to online). Where
+// neither is available (no logind, no network backend) nothing is heard and
+// the pages' own retries go on as before.
+
+#include <QNetworkInformation>
+#include <QObject>
+
+class ResumeMonitor final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ResumeMonitor)
+
+public:
+    enum class Reason { Wake, NetworkBack };
+    Q_ENUM(Reason)
+
+    explicit ResumeMonitor(QObject *parent = nullptr);
+    ~ResumeMonitor() override;
+
+    // Whether the toolkit reports the network's state here.
+    bool hears_network() const { return m_network_heard; }
+
+public slots:
+    // What the network backend reports; only a change to online counts.
+    void handle_reachability(QNetworkInformation::Reachability reachability);
+
+signals:
+    void resumed(ResumeMonitor::Reason reason);
+
+private slots:
+    void handle_prepare_for_sleep(bool going_to_sleep);
+
+private:
+    bool m_network_heard = false;
+    // Unknown until the backend says: a first "online" is not a return.
+    QNetworkInformation::Reachability m_reachability = QNetworkInformation::Reachability::Unknown;
+};
