@@ -82,6 +82,9 @@ QStringList SetupManager::chromium_flags(bool *softwareRendering)
     }
     if (setting(QStringLiteral("web/disable_pinch"), false))
         add(QStringLiteral("--disable-pinch"));
+    // Pages that ask whether motion should be reduced are told yes.
+    if (setting(QStringLiteral("web/disable_animations"), false))
+        add(QStringLiteral("--force-prefers-reduced-motion"));
     add(QStringLiteral("--disable-features=FFmpegAllowLists"));
 
     // The platform plug-in chooses the windowing system, not a flag left over

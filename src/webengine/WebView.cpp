@@ -193,6 +193,15 @@ void WebView::create_profile()
                                      std::move(notification));
     });
 
+    // Off: cookies live as long as the run; sign-ins that rely on them do
+    // not survive a restart (the page's tooltip says so).
+    profile->setPersistentCookiesPolicy(
+        SettingsManager::get(QStringLiteral("performance/persistent_cookies"), true).toBool()
+            ? QWebEngineProfile::AllowPersistentCookies
+            : QWebEngineProfile::NoPersistentCookies);
+    if (SettingsManager::get(QStringLiteral("web/disable_animations"), false).toBool())
+        insert_still_pages();
+
     QWebEngineSettings *settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled,
                            SettingsManager::get(QStringLiteral("web/scroll_animator"), false).toBool());
@@ -244,6 +253,34 @@ void WebView::insert_webrtc_shield()
     }
 }
 
+void WebView::insert_still_pages()
+{
+    // Durations of zero rather than no animation at all: the page's own code
+    // still gets the end events it may wait for. The engine's reduced-motion
+    // preference (a start flag) tells the client's scripts too.
+    QWebEngineScript script;
+    script.setName(QStringLiteral("tavelo-still-pages"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QStringLiteral(R"((function () {
+    var rule = '*, *::before, *::after { animation-duration: 0s !important; animation-delay: 0s !important;'
+        + ' transition-duration: 0s !important; transition-delay: 0s !important;'
+        + ' scroll-behavior: auto !important; }';
+    function add() {
+        var style = document.createElement('style');
+        style.id = 'tavelo-still-pages';
+        style.textContent = rule;
+        (document.head || document.documentElement).appendChild(style);
+    }
+    if (document.documentElement)
+        add();
+    else
+        document.addEventListener('readystatechange', add, {once: true});
+})();)"));
+    profile->scripts()->insert(script);
+}
+
 void WebView::create_page()
 {
     whatsapp_page = new PageController(profile, this);
@@ -252,6 +289,9 @@ void WebView::create_page()
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 handle_render_process_terminated(int(status), exitCode);
             });
+    // Before anything asks the view for its page: asked first, the view
+    // would make a page of its own on the engine's default profile.
+    setPage(whatsapp_page);
     load_page();
     // A data file gone while running must not take the program down; the
     // page then works without the theme controller.
@@ -382,6 +422,9 @@ void WebView::tear_down(bool clearCache)
         _gesture_filter_installed = false;
     }
 
+    // Hidden while its page still exists: hiding tells the page, and a view
+    // without one would make one on the default profile that outlives it.
+    hide();
     if (whatsapp_page) {
         whatsapp_page->setDevToolsPage(nullptr);
         if (page() == whatsapp_page)
@@ -409,7 +452,24 @@ void WebView::tear_down(bool clearCache)
         delete profile.data();
     }
     profile = nullptr;
-    hide();
+}
+
+void WebView::showEvent(QShowEvent *event)
+{
+    // A view whose page was released has nothing to show, and must not make
+    // a page on the default profile to show it.
+    if (whatsapp_page)
+        QWebEngineView::showEvent(event);
+    else
+        QWidget::showEvent(event);
+}
+
+void WebView::hideEvent(QHideEvent *event)
+{
+    if (whatsapp_page)
+        QWebEngineView::hideEvent(event);
+    else
+        QWidget::hideEvent(event);
 }
 
 QPair<QString, QString> WebView::profile_paths(const QString &id)

@@ -105,6 +105,8 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -114,6 +116,8 @@ private:
     void configure_signals();
     void create_profile();
     void insert_webrtc_shield();
+    // Page animations and transitions off in every page of the profile.
+    void insert_still_pages();
     void create_page();
     void insert_theme_controller();
     void tear_down(bool clearCache);

@@ -90,6 +90,11 @@ private slots:
                "--disable-features=FFmpegAllowLists"
             << "1.00"
             << "";
+        QTest::newRow("animations off")
+            << QStringList {QStringLiteral("web/disable_animations=true")} << QStringList()
+            << "--process-per-site --force-prefers-reduced-motion --disable-features=FFmpegAllowLists"
+            << "1.00"
+            << "";
         QTest::newRow("heap index 1")
             << QStringList {QStringLiteral("performance/js_memory_limit_index=1")} << QStringList()
             << "--process-per-site --js-flags=--max-old-space-size=256 "

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -140,6 +142,32 @@ bool clickElement(QWebEngineView *view, const QString &id)
     QTest::mouseMove(target, point);
     QTest::mouseClick(target, Qt::LeftButton, {}, point);
     return true;
+}
+
+namespace {
+QtMessageHandler s_previous_handler = nullptr;
+std::atomic<bool> s_profile_released_early {false};
+
+void noteProfileReleases(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("Release of profile requested but WebEnginePage still not deleted")))
+        s_profile_released_early = true;
+    if (s_previous_handler)
+        s_previous_handler(type, context, message);
+}
+} // namespace
+
+void watchProfileReleases()
+{
+    s_previous_handler = qInstallMessageHandler(noteProfileReleases);
+}
+
+int withProfileReleases(int status)
+{
+    if (!s_profile_released_early)
+        return status;
+    std::fprintf(stderr, "FAIL!  : A web engine profile was released while one of its pages still lived.\n");
+    return status == 0 ? 1 : status;
 }
 
 } // namespace WebEngineTest

@@ -44,6 +44,12 @@ std::vector<std::unique_ptr<WebView>> openAccounts(int count);
 // Shuts the views down as the program does, and lets them go.
 void closeAccounts(std::vector<std::unique_ptr<WebView>> &views);
 
+// The engine says so when a profile goes while one of its pages lives (the
+// profile's last writes may be lost); it does at the latest while the
+// application object goes, after the last test function. Such a test fails.
+void watchProfileReleases();
+int withProfileReleases(int status);
+
 } // namespace WebEngineTest
 
 // Records every address handed to the desktop for the schemes it is
@@ -68,9 +74,14 @@ private:
     int main(int argc, char **argv)                                                                          \
     {                                                                                                        \
         TestSupport::requireSandbox();                                                                       \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                          \
-        QApplication app(argc, argv);                                                                        \
-        QApplication::setApplicationName(QStringLiteral("Tavelo"));                                          \
-        TestObject test;                                                                                     \
-        return QTest::qExec(&test, argc, argv);                                                              \
+        WebEngineTest::watchProfileReleases();                                                               \
+        int status = 0;                                                                                      \
+        {                                                                                                    \
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                      \
+            QApplication app(argc, argv);                                                                    \
+            QApplication::setApplicationName(QStringLiteral("Tavelo"));                                      \
+            TestObject test;                                                                                 \
+            status = QTest::qExec(&test, argc, argv);                                                        \
+        }                                                                                                    \
+        return WebEngineTest::withProfileReleases(status);                                                   \
     }
