@@ -81,7 +81,12 @@ void PageButton::update_user_icon()
         type = UserIcon::Type::Silence;
     setIcon(UserIcon::get_icon(_user->icon(), type, number_notifications, asleep()));
 
-    QString tip = _user->name();
+    // The account's name, or the label its notifications carry when it has none.
+    const QString label = _user->name().isEmpty()
+        ? QCoreApplication::translate("PageButton", "Account {}")
+              .replace(QStringLiteral("{}"), QString::number(page_index))
+        : _user->name();
+    QString tip = label;
     if (number_notifications > 0)
         tip += QStringLiteral(" (%1)").arg(number_notifications);
     if (!_user->enable()) {
@@ -101,9 +106,7 @@ void PageButton::update_user_icon()
     setToolTip(PlainText::forRichTextWidget(tip));
 
     // What a screen reader says for the icon: whose account, and how much waits.
-    QString spoken = _user->name().isEmpty() ? QCoreApplication::translate("PageButton", "Account {}")
-                                                   .replace(QStringLiteral("{}"), QString::number(page_index))
-                                             : _user->name();
+    QString spoken = label;
     if (number_notifications > 0)
         spoken = QCoreApplication::translate("PageButton", "{name}, {count} unread")
                      .replace(QStringLiteral("{count}"), QString::number(number_notifications))

@@ -53,7 +53,19 @@ void SleepChoices::fill_account(QComboBox *box, int minutes)
             return tr("Sleep when idle: as on the Performance page");
         if (value == 0)
             return tr("Never sleep");
-        return tr("Sleep when idle: {}").replace(QStringLiteral("{}"), idleAfter(value).toLower());
+        // Whole sentences: a translated fragment cannot be lower-cased into another one.
+        switch (value) {
+        case 15:
+            return tr("Sleep after 15 minutes idle");
+        case 30:
+            return tr("Sleep after 30 minutes idle");
+        case 60:
+            return tr("Sleep after 1 hour idle");
+        case 240:
+            return tr("Sleep after 4 hours idle");
+        default:
+            return tr("Sleep after {} minutes idle").replace(QStringLiteral("{}"), QString::number(value));
+        }
     });
 }
 

@@ -51,8 +51,12 @@ private slots:
             << QStringLiteral("Ana (1500)") << QStringLiteral("Ana, 1500 unread");
         QTest::newRow("silenced") << true << true << QStringLiteral("Bo") << 4 << int(UserIcon::Type::Silence)
                                   << QStringLiteral("Bo (4)") << QStringLiteral("Bo, 4 unread");
-        QTest::newRow("disabled, no name") << false << false << QString() << 0 << int(UserIcon::Type::Disable)
-                                           << disabledLine << QStringLiteral("Account 7, disabled");
+        QTest::newRow("disabled, no name")
+            << false << false << QString() << 0 << int(UserIcon::Type::Disable)
+            << QStringLiteral("Account 7\n") + disabledLine << QStringLiteral("Account 7, disabled");
+        QTest::newRow("unread, no name")
+            << true << false << QString() << 3 << int(UserIcon::Type::Default)
+            << QStringLiteral("Account 7 (3)") << QStringLiteral("Account 7, 3 unread");
         QTest::newRow("disabled with unread")
             << false << true << QStringLiteral("Ana") << 3 << int(UserIcon::Type::Disable)
             << QStringLiteral("Ana (3)\n") + disabledLine << QStringLiteral("Ana, 3 unread, disabled");

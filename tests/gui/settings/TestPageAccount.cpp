@@ -375,7 +375,7 @@ private slots:
         PageAccount *page = openAccounts();
         QComboBox *sleep = cardFor(page, id)->sleep_selector;
         QCOMPARE(sleep->currentText(), QStringLiteral("Sleep when idle: as on the Performance page"));
-        QVERIFY(ComboChoice::choose(sleep, QStringLiteral("Sleep when idle: after 1 hour")));
+        QVERIFY(ComboChoice::choose(sleep, QStringLiteral("Sleep after 1 hour idle")));
         QCOMPARE(SettingsManager::get(IdleSuspension::idle_key(id)).toInt(), 60);
         QCOMPARE(IdleSuspension::idle_minutes(id), 60);
         QCOMPARE(IdleSuspension::idle_minutes(QStringLiteral("2")), 0);

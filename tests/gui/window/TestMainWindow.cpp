@@ -394,7 +394,7 @@ private slots:
         js(views.at(1)->page(), QStringLiteral("fixtureSetUnread(1500);"));
         QTRY_COMPARE(tray->unread_total(), 1500);
         QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 999)));
-        QCOMPARE(window->browser->page_buttons.value(2)->toolTip(), QStringLiteral(" (1500)"));
+        QCOMPARE(window->browser->page_buttons.value(2)->toolTip(), QStringLiteral("Account 2 (1500)"));
 
         // A report for a page index without a button changes nothing.
         window->browser->update_page_button_number_notifications(99, 7);
