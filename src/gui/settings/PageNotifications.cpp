@@ -34,6 +34,7 @@ PageNotifications::PageNotifications(QWidget *parent)
         (ui->*entry.box)
             ->setChecked(SettingsManager::get(QLatin1String(entry.key), entry.defaultValue).toBool());
 
+    connect(ui->label_sound_info, &QLabel::linkActivated, this, &PageNotifications::accounts_page_requested);
     connect(ui->notify_groupBox, &QGroupBox::toggled, this,
             [](bool on) { SettingsManager::set(QStringLiteral("notification/app"), on); });
     for (const Box &entry : BOXES) {

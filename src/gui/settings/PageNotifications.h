@@ -20,4 +20,8 @@ public:
     ~PageNotifications() override;
 
     Ui::PageNotifications *ui;
+
+signals:
+    // The sound hint's link: the sounds are chosen on the accounts' cards.
+    void accounts_page_requested();
 };

@@ -32,12 +32,15 @@ Settings::Settings(ApplicationWindow *application, QWidget *parent)
     _add_page(new PageLock, ui->btn_page_lock);
     _add_page(new PageAppearance(application), ui->btn_page_appearence);
     _add_page(new PageCustomizations(application), ui->btn_page_customizations);
-    _add_page(new PageNotifications, ui->btn_page_notifications);
+    auto *notifications = new PageNotifications;
+    _add_page(notifications, ui->btn_page_notifications);
     _add_page(new PageNetwork, ui->btn_page_network);
     _add_page(new PagePerformance(application), ui->btn_page_performance);
     _add_page(new PageDebugging, ui->btn_page_debug);
     _add_page(new PageAbout, ui->btn_page_help);
 
+    connect(notifications, &PageNotifications::accounts_page_requested, this,
+            [this] { ui->btn_account->click(); });
     connect(ui->btn_back, &QPushButton::clicked, this, &Settings::back_requested);
     connect(ui->btn_donate, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(DONATION_PAGE_URL)); });

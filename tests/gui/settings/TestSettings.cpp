@@ -198,6 +198,21 @@ private slots:
             QCOMPARE(label->text(), QStringLiteral("Not available yet"));
     }
 
+    // The sound is chosen per account: the Notifications page's hint leads there.
+    void theSoundHintLeadsToTheAccountsCards()
+    {
+        Settings *panel = openPanel();
+        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("btn_page_notifications")),
+                          Qt::LeftButton);
+        auto *notifications = qobject_cast<PageNotifications *>(panel->pages->currentWidget());
+        QVERIFY(notifications);
+        QLabel *hint = notifications->ui->label_sound_info;
+        QVERIFY(!hint->text().contains(QStringLiteral("WhatsApp")));
+        QVERIFY(hint->text().contains(QStringLiteral("href=\"accounts\"")));
+        emit hint->linkActivated(QStringLiteral("accounts"));
+        QCOMPARE(panel->pages->currentWidget()->objectName(), QStringLiteral("PageAccount"));
+    }
+
     void aboutFromTheHelpMenu()
     {
         QVERIFY(!m_window->app_settings);
