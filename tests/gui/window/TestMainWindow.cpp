@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(picture(second->icon()),
                  picture(UserIcon::get_icon(second->user()->icon(), UserIcon::Type::Disable, 0)));
         QCOMPARE(second->toolTip(),
-                 QStringLiteral("Account disabled - click to activate or right-click to manage"));
+                 QStringLiteral("Account 2\nAccount disabled - click to activate or right-click to manage"));
         QCOMPARE(usersMenu(window.get()),
                  (QStringList {QStringLiteral("New account=Ctrl+U"), QStringLiteral("|"),
                                QStringLiteral("Account 1=Ctrl+1"), QStringLiteral("Account 3=Ctrl+3")}));
