@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 PageNetwork::PageNetwork(QWidget *parent)
     : QWidget(parent)
@@ -29,6 +30,10 @@ PageNetwork::PageNetwork(QWidget *parent)
     for (QLineEdit *edit : {ui->setHostName, ui->setPort, ui->setUser, ui->setPassword})
         connect(edit, &QLineEdit::editingFinished, this, &PageNetwork::_save_settings);
     connect(ui->webrtcShieldCheckBox, &QCheckBox::clicked, this, &PageNetwork::_save_settings);
+    connect(ui->setPassword, &QLineEdit::textChanged, this, [this] {
+        if (!m_filling_password)
+            m_password_changed = true;
+    });
     connect(ui->btn_ok, &QPushButton::clicked, this, &PageNetwork::_apply);
     connect(ui->btn_restore, &QPushButton::clicked, this, &PageNetwork::_restore);
 }
@@ -91,8 +96,8 @@ void PageNetwork::_load_settings()
 
     // Emptied as a load, not as an edit: a modified field would keep the
     // stored password from showing and be saved over it.
-    ui->setPassword->setText(QString());
-    ui->setPassword->setModified(false);
+    fill_password_field(QString());
+    m_password_changed = false;
     m_loaded_password.reset();
     const quint64 load = ++m_load_count;
     // Without a user name there is no password to show: the store (and the
@@ -119,10 +124,16 @@ void PageNetwork::load_password_field(const QString &prefix, quint64 load)
         if (load != m_load_count)
             return;
         m_loaded_password = password;
-        if (!ui->setPassword->isModified())
-            ui->setPassword->setText(password);
+        if (!m_password_changed)
+            fill_password_field(password);
         _update_store_note();
     });
+}
+
+void PageNetwork::fill_password_field(const QString &password)
+{
+    const QScopedValueRollback<bool> filling(m_filling_password, true);
+    ui->setPassword->setText(password);
 }
 
 void PageNetwork::_save_settings()
@@ -142,11 +153,11 @@ void PageNetwork::_save_password(const QString &scope)
 {
     const QString prefix = ProxyManager::prefix_for(scope);
     QPointer<PageNetwork> page(this);
-    if (ui->setPassword->isModified()) {
+    if (m_password_changed) {
         // The user's password replaces whatever an older version left in
         // the file, whether or not a store keeps it.
         const QString password = ui->setPassword->text();
-        ui->setPassword->setModified(false);
+        m_password_changed = false;
         m_loaded_password = password;
         ProxyManager::remove_file_password(scope);
         ProxyManager::set_password(prefix, password, this, [page](bool) {

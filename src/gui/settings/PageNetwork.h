@@ -46,4 +46,10 @@ private:
     // nothing is known (and nothing saved) before that.
     std::optional<QString> m_loaded_password;
     quint64 m_load_count = 0;
+    // Any change of the password field's text that is not the page's own
+    // loading is the user's: typed, pasted, or put in by an assistive tool
+    // or a password filler (which do not mark the field as edited by hand).
+    bool m_password_changed = false;
+    bool m_filling_password = false;
+    void fill_password_field(const QString &password);
 };

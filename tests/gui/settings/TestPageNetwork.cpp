@@ -16,6 +16,7 @@
 #include "ui_Settings.h"
 #include "webengine/WebView.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFile>
 #include <QNetworkProxy>
@@ -271,6 +272,27 @@ private slots:
         QCOMPARE(SettingsManager::get(QStringLiteral("2/proxy/proxyType")).toString(),
                  QStringLiteral("NoProxy"));
         QCOMPARE(ProxyManager::password_for(QStringLiteral("2/proxy/")), QString());
+    }
+
+    // Assistive tools and password fillers put the text in through the
+    // accessibility interface, which does not mark the field as typed.
+    void aPasswordPutInByAnAssistiveToolIsKept()
+    {
+        PageNetwork *page = openPage(2);
+        page->ui->proxyCheckBox->setChecked(true);
+        type(page->ui->setUser, QStringLiteral("me"));
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(page->ui->setPassword);
+        QVERIFY(field && field->editableTextInterface() && field->textInterface());
+        field->editableTextInterface()->replaceText(0, field->textInterface()->characterCount(), SECRET);
+        QCOMPARE(page->ui->setPassword->text(), SECRET);
+        page->ui->btn_ok->click();
+        QTRY_COMPARE(stored(QStringLiteral("2/proxy/password")), std::optional<QString>(SECRET));
+        QVERIFY(page->ui->passwordStoreNote->isHidden());
+        // A fresh page shows it as one typed by hand.
+        page = openPage(2);
+        QTRY_COMPARE(page->ui->setPassword->text(), SECRET);
+        page->ui->btn_restore->click();
+        QTRY_VERIFY(!stored(QStringLiteral("2/proxy/password")));
     }
 
     void aPasswordLeftInTheFileMovesToTheStore()
