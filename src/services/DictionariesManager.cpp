@@ -57,16 +57,60 @@ QStringList DictionariesManager::list()
     return names;
 }
 
+namespace {
+const QString LANGUAGES_KEY = QStringLiteral("system/spellCheckLanguages");
+const QString OLD_LANGUAGE_KEY = QStringLiteral("system/spellCheckLanguage");
+} // namespace
+
+QStringList DictionariesManager::get_current_dicts()
+{
+    // An emptied list is a choice too (checking with no language), so the
+    // key's presence decides, not its content.
+    if (SettingsManager::contains(LANGUAGES_KEY))
+        return SettingsManager::getStringList(LANGUAGES_KEY);
+    return {SettingsManager::get(OLD_LANGUAGE_KEY, get_system_language()).toString()};
+}
+
+void DictionariesManager::set_langs(const QStringList &names)
+{
+    QStringList chosen;
+    for (const QString &name : names) {
+        if (!name.isEmpty() && !chosen.contains(name))
+            chosen << name;
+    }
+    SettingsManager::set(LANGUAGES_KEY, chosen);
+    // An older version started after this one still finds the first language.
+    if (chosen.isEmpty())
+        SettingsManager::remove(OLD_LANGUAGE_KEY);
+    else
+        SettingsManager::set(OLD_LANGUAGE_KEY, chosen.first());
+    announce();
+}
+
 void DictionariesManager::set_lang(const QString &name)
 {
-    SettingsManager::set(QStringLiteral("system/spellCheckLanguage"), name);
-    announce();
+    set_langs({name});
+}
+
+void DictionariesManager::set_lang_chosen(const QString &name, bool chosen)
+{
+    QStringList names = get_current_dicts();
+    // The system's language stands in only while nothing was chosen; it is
+    // kept on ticking another only when there is a dictionary for it.
+    if (!SettingsManager::contains(LANGUAGES_KEY) && !SettingsManager::contains(OLD_LANGUAGE_KEY)
+        && !list().contains(names.value(0)))
+        names.clear();
+    if (chosen)
+        names << name;
+    else
+        names.removeAll(name);
+    set_langs(names);
 }
 
 QString DictionariesManager::get_current_dict()
 {
-    return SettingsManager::get(QStringLiteral("system/spellCheckLanguage"), get_system_language())
-        .toString();
+    const QStringList names = get_current_dicts();
+    return names.isEmpty() ? QString() : names.first();
 }
 
 QString DictionariesManager::get_system_language()

@@ -353,7 +353,7 @@ void WebView::configure_spellcheck()
     if (!user || !user->enable() || !profile)
         return;
     profile->setSpellCheckEnabled(DictionariesManager::enabled());
-    profile->setSpellCheckLanguages({DictionariesManager::get_current_dict()});
+    profile->setSpellCheckLanguages(DictionariesManager::get_current_dicts());
 }
 
 // A sleeping page runs no scripts (the engine refuses them); when it wakes,
@@ -647,10 +647,14 @@ void WebView::contextMenuEvent(QContextMenuEvent *event)
                 QAction *language = languages->addAction(name);
                 language->setCheckable(true);
                 language->setChecked(chosen.contains(name));
-                connect(language, &QAction::triggered, this, [this, name] {
-                    Console::printLine(
-                        QStringLiteral("Linguagem selecionada via menu de contexto: %1").arg(name));
-                    DictionariesManager::set_lang(name);
+                // Ticking adds to the languages already checked, as the
+                // settings page does: one text may hold two languages.
+                connect(language, &QAction::triggered, this, [name](bool checked) {
+                    Console::printLine((checked
+                                            ? QStringLiteral("Linguagem selecionada via menu de contexto: %1")
+                                            : QStringLiteral("Linguagem removida via menu de contexto: %1"))
+                                           .arg(name));
+                    DictionariesManager::set_lang_chosen(name, checked);
                 });
             }
         }

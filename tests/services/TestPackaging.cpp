@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -171,11 +172,68 @@ private slots:
         QCOMPARE(EnvironmentDetector::repositoryOr(recorded), provider);
     }
 
-    void theChosenLanguage()
+    void theChosenLanguages_data()
     {
-        QCOMPARE(DictionariesManager::get_current_dict(), QLocale::system().name());
-        DictionariesManager::set_lang(QStringLiteral("pt_BR"));
-        QCOMPARE(DictionariesManager::get_current_dict(), QStringLiteral("pt_BR"));
+        QTest::addColumn<QVariant>("oldValue");
+        QTest::addColumn<QVariant>("list");
+        QTest::addColumn<QStringList>("chosen");
+        const QString pt = QStringLiteral("pt_BR");
+        const QString de = QStringLiteral("de_DE");
+        QTest::newRow("nothing stored") << QVariant() << QVariant() << QStringList {QLocale::system().name()};
+        QTest::newRow("an older version's one language") << QVariant(pt) << QVariant() << QStringList {pt};
+        QTest::newRow("a list") << QVariant(pt) << QVariant(QStringList {de, pt}) << QStringList {de, pt};
+        QTest::newRow("an emptied list") << QVariant(pt) << QVariant(QStringList()) << QStringList();
+    }
+
+    void theChosenLanguages()
+    {
+        QFETCH(QVariant, oldValue);
+        QFETCH(QVariant, list);
+        QFETCH(QStringList, chosen);
+        SettingsManager::remove(QStringLiteral("system/spellCheckLanguage"));
+        SettingsManager::remove(QStringLiteral("system/spellCheckLanguages"));
+        if (oldValue.isValid())
+            SettingsManager::set(QStringLiteral("system/spellCheckLanguage"), oldValue);
+        if (list.isValid())
+            SettingsManager::set(QStringLiteral("system/spellCheckLanguages"), list);
+        // Read back from the file, as the next start does.
+        QVERIFY(SettingsManager::flush());
+        SettingsManager::_drop_settings();
+        QCOMPARE(DictionariesManager::get_current_dicts(), chosen);
+        QCOMPARE(DictionariesManager::get_current_dict(), chosen.value(0));
+    }
+
+    void choosingLanguages()
+    {
+        QTemporaryDir folder;
+        for (const char *name : {"en_US.bdic", "pt_BR.bdic", "de_DE.bdic"}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        DictionariesManager::set_spell_folder(folder.path());
+        SettingsManager::remove(QStringLiteral("system/spellCheckLanguage"));
+        SettingsManager::remove(QStringLiteral("system/spellCheckLanguages"));
+        QSignalSpy changed(DictionariesManager::instance(), &DictionariesManager::changed);
+        // The system's language (no dictionary here) only stood in.
+        DictionariesManager::set_lang_chosen(QStringLiteral("pt_BR"), true);
+        QCOMPARE(DictionariesManager::get_current_dicts(), QStringList {QStringLiteral("pt_BR")});
+        DictionariesManager::set_lang_chosen(QStringLiteral("de_DE"), true);
+        DictionariesManager::set_lang_chosen(QStringLiteral("de_DE"), true);
+        QCOMPARE(DictionariesManager::get_current_dicts(),
+                 (QStringList {QStringLiteral("pt_BR"), QStringLiteral("de_DE")}));
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/spellCheckLanguage")).toString(),
+                 QStringLiteral("pt_BR"));
+        DictionariesManager::set_lang_chosen(QStringLiteral("pt_BR"), false);
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/spellCheckLanguage")).toString(),
+                 QStringLiteral("de_DE"));
+        // None left: an older version falls back to the system's language.
+        DictionariesManager::set_lang_chosen(QStringLiteral("de_DE"), false);
+        QVERIFY(DictionariesManager::get_current_dicts().isEmpty());
+        QVERIFY(!SettingsManager::contains(QStringLiteral("system/spellCheckLanguage")));
+        DictionariesManager::set_lang(QStringLiteral("en_US"));
+        QCOMPARE(DictionariesManager::get_current_dicts(), QStringList {QStringLiteral("en_US")});
+        QCOMPARE(changed.count(), 6);
+        DictionariesManager::restore_default_path();
     }
 };
 

@@ -470,6 +470,18 @@ private slots:
             QVERIFY(
                 chosen.text().contains(QStringLiteral("Linguagem selecionada via menu de contexto: pt_BR")));
         }
+        // Ticked beside the one already chosen: both check the text.
+        QCOMPARE(view->profile->spellCheckLanguages(),
+                 (QStringList {QStringLiteral("en_US"), QStringLiteral("pt_BR")}));
+        {
+            StdoutCapture removed;
+            for (QAction *language : languages->actions()) {
+                if (language->text() == u"en_US")
+                    language->trigger();
+            }
+            QVERIFY(
+                removed.text().contains(QStringLiteral("Linguagem removida via menu de contexto: en_US")));
+        }
         QCOMPARE(SettingsManager::get(QStringLiteral("system/spellCheckLanguage"), QString()).toString(),
                  QStringLiteral("pt_BR"));
         QCOMPARE(view->profile->spellCheckLanguages(), QStringList {QStringLiteral("pt_BR")});
@@ -489,6 +501,8 @@ private slots:
 
     void theChosenLanguageReachesTheProfile()
     {
+        // As an older version left it: one language, no list.
+        SettingsManager::remove(QStringLiteral("system/spellCheckLanguages"));
         SettingsManager::set(QStringLiteral("system/spellCheckLanguage"), QStringLiteral("pt_BR"));
         auto view = openView(firstUser());
         QVERIFY(view->profile->isSpellCheckEnabled());

@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QListWidget>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QUrl>
 
@@ -74,10 +76,21 @@ void PageGeneral::_load_settings()
     ui->dic_path->setText(DictionariesManager::get_path());
     ui->spellchecker_groupBox->setChecked(DictionariesManager::enabled());
 
-    ui->spell_comboBox->clear();
-    ui->spell_comboBox->addItems(DictionariesManager::list());
-    ui->spell_comboBox->setCurrentIndex(
-        std::max(0, ui->spell_comboBox->findText(DictionariesManager::get_current_dict())));
+    const QSignalBlocker filling(ui->spell_list);
+    ui->spell_list->clear();
+    const QStringList chosen = DictionariesManager::get_current_dicts();
+    for (const QString &name : DictionariesManager::list()) {
+        auto *item = new QListWidgetItem(name, ui->spell_list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(chosen.contains(name) ? Qt::Checked : Qt::Unchecked);
+    }
+    // Keyboard users land on the first ticked language.
+    for (int row = 0; row < ui->spell_list->count(); ++row) {
+        if (ui->spell_list->item(row)->checkState() == Qt::Checked) {
+            ui->spell_list->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+            break;
+        }
+    }
 
     ui->download_path->setText(DownloadManager::get_path());
     for (const BehaviourBox &entry : BEHAVIOUR_BOXES)
@@ -88,7 +101,7 @@ void PageGeneral::_load_settings()
 void PageGeneral::_connect_signals()
 {
     connect(ui->spellchecker_groupBox, &QGroupBox::toggled, this, &PageGeneral::on_spellchecker_toggled);
-    connect(ui->spell_comboBox, &QComboBox::textActivated, this, &PageGeneral::on_language_activated);
+    connect(ui->spell_list, &QListWidget::itemChanged, this, &PageGeneral::on_language_ticked);
     connect(ui->btn_path_spell, &QPushButton::clicked, this, &PageGeneral::choose_spell_folder);
     connect(ui->btn_default_path_spell, &QPushButton::clicked, this, &PageGeneral::restore_spell_folder);
     connect(ui->btn_path_download, &QPushButton::clicked, this, &PageGeneral::choose_download_folder);
@@ -118,10 +131,15 @@ void PageGeneral::on_spellchecker_toggled(bool enabled)
     DictionariesManager::set_enabled(enabled);
 }
 
-void PageGeneral::on_language_activated(const QString &language)
+void PageGeneral::on_language_ticked(QListWidgetItem *item)
 {
-    Console::printLine(QStringLiteral("Linguagem selecionada: ") + language);
-    DictionariesManager::set_lang(language);
+    const bool ticked = item->checkState() == Qt::Checked;
+    Console::printLine(
+        (ticked ? QStringLiteral("Linguagem selecionada: ") : QStringLiteral("Linguagem removida: "))
+        + item->text());
+    // Languages chosen for another folder stay chosen: their dictionaries
+    // come back with that folder.
+    DictionariesManager::set_lang_chosen(item->text(), ticked);
 }
 
 void PageGeneral::choose_spell_folder()

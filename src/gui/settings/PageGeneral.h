@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+class QListWidgetItem;
+
 namespace Ui {
 class PageGeneral;
 }
@@ -28,7 +30,7 @@ private:
     void _connect_signals();
 
     void on_spellchecker_toggled(bool enabled);
-    void on_language_activated(const QString &language);
+    void on_language_ticked(QListWidgetItem *item);
     void choose_spell_folder();
     void restore_spell_folder();
     void choose_download_folder();

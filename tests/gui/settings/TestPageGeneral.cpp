@@ -1,4 +1,3 @@
-#include "ComboChoice.h"
 #include "FileDialogAnswerer.h"
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
@@ -22,6 +21,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -58,12 +58,27 @@ private:
         return views;
     }
 
-    static QStringList items(QComboBox *combo)
+    static QStringList items(QListWidget *list, bool tickedOnly = false)
     {
         QStringList texts;
-        for (int i = 0; i < combo->count(); ++i)
-            texts << combo->itemText(i);
+        for (int i = 0; i < list->count(); ++i) {
+            if (!tickedOnly || list->item(i)->checkState() == Qt::Checked)
+                texts << list->item(i)->text();
+        }
         return texts;
+    }
+
+    // With the keyboard, as a person does: to the language, then Space.
+    static bool tick(QListWidget *list, const QString &name)
+    {
+        const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+        if (found.size() != 1)
+            return false;
+        list->setFocus();
+        list->setCurrentItem(found.first(), QItemSelectionModel::NoUpdate);
+        const Qt::CheckState before = found.first()->checkState();
+        QTest::keyClick(list, Qt::Key_Space);
+        return found.first()->checkState() != before;
     }
 
     static void makeDictionaries(const QTemporaryDir &folder, const QStringList &names)
@@ -219,23 +234,37 @@ private slots:
         QCOMPARE(DictionariesManager::get_path(), dictionaries.path());
         QCOMPARE(SettingsManager::get(QStringLiteral("spellcheck/folder_Unofficial")).toString(),
                  dictionaries.path());
-        QCOMPARE(items(page->ui->spell_comboBox),
+        QCOMPARE(items(page->ui->spell_list),
                  (QStringList {QStringLiteral("de_DE"), QStringLiteral("pt_BR")}));
-        // The stored language is not among them: the first one shows.
-        QCOMPARE(page->ui->spell_comboBox->currentIndex(), 0);
+        // The stored language is not among them: none is ticked.
+        QVERIFY(items(page->ui->spell_list, true).isEmpty());
         QVERIFY(out.text().contains(QStringLiteral("Novo diretório: ") + dictionaries.path()));
 
-        // Chosen with the keyboard, as a person does.
-        QVERIFY(ComboChoice::choose(page->ui->spell_comboBox, QStringLiteral("pt_BR")));
+        // Two languages ticked: both reach every account, the first one also
+        // where older versions look.
+        QVERIFY(tick(page->ui->spell_list, QStringLiteral("pt_BR")));
+        QVERIFY(tick(page->ui->spell_list, QStringLiteral("de_DE")));
+        const QStringList both {QStringLiteral("pt_BR"), QStringLiteral("de_DE")};
+        QCOMPARE(SettingsManager::getStringList(QStringLiteral("system/spellCheckLanguages")), both);
         QCOMPARE(SettingsManager::get(QStringLiteral("system/spellCheckLanguage")).toString(),
                  QStringLiteral("pt_BR"));
         QVERIFY(out.text().contains(QStringLiteral("Linguagem selecionada: pt_BR")));
+        QVERIFY(out.text().contains(QStringLiteral("Linguagem selecionada: de_DE")));
         for (WebView *view : enabledViews())
-            QCOMPARE(view->profile->spellCheckLanguages(), QStringList {QStringLiteral("pt_BR")});
+            QCOMPARE(view->profile->spellCheckLanguages(), both);
 
-        // A new page shows the stored language.
+        // A new page shows the stored languages.
         page = openPage();
-        QCOMPARE(page->ui->spell_comboBox->currentText(), QStringLiteral("pt_BR"));
+        QCOMPARE(items(page->ui->spell_list, true),
+                 (QStringList {QStringLiteral("de_DE"), QStringLiteral("pt_BR")}));
+
+        // Unticked, a language leaves every account.
+        QVERIFY(tick(page->ui->spell_list, QStringLiteral("pt_BR")));
+        QVERIFY(out.text().contains(QStringLiteral("Linguagem removida: pt_BR")));
+        for (WebView *view : enabledViews())
+            QCOMPARE(view->profile->spellCheckLanguages(), QStringList {QStringLiteral("de_DE")});
+        QCOMPARE(SettingsManager::get(QStringLiteral("system/spellCheckLanguage")).toString(),
+                 QStringLiteral("de_DE"));
 
         // A folder without dictionaries empties the list; the default folder
         // comes back with its own.
@@ -243,11 +272,13 @@ private slots:
         dialog = FileDialogAnswerer::answerNext(empty.path());
         page->ui->btn_path_spell->click();
         QVERIFY(dialog->answered);
-        QVERIFY(items(page->ui->spell_comboBox).isEmpty());
+        QVERIFY(items(page->ui->spell_list).isEmpty());
+        // The chosen languages stay chosen for when their folder comes back.
+        QCOMPARE(DictionariesManager::get_current_dicts(), QStringList {QStringLiteral("de_DE")});
         page->ui->btn_default_path_spell->click();
         QVERIFY(!SettingsManager::contains(QStringLiteral("spellcheck/folder_Unofficial")));
         QCOMPARE(page->ui->dic_path->text(), DictionariesManager::get_path());
-        QCOMPARE(items(page->ui->spell_comboBox), DictionariesManager::list());
+        QCOMPARE(items(page->ui->spell_list), DictionariesManager::list());
         QVERIFY(
             out.text().contains(QStringLiteral("Restaurando diretório: ") + DictionariesManager::get_path()));
     }
