@@ -125,11 +125,30 @@ void IdleSuspension::wake(const QString &accountId)
     if (entry->state == State::Checking && entry->loadedAt.isValid() && entry->countKnown)
         emit count_settled(accountId, entry->count);
     entry->state = State::Awake;
+    entry->byHand = false;
     entry->asleepSince = QDateTime();
     entry->idleSince = now();
     emit state_changed(accountId);
     emit wake_requested(accountId, false);
     schedule();
+}
+
+bool IdleSuspension::sleep_now(const QString &accountId)
+{
+    auto entry = m_entries.find(accountId);
+    if (entry == m_entries.end())
+        return false;
+    if (entry->state != State::Asleep) {
+        if (!mayRest(accountId))
+            return false;
+        entry->byHand = true;
+        suspend(accountId, *entry);
+        schedule();
+    }
+    // The container may have found it could not sleep after all and woken
+    // it again.
+    entry = m_entries.find(accountId);
+    return entry != m_entries.end() && entry->state == State::Asleep;
 }
 
 void IdleSuspension::note_loaded(const QString &accountId)
@@ -201,8 +220,8 @@ void IdleSuspension::finishCheck(const QString &accountId, Entry &entry)
         if (entry.countKnown)
             emit count_settled(accountId, entry.count);
     }
-    const bool wanted
-        = idle_minutes(accountId) > 0 || (memory_cap_mb() > 0 && account_choice(accountId) != 0);
+    const bool wanted = entry.byHand || idle_minutes(accountId) > 0
+        || (memory_cap_mb() > 0 && account_choice(accountId) != 0);
     if (wanted && mayRest(accountId)) {
         suspend(accountId, entry);
         return;
@@ -210,6 +229,7 @@ void IdleSuspension::finishCheck(const QString &accountId, Entry &entry)
     // Busy now (a download began during the check), or no longer meant to
     // sleep: it stays awake and its idle time starts again.
     entry.state = State::Awake;
+    entry.byHand = false;
     entry.asleepSince = QDateTime();
     entry.idleSince = moment;
     emit state_changed(accountId);
@@ -233,7 +253,7 @@ void IdleSuspension::check()
             break;
         }
         case State::Asleep:
-            if (idle_minutes(id) == 0 && (capMb == 0 || account_choice(id) == 0)) {
+            if (!entry->byHand && idle_minutes(id) == 0 && (capMb == 0 || account_choice(id) == 0)) {
                 // Set to never while asleep: the user wants it running.
                 wake(id);
             } else if (entry->nextCheck.isValid() && moment >= entry->nextCheck) {

@@ -69,6 +69,10 @@ public:
     void set_shown(const QString &accountId);
     // The user wants this account now: it is awake from here on.
     void wake(const QString &accountId);
+    // The user wants this account asleep now, whatever its idle time: it
+    // sleeps (between its checks) until the user wakes it. False when it may
+    // not (on screen, busy) or could not.
+    bool sleep_now(const QString &accountId);
     // The account's client finished loading, and its unread counts.
     void note_loaded(const QString &accountId);
     void note_count(const QString &accountId, int count);
@@ -105,6 +109,9 @@ private:
         QDateTime countChangedAt;
         int count = 0;
         bool countKnown = false;
+        // Put to sleep by the user: it goes back to sleep after each check
+        // even when its own choice is never.
+        bool byHand = false;
     };
 
     bool mayRest(const QString &accountId) const;

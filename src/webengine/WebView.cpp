@@ -688,6 +688,11 @@ bool WebView::is_suspended() const
     return whatsapp_page && whatsapp_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
 }
 
+qint64 WebView::renderer_pid() const
+{
+    return whatsapp_page && !is_suspended() ? whatsapp_page->renderProcessPid() : 0;
+}
+
 bool WebView::has_work_in_progress() const
 {
     for (const QPointer<QWebEngineDownloadRequest> &download : m_downloads) {

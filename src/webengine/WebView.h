@@ -75,6 +75,9 @@ public:
     bool suspend();
     void wake();
     bool is_suspended() const;
+    // The process drawing the account's page; 0 while it has none (asleep,
+    // switched off, not started yet).
+    qint64 renderer_pid() const;
     // An awake page whose last load failed or never ended loads again now,
     // without waiting for its retry (the machine woke up, the network came
     // back). True when it did.

@@ -4,6 +4,7 @@
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/SleepChoices.h"
 #include "gui/application/ApplicationWindow.h"
+#include "gui/settings/AccountMemoryTable.h"
 #include "services/IdleSuspension.h"
 #include "ui_PagePerformance.h"
 
@@ -83,6 +84,13 @@ PagePerformance::PagePerformance(ApplicationWindow *application, QWidget *parent
     , m_application(application)
 {
     ui->setupUi(this);
+    Browser *container = m_application ? m_application->account_container() : nullptr;
+    if (container) {
+        accounts_table = new AccountMemoryTable(container, ui->group_accounts);
+        ui->layout_group_accounts->addWidget(accounts_table);
+    } else {
+        ui->group_accounts->hide();
+    }
     _load_settings();
     _connect_signals();
     _set_tool_tips();

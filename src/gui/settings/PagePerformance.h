@@ -1,8 +1,9 @@
 #pragma once
 
-// The Performance page of the settings panel: HTTP cache, GPU use, process
-// model, JavaScript heap and a few page behaviours. It only stores; the
-// engine takes the values up when it is next set up.
+// The Performance page of the settings panel: each account's state and
+// memory now, then HTTP cache, GPU use, process model, JavaScript heap and a
+// few page behaviours. The settings are only stored; the engine takes them
+// up when it is next set up.
 
 #include <QStringList>
 #include <QVariant>
@@ -11,6 +12,7 @@
 namespace Ui {
 class PagePerformance;
 }
+class AccountMemoryTable;
 class ApplicationWindow;
 
 class PagePerformance final : public QWidget
@@ -27,6 +29,8 @@ public:
     static const QList<QPair<QString, QVariant>> &_default_settings();
 
     Ui::PagePerformance *ui;
+    // Only where the page knows the account container.
+    AccountMemoryTable *accounts_table = nullptr;
 
 private:
     void _load_settings();

@@ -286,6 +286,10 @@ private slots:
             QCOMPARE(suspension()->state(id(index)), IdleSuspension::State::Awake);
         QVERIFY(!view(2)->is_suspended());
         QVERIFY(!view(3)->is_suspended());
+        // Nor when asked by hand: on screen, or busy.
+        QVERIFY(!suspension()->sleep_now(id(1)));
+        QVERIFY(!suspension()->sleep_now(id(2)));
+        QCOMPARE(suspension()->state(id(2)), IdleSuspension::State::Awake);
 
         // Once the download is over account 2 may sleep; 3 still may not.
         dialog->close();
@@ -300,6 +304,31 @@ private slots:
         QCOMPARE(suspension()->state(id(2)), IdleSuspension::State::Awake);
         QVERIFY(!view(2)->is_suspended());
         SettingsManager::remove(IdleSuspension::idle_key(id(2)));
+        SettingsManager::remove(IdleSuspension::idle_key(id(3)));
+    }
+
+    // Put to sleep by hand, an account set never to sleep sleeps through its
+    // checks until the user wakes it.
+    void anAccountPutToSleepByHandStaysAsleep()
+    {
+        show(1);
+        SettingsManager::set(IdleSuspension::idle_key(id(3)), 0);
+        QVERIFY(suspension()->sleep_now(id(3)));
+        QVERIFY(asleep(3));
+        pass(1);
+        QVERIFY(asleep(3));
+        QSignalSpy loaded(view(3), &QWebEngineView::loadFinished);
+        pass(IdleSuspension::check_minutes());
+        QCOMPARE(suspension()->state(id(3)), IdleSuspension::State::Checking);
+        QVERIFY(loaded.wait(20000));
+        pass(0, 30);
+        QVERIFY(asleep(3));
+        suspension()->wake(id(3));
+        QCOMPARE(suspension()->state(id(3)), IdleSuspension::State::Awake);
+        QVERIFY(!view(3)->is_suspended());
+        // Woken, it follows its own choice again: never.
+        pass(300);
+        QCOMPARE(suspension()->state(id(3)), IdleSuspension::State::Awake);
         SettingsManager::remove(IdleSuspension::idle_key(id(3)));
     }
 
