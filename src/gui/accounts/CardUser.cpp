@@ -79,6 +79,11 @@ void CardUser::_setup_ui()
                                   "it keeps its unread count and wakes when you open it"));
     sleep_selector->setAccessibleName(tr("Sleep when idle"));
     ui->gridLayout->addWidget(sleep_selector, 5, 0, 1, 3);
+    // A translation's longest choice must not widen the card past the page.
+    for (QComboBox *box : {ua_selector, sleep_selector}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(12);
+    }
 }
 
 void CardUser::_setup_signals()

@@ -5,12 +5,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QStyle>
 
 SoundChooser::SoundChooser(QWidget *parent)
     : QWidget(parent)
@@ -29,6 +31,12 @@ SoundChooser::SoundChooser(QWidget *parent)
     file->setObjectName(QStringLiteral("sound_file"));
     file->setToolTip(tr("Choose the sound file"));
     file->setAccessibleName(file->toolTip());
+    // Neither the translated kinds nor the file's name decide the card's
+    // width.
+    selector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    selector->setMinimumContentsLength(8);
+    file->setSizePolicy(QSizePolicy::Ignored, file->sizePolicy().verticalPolicy());
+    file->installEventFilter(this);
     row->addWidget(selector, 1);
     row->addWidget(file, 1);
     _show();
@@ -48,11 +56,30 @@ void SoundChooser::_show()
     selector->setCurrentIndex(qMax(0, selector->findData(NotificationSound::kindName(m_sound.kind))));
     const bool withFile = m_sound.kind == NotificationSound::Kind::File;
     file->setVisible(withFile);
-    // A file name is outside text; a button shows it as typed, "&" included.
-    file->setText(m_sound.file.isEmpty() ? tr("Choose…")
-                                         : PlainText::forMnemonicWidget(QFileInfo(m_sound.file).fileName()));
+    m_file_name = m_sound.file.isEmpty() ? tr("Choose…") : QFileInfo(m_sound.file).fileName();
+    _fit_file_name();
     if (withFile && !m_sound.file.isEmpty())
         file->setToolTip(PlainText::forRichTextWidget(m_sound.file));
+}
+
+void SoundChooser::_fit_file_name()
+{
+    const int room = file->width() - 2 * file->style()->pixelMetric(QStyle::PM_ButtonMargin)
+        - 2 * file->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QString shown
+        = room > 0 ? file->fontMetrics().elidedText(m_file_name, Qt::ElideMiddle, room) : m_file_name;
+    // A file name is outside text; a button shows it as typed, "&" included.
+    file->setText(PlainText::forMnemonicWidget(shown));
+    file->setAccessibleName(m_sound.file.isEmpty()
+                                ? tr("Choose the sound file")
+                                : tr("Sound file: {}").replace(QStringLiteral("{}"), m_file_name));
+}
+
+bool SoundChooser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == file && event->type() == QEvent::Resize)
+        _fit_file_name();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SoundChooser::_on_kind_chosen(int index)

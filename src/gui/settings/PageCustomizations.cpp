@@ -75,6 +75,12 @@ PageCustomizations::PageCustomizations(ApplicationWindow *application, QWidget *
     , m_application(application)
 {
     ui->setupUi(this);
+    // The account's name is outside text of any length: it wraps under the
+    // scope's row rather than widening the page.
+    ui->account_label->setWordWrap(true);
+    ui->account_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ui->scope_row_stretch->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    ui->scope_row->setStretchFactor(ui->account_label, 1);
     _setup_tables();
     ui->scope_combo->addItem(tr("Global"), Store::SCOPE_GLOBAL);
     ui->scope_combo->addItem(tr("Current account"), Store::SCOPE_ACCOUNT);
@@ -605,9 +611,38 @@ bool PageCustomizations::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+int PageCustomizations::_panels_width(bool sideBySide) const
+{
+    const int css = ui->css_files_group->minimumSizeHint().width();
+    const int js = ui->js_files_group->minimumSizeHint().width();
+    int widest = sideBySide ? css + ui->assets_panels_layout->spacing() + js : std::max(css, js);
+    // The rows above and below the panels have their own needs.
+    for (int i = 0; i < ui->mainLayout->count(); ++i) {
+        QLayoutItem *item = ui->mainLayout->itemAt(i);
+        if (item->layout() != ui->assets_panels_layout)
+            widest = std::max(widest, item->minimumSize().width());
+    }
+    const QMargins margins = ui->mainLayout->contentsMargins();
+    return widest + margins.left() + margins.right();
+}
+
+QSize PageCustomizations::minimumSizeHint() const
+{
+    return {_panels_width(false), QWidget::minimumSizeHint().height()};
+}
+
+void PageCustomizations::_arrange_panels()
+{
+    const QBoxLayout::Direction wanted
+        = width() >= _panels_width(true) ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (ui->assets_panels_layout->direction() != wanted)
+        ui->assets_panels_layout->setDirection(wanted);
+}
+
 void PageCustomizations::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    _arrange_panels();
     _fit_preview();
 }
 

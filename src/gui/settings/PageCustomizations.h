@@ -44,6 +44,9 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // As narrow as one column needs: the style sheet and script panels sit
+    // side by side only where both fit (see resizeEvent).
+    QSize minimumSizeHint() const override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -73,6 +76,9 @@ private:
     void _update_preview();
     void _show_placeholder(const QString &text, bool offerUpload);
     void _fit_preview();
+    // Side by side or one above the other, by the width the page has.
+    void _arrange_panels();
+    int _panels_width(bool sideBySide) const;
     void _upload_preview();
 
     void _feedback(const QString &message);

@@ -10,7 +10,9 @@
 #include "gui/settings/Settings.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
+#include "services/NotificationSound.h"
 #include "ui_MainWindow.h"
+#include "ui_PageCustomizations.h"
 #include "ui_PageNotifications.h"
 #include "ui_Settings.h"
 #include "webengine/WebView.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -134,26 +137,74 @@ private slots:
         QCOMPARE(enabledButtons(panel), allButtonsBut(panel, QStringLiteral("btn_page_general")));
     }
 
-    void onlyTheShownPageSetsTheWidth()
+    void noPageScrollsSidewaysAtTheUsualSize_data()
     {
+        QTest::addColumn<QString>("button");
+        for (const char *button : {"btn_page_general", "btn_account", "btn_page_lock", "btn_page_appearence",
+                                   "btn_page_customizations", "btn_page_notifications", "btn_page_network",
+                                   "btn_page_performance", "btn_page_debug", "btn_page_help"})
+            QTest::newRow(button) << QString::fromLatin1(button);
+    }
+
+    // The window's usual width: every page fits it, its columns and the
+    // accounts' cards laid out within it.
+    void noPageScrollsSidewaysAtTheUsualSize()
+    {
+        QFETCH(QString, button);
+        // Outside text of any length: an account's name and its sound file.
+        const UserPtr user = User::select().first();
+        const QString name = user->name();
+        user->setName(QStringLiteral("A family account with a name much longer than any card is wide"));
+        NotificationSound sound;
+        sound.kind = NotificationSound::Kind::File;
+        sound.file = QStringLiteral("/home/someone/Sounds/a-notification-sound-with-a-very-long-name-"
+                                    "that-goes-on-and-on-and-on.oga");
+        sound.save(user->id());
+        const auto restore = qScopeGuard([&] {
+            user->setName(name);
+            NotificationSound().save(user->id());
+        });
         m_window->resize(1000, 600);
         Settings *panel = openPanel();
         QVERIFY(panel);
-        QScrollBar *bar = panel->ui->scrollArea->horizontalScrollBar();
-        auto *customizations = panel->findChild<PageCustomizations *>();
-        QVERIFY(customizations);
-        const int wide = customizations->minimumSizeHint().width();
-        // The point of the check: one page is wider than the others fit.
-        QVERIFY(wide > panel->ui->scrollArea->viewport()->width());
-        QTRY_VERIFY(panel->pages->minimumSizeHint().width() < wide);
-        QTRY_VERIFY(!bar->isVisible());
+        auto *menuButton = panel->findChild<QPushButton *>(button);
+        QVERIFY(menuButton);
+        if (menuButton->isEnabled())
+            menuButton->click();
+        QWidget *page = panel->pages->currentWidget();
+        QScrollArea *area = panel->ui->scrollArea;
+        QTRY_COMPARE(area->widget()->width(), area->viewport()->width());
+        QVERIFY2(page->minimumSizeHint().width() <= area->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 needs %2 px of %3")
+                                .arg(page->objectName())
+                                .arg(page->minimumSizeHint().width())
+                                .arg(area->viewport()->width())));
+        QTRY_VERIFY(!area->horizontalScrollBar()->isVisible());
+        // Nor a scrolling part of the page (the accounts' cards).
+        for (const QScrollArea *inner : page->findChildren<QScrollArea *>()) {
+            if (inner->isVisible())
+                QTRY_VERIFY2(!inner->horizontalScrollBar()->isVisible(), qPrintable(inner->objectName()));
+        }
+    }
 
+    // The style sheet and script panels side by side where both fit, one
+    // above the other where not.
+    void theCustomizationsPanelsFollowTheWidth()
+    {
+        Settings *panel = openPanel();
+        QVERIFY(panel);
         panel->ui->btn_page_customizations->click();
-        QTRY_VERIFY(panel->pages->minimumSizeHint().width() >= wide);
-        QTRY_VERIFY(bar->isVisible());
-
-        panel->ui->btn_page_general->click();
-        QTRY_VERIFY(!bar->isVisible());
+        auto *page = panel->findChild<PageCustomizations *>();
+        QVERIFY(page);
+        const QWidget *css = page->ui->css_files_group;
+        const QWidget *js = page->ui->js_files_group;
+        m_window->resize(1600, 700);
+        QTRY_COMPARE(js->y(), css->y());
+        QVERIFY(js->x() > css->x() + css->width());
+        m_window->resize(1000, 700);
+        QTRY_VERIFY(js->y() > css->y() + css->height());
+        QCOMPARE(js->x(), css->x());
+        QTRY_VERIFY(!panel->ui->scrollArea->horizontalScrollBar()->isVisible());
     }
 
     void everyMenuButtonShowsItsPage_data()
