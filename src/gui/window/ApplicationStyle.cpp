@@ -1,8 +1,10 @@
 #include "gui/window/ApplicationStyle.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QToolButton>
 #include <QWidget>
 
 namespace {
@@ -33,6 +35,20 @@ QPixmap chevrons(int size, Qt::Orientation orientation, const QColor &colour)
     return pixmap;
 }
 
+// The menu bar's overflow button, as the toolkit names it.
+bool isMenuBarExtension(const QWidget *widget)
+{
+    return qobject_cast<const QToolButton *>(widget)
+        && widget->objectName() == QLatin1String("qt_menubar_ext_button");
+}
+
+void redrawArrow(QToolButton *button)
+{
+    // As the menu bar asked for it: in the bar's palette.
+    button->setIcon(button->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr,
+                                                  button->parentWidget()));
+}
+
 } // namespace
 
 ApplicationStyle::ApplicationStyle(QStyle *base)
@@ -51,6 +67,32 @@ QIcon ApplicationStyle::standardIcon(StandardPixmap standardIcon, const QStyleOp
                               palette.color(QPalette::Active, QPalette::ButtonText));
     }
     return QProxyStyle::standardIcon(standardIcon, option, widget);
+}
+
+void ApplicationStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    if (isMenuBarExtension(widget)) {
+        widget->installEventFilter(this);
+        redrawArrow(static_cast<QToolButton *>(widget));
+    }
+}
+
+void ApplicationStyle::unpolish(QWidget *widget)
+{
+    if (isMenuBarExtension(widget))
+        widget->removeEventFilter(this);
+    QProxyStyle::unpolish(widget);
+}
+
+bool ApplicationStyle::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (isMenuBarExtension(widget))
+            redrawArrow(static_cast<QToolButton *>(widget));
+    }
+    return QProxyStyle::eventFilter(watched, event);
 }
 
 QIcon ApplicationStyle::extension_icon(Qt::Orientation orientation, const QColor &colour)

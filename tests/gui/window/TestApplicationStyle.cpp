@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QToolButton>
 
 class TestApplicationStyle : public QObject
 {
@@ -99,6 +100,39 @@ private slots:
         QVERIFY(style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)
                     .availableSizes()
                     .contains(QSize(32, 32)));
+    }
+
+    // A new theme (palette and style sheet, as the program sets them) redraws
+    // the arrow of a menu bar made before it, in the new colour.
+    void theMenuBarsArrowFollowsTheTheme()
+    {
+        QApplication::setStyle(new ApplicationStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+        const auto paint = [](const QColor &colour) {
+            QPalette palette = QApplication::palette();
+            palette.setColor(QPalette::ButtonText, colour);
+            QApplication::setPalette(palette);
+            qApp->setStyleSheet(QStringLiteral("QMenuBar { background: %1; }")
+                                    .arg(colour.lightness() > 128 ? u"#202020" : u"#f0f0f0"));
+        };
+        const QColor light(0x12, 0x34, 0x56);
+        const QColor dark(0xe0, 0xd0, 0xc0);
+        paint(light);
+        QMainWindow window;
+        for (const char *name : {"File", "Edit", "View", "Chat", "Users", "Settings", "Help"})
+            window.menuBar()->addMenu(QLatin1String(name));
+        window.resize(120, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *arrow = window.menuBar()->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+        QVERIFY(arrow);
+        QTRY_VERIFY(arrow->isVisible());
+        QVERIFY(drawnIn(picture(arrow->icon()), light));
+
+        paint(dark);
+        QTRY_VERIFY(drawnIn(picture(arrow->icon()), dark));
+        paint(light);
+        QTRY_VERIFY(drawnIn(picture(arrow->icon()), light));
+        qApp->setStyleSheet(QString());
     }
 
     // Everything else is the base style's.
