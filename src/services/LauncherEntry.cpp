@@ -87,5 +87,4 @@ void LauncherEntry::send(int count)
         update << APP_URI << properties;
         bus.send(update);
     }
-    emit sent(count, count > 0);
 }

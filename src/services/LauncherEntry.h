@@ -32,9 +32,6 @@ public:
     // Hides the badge: a dock keeps the last count of a program that quit.
     void clear();
 
-signals:
-    void sent(int count, bool visible);
-
 private:
     LauncherEntry();
     void update();

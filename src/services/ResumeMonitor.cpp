@@ -24,7 +24,6 @@ ResumeMonitor::ResumeMonitor(QObject *parent)
 
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         QNetworkInformation *network = QNetworkInformation::instance();
-        m_network_heard = true;
         m_reachability = network->reachability();
         connect(network, &QNetworkInformation::reachabilityChanged, this,
                 &ResumeMonitor::handle_reachability);

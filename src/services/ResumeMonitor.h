@@ -22,9 +22,6 @@ public:
     explicit ResumeMonitor(QObject *parent = nullptr);
     ~ResumeMonitor() override;
 
-    // Whether the toolkit reports the network's state here.
-    bool hears_network() const { return m_network_heard; }
-
 public slots:
     // What the network backend reports; only a change to online counts.
     void handle_reachability(QNetworkInformation::Reachability reachability);
@@ -36,7 +33,6 @@ private slots:
     void handle_prepare_for_sleep(bool going_to_sleep);
 
 private:
-    bool m_network_heard = false;
     // Unknown until the backend says: a first "online" is not a return.
     QNetworkInformation::Reachability m_reachability = QNetworkInformation::Reachability::Unknown;
 };
