@@ -256,8 +256,10 @@ private slots:
         // The engine is done with the download: nothing more can be written.
         QTRY_VERIFY(!request || request->isFinished());
         QVERIFY(filesIn(m_folder->path()).isEmpty());
-        QDirIterator staged(DownloadManager::stagingFolder(),
-                            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+        // Files only: the engine's file thread may make the download's
+        // (empty) staging folder again after the cancel was handled, and
+        // deletes its partial file itself; the next run sweeps the folders.
+        QDirIterator staged(DownloadManager::stagingFolder(), QDir::Files | QDir::Hidden,
                             QDirIterator::Subdirectories);
         QStringList left;
         while (staged.hasNext())
