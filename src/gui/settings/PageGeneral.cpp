@@ -62,6 +62,11 @@ void PageGeneral::_setup_ui()
     ui->btn_restore_path_download->setIcon(reset);
     ui->btn_default_path_spell->setIcon(reset);
 
+    // The languages read like the page's other choices: their size, with
+    // room between the rows for a pointer or a finger.
+    ui->spell_list->setStyleSheet(
+        QStringLiteral("QListWidget { font-size: 14px; } QListWidget::item { padding: 3px 4px; }"));
+
     ui->flatpak_permissions_groupBox->hide();
     if (SetupManager::is_flatpak()) {
         // The sandbox's manifest decides the window system.
