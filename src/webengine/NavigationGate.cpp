@@ -34,6 +34,16 @@ bool NavigationGate::allowsNavigation(const QUrl &url)
     return isNavigableScheme(scheme);
 }
 
+NavigationGate::NewWindow NavigationGate::newWindowTarget(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!isNavigableScheme(scheme))
+        return NewWindow::Refused;
+    if ((scheme == u"http" || scheme == u"https") && WebClient::isAllowedHost(url.host()))
+        return NewWindow::Client;
+    return NewWindow::Desktop;
+}
+
 bool NavigationGate::allowsDesktop(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();

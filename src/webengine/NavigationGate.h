@@ -19,6 +19,18 @@ public:
     // Web addresses only on the web client's own hosts; otherwise only the
     // navigable schemes above.
     static bool allowsNavigation(const QUrl &url);
+    // Where a window a page opens goes, decided on each of its addresses
+    // (the first and every redirect) before the window requests it.
+    enum class NewWindow {
+        // The web client's own hosts: the window may load it.
+        Client,
+        // Anything else the engine could show, outside web pages and mail
+        // above all: handed to the desktop instead, never fetched here.
+        Desktop,
+        // Schemes the engine would pass to the desktop's own handlers.
+        Refused,
+    };
+    static NewWindow newWindowTarget(const QUrl &url);
     // Only web and mail addresses reach the desktop's handlers, so a page
     // cannot make the desktop run a local file or a custom handler.
     static bool allowsDesktop(const QUrl &url);

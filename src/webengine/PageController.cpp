@@ -107,16 +107,38 @@ QWebEnginePage *PageController::createWindow(WebWindowType type)
     Q_UNUSED(type)
     auto *page = new QWebEnginePage(profile(), this);
     page->setProperty("externalUrlOpened", false);
-    connect(page, &QWebEnginePage::navigationRequested, page, [page](QWebEngineNavigationRequest &request) {
-        if (!isNavigableScheme(request.url().scheme())) {
-            Console::printLine(
-                QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.")
-                    .arg(request.url().scheme().toLower()));
-            request.reject();
-            // Nothing will be shown in it: its site must not go on running.
-            page->deleteLater();
-        }
-    });
+    // Decided on every address of the window, its first and each redirect,
+    // before the engine requests it: an outside page fetched just to learn
+    // its address would already have had the account's cookies, its proxy
+    // and its renderer.
+    connect(page, &QWebEnginePage::navigationRequested, page,
+            [this, page](QWebEngineNavigationRequest &request) {
+                if (page->property("externalUrlOpened").toBool()) {
+                    // Handed over or refused already: nothing more loads in it.
+                    request.reject();
+                    return;
+                }
+                const QUrl url = request.url();
+                switch (NavigationGate::newWindowTarget(url)) {
+                case NavigationGate::NewWindow::Client:
+                    // The client's own pages load; the address they settle
+                    // on goes to the desktop below.
+                    return;
+                case NavigationGate::NewWindow::Desktop:
+                    request.reject();
+                    open_in_browser(page, url);
+                    return;
+                case NavigationGate::NewWindow::Refused:
+                    Console::printLine(
+                        QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.")
+                            .arg(url.scheme().toLower()));
+                    request.reject();
+                    page->setProperty("externalUrlOpened", true);
+                    // Nothing will be shown in it: its site must not go on running.
+                    page->deleteLater();
+                    return;
+                }
+            });
     connect(page, &QWebEnginePage::urlChanged, this,
             [this, page](const QUrl &url) { open_in_browser(page, url); });
     return page;

@@ -15,6 +15,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QInputDialog>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -162,6 +165,63 @@ private slots:
         const QUrl opened = desktop.opened.first();
         QCOMPARE(opened.host(), QStringLiteral("localhost"));
         QCOMPARE(opened.path() + u'?' + opened.query(QUrl::FullyDecoded), expected);
+        QCOMPARE(view->page()->url().path(), QStringLiteral("/"));
+    }
+
+    void outsideWindowsAreNeverFetched_data()
+    {
+        QTest::addColumn<QString>("opening");
+        QTest::newRow("window.open") << QStringLiteral("open");
+        QTest::newRow("window.open without opener") << QStringLiteral("noopener");
+        QTest::newRow("a link to a new window") << QStringLiteral("link");
+        QTest::newRow("through the client's redirect") << QStringLiteral("redirect");
+    }
+
+    // A window the client opens to an outside server: the desktop gets the
+    // address, and the server never hears from the account's profile.
+    void outsideWindowsAreNeverFetched()
+    {
+        QFETCH(QString, opening);
+        LoopbackServer outside(QStringLiteral(TAVELO_FIXTURES_DIR "/webclient"));
+        QVERIFY(outside.start());
+        auto view = openClient();
+        QVERIFY(view);
+        DesktopCapture desktop({QStringLiteral("http"), QStringLiteral("https")});
+
+        QUrl target = outside.otherHostUrl(QStringLiteral("/outside.html"));
+        target.setQuery(QStringLiteral("from=") + opening);
+        QString address = target.toString(QUrl::FullyEncoded);
+        if (opening == u"redirect")
+            address = m_server->url(QStringLiteral("/redirect")).toString() + QStringLiteral("?to=")
+                + QString::fromLatin1(QUrl::toPercentEncoding(address));
+        QString opener = QStringLiteral("a.href = address; a.target = '_blank';");
+        if (opening == u"open")
+            opener = QStringLiteral("a.href = '#'; a.onclick = function (e) { e.preventDefault();"
+                                    " window.open(address); };");
+        else if (opening == u"noopener")
+            opener = QStringLiteral("a.href = '#'; a.onclick = function (e) { e.preventDefault();"
+                                    " window.open(address, '_blank', 'noopener,noreferrer'); };");
+        js(view->page(),
+           QStringLiteral("(function (address) { var a = document.createElement('a');"
+                          " a.id = 'new-window'; a.textContent = 'open';"
+                          " a.style = 'position:fixed;top:0;left:0;padding:20px;z-index:9';")
+               + opener + QStringLiteral(" document.body.appendChild(a); })(")
+               + QStringLiteral("\"%1\");").arg(address));
+        QVERIFY(clickElement(view.get(), QStringLiteral("new-window")));
+
+        QTRY_COMPARE(desktop.opened.size(), 1);
+        QCOMPARE(desktop.opened.first().toString(), target.toString());
+        QTRY_VERIFY(view->page()->findChildren<QWebEnginePage *>().isEmpty());
+        // The barrier: the test's own request, made after the hand-over,
+        // is the first the outside server sees.
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        const std::unique_ptr<QNetworkReply> reply(
+            network.get(QNetworkRequest(outside.otherHostUrl(QStringLiteral("/barrier")))));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(outside.requests(),
+                 QStringList {outside.otherHostUrl().authority() + QStringLiteral("/barrier")});
+        QCOMPARE(desktop.opened.size(), 1);
         QCOMPARE(view->page()->url().path(), QStringLiteral("/"));
     }
 
