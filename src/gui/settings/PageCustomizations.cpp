@@ -87,6 +87,8 @@ PageCustomizations::PageCustomizations(ApplicationWindow *application, QWidget *
 
     connect(ui->scope_combo, &QComboBox::currentIndexChanged, this, &PageCustomizations::_on_scope_changed);
     connect(ui->inherit_checkbox, &QCheckBox::toggled, this, &PageCustomizations::_apply_lock);
+    for (QCheckBox *box : {ui->inherit_checkbox, ui->css_enabled, ui->js_enabled})
+        connect(box, &QCheckBox::toggled, this, &PageCustomizations::_on_switch_toggled);
     for (const QString &type : {Store::TYPE_CSS, Store::TYPE_JS}) {
         connect(table_for(type), &QTableWidget::itemChanged, this,
                 [this, type](QTableWidgetItem *item) { _on_item_changed(item, type); });
@@ -208,12 +210,15 @@ void PageCustomizations::_load_scope()
     ui->inherit_checkbox->setVisible(accountScope);
     ui->account_scope_hint_label->setVisible(accountScope);
     {
-        // Showing the stored flag is no change of the user's.
-        const QSignalBlocker blocker(ui->inherit_checkbox);
+        // Showing the stored flags is no change of the user's.
+        const QSignalBlocker inherit(ui->inherit_checkbox);
+        const QSignalBlocker css(ui->css_enabled);
+        const QSignalBlocker js(ui->js_enabled);
         ui->inherit_checkbox->setChecked(accountScope && Store::get_inherit(scope_account()));
+        ui->css_enabled->setChecked(
+            Store::get_scope_enabled(current_scope, Store::TYPE_CSS, scope_account()));
+        ui->js_enabled->setChecked(Store::get_scope_enabled(current_scope, Store::TYPE_JS, scope_account()));
     }
-    ui->css_enabled->setChecked(Store::get_scope_enabled(current_scope, Store::TYPE_CSS, scope_account()));
-    ui->js_enabled->setChecked(Store::get_scope_enabled(current_scope, Store::TYPE_JS, scope_account()));
     _apply_lock();
     _refresh_asset_lists();
 }
@@ -476,16 +481,30 @@ void PageCustomizations::_delete(const QString &asset_type)
     _feedback(tr("File deleted."));
 }
 
-void PageCustomizations::_save(bool announce)
+void PageCustomizations::store_switches()
 {
-    _show_placeholder(tr("Select a CSS file to preview."), false);
     if (current_scope == Store::SCOPE_ACCOUNT)
         Store::set_inherit(scope_account(), ui->inherit_checkbox->isChecked());
+    // While the account inherits, its own switches are not its to change.
     if (!_is_locked()) {
         Store::set_scope_enabled(current_scope, Store::TYPE_CSS, ui->css_enabled->isChecked(),
                                  scope_account());
         Store::set_scope_enabled(current_scope, Store::TYPE_JS, ui->js_enabled->isChecked(), scope_account());
     }
+}
+
+void PageCustomizations::_on_switch_toggled()
+{
+    // Pages take up customizations when they load, after a toggle as after
+    // Save: the reload is the user's to ask for.
+    store_switches();
+    _feedback(tr("Customizations saved. Reload pages to apply changes."));
+}
+
+void PageCustomizations::_save(bool announce)
+{
+    _show_placeholder(tr("Select a CSS file to preview."), false);
+    store_switches();
     if (announce)
         _feedback(tr("Customizations saved. Reload pages to apply changes."));
 }

@@ -69,6 +69,10 @@ private:
     void _edit(const QString &asset_type);
     void _open_folder(const QString &asset_type);
     void _delete(const QString &asset_type);
+    // The scope's switches as shown. Every toggle stores them at once, as
+    // everything else in the settings is; Save stores the same.
+    void store_switches();
+    void _on_switch_toggled();
     void _save(bool announce = true);
     void _reload();
     void _save_and_reload();

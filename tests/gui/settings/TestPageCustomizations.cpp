@@ -20,6 +20,7 @@
 #include "webengine/WebView.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -539,7 +540,7 @@ private slots:
     }
 
     // In the account scope with inheritance on, the file controls are locked
-    // and Save stores only the inherit flag; unlocking needs no Save.
+    // and only the inherit flag is stored; unlocking needs no Save.
     void theInheritLock()
     {
         const QString account = User::USER_DEFAULT;
@@ -559,13 +560,69 @@ private slots:
         QVERIFY(CM::get_inherit(account));
         QVERIFY(!CM::get_scope_enabled(CM::SCOPE_ACCOUNT, CM::TYPE_CSS, account));
 
+        // Unlocking is stored as it is clicked, with the switches it frees.
         page->ui->inherit_checkbox->setChecked(false);
         QVERIFY(page->ui->btn_css_create->isEnabled());
         QVERIFY(page->ui->css_files->isEnabled());
-        QVERIFY(CM::get_inherit(account));
+        QVERIFY(!CM::get_inherit(account));
+        QVERIFY(CM::get_scope_enabled(CM::SCOPE_ACCOUNT, CM::TYPE_CSS, account));
         QTest::mouseClick(page->ui->btn_save, Qt::LeftButton);
         QVERIFY(!CM::get_inherit(account));
         QVERIFY(CM::get_scope_enabled(CM::SCOPE_ACCOUNT, CM::TYPE_CSS, account));
+    }
+
+    // A kind's switch is stored as it is clicked: it outlives the page closed
+    // without Save and the settings read anew as at the next start, and the
+    // pages take it up with their reload, as after Save.
+    void aKindSwitchedIsStoredAtOnce()
+    {
+        QVERIFY(CM::create_asset_file(QStringLiteral("switch.css"),
+                                      QStringLiteral("html, body, body * { background: rgb(12, 34, 250) "
+                                                     "!important; }"),
+                                      CM::SCOPE_GLOBAL, CM::TYPE_CSS)
+                    .ok());
+        CM::set_scope_enabled(CM::SCOPE_GLOBAL, CM::TYPE_CSS, false);
+        CM::set_scope_enabled(CM::SCOPE_GLOBAL, CM::TYPE_JS, false);
+        const auto clickSwitch = [](QCheckBox *box) {
+            // On its box, where a person clicks.
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        };
+
+        PageCustomizations *page = openPage();
+        QVERIFY(!page->ui->css_enabled->isChecked());
+        clickSwitch(page->ui->css_enabled);
+        QVERIFY(page->ui->css_enabled->isChecked());
+        QVERIFY(CM::get_scope_enabled(CM::SCOPE_GLOBAL, CM::TYPE_CSS));
+        QCOMPARE(feedbackOf(page), QStringLiteral("Customizations saved. Reload pages to apply changes."));
+        clickSwitch(page->ui->js_enabled);
+        QVERIFY(CM::get_scope_enabled(CM::SCOPE_GLOBAL, CM::TYPE_JS));
+        clickSwitch(page->ui->js_enabled);
+        QVERIFY(!CM::get_scope_enabled(CM::SCOPE_GLOBAL, CM::TYPE_JS));
+
+        window()->close_settings();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(SettingsManager::flush());
+        SettingsManager::_drop_settings();
+        page = openPage();
+        QVERIFY(page->ui->css_enabled->isChecked());
+        QVERIFY(!page->ui->js_enabled->isChecked());
+
+        QSignalSpy loaded(view()->page(), &QWebEnginePage::loadFinished);
+        QTest::mouseClick(page->ui->btn_reload, Qt::LeftButton);
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(reloadedAndShown());
+        QTRY_COMPARE(pageColour(), BLUE);
+
+        // Off again the same way, and gone after the next reload.
+        page = openPage();
+        clickSwitch(page->ui->css_enabled);
+        QVERIFY(!CM::get_scope_enabled(CM::SCOPE_GLOBAL, CM::TYPE_CSS));
+        loaded.clear();
+        QTest::mouseClick(page->ui->btn_reload, Qt::LeftButton);
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(reloadedAndShown());
+        QTRY_COMPARE(pageColour(), m_clientColour);
+        QVERIFY(CM::delete_asset_file(QStringLiteral("switch.css"), CM::SCOPE_GLOBAL, CM::TYPE_CSS));
     }
 
     void openingTheFolder()
