@@ -1,6 +1,7 @@
 #include "gui/settings/PageNetwork.h"
 
 #include "models/User.h"
+#include "services/Accounts.h"
 #include "services/CredentialStore.h"
 #include "services/ProxyManager.h"
 #include "ui_PageNetwork.h"
@@ -22,6 +23,9 @@ PageNetwork::PageNetwork(QWidget *parent)
     _load_settings();
 
     connect(accountSelector, &QComboBox::currentIndexChanged, this, &PageNetwork::_load_settings);
+    // The page stays made while the Accounts page renames, adds and removes.
+    for (const auto signal : {&Accounts::added, &Accounts::changed, &Accounts::removed})
+        connect(Accounts::instance(), signal, this, &PageNetwork::fill_account_selector);
     // Picking a kind only describes it; the next save stores it.
     connect(ui->proxyComboBox, &QComboBox::textActivated, this, [this](const QString &kind) {
         ui->proxyDescription->setText(ProxyManager::get_proxy_description(kind));
@@ -58,15 +62,29 @@ void PageNetwork::_insert_account_selector()
     layout->addWidget(accountSelector);
     layout->addStretch(1);
 
-    accountSelector->addItem(tr("Global (Default)"));
-    for (const UserPtr &user : User::select()) {
-        // Combo box items are plain text, so a name never renders as markup.
-        const QString text = user->name().isEmpty()
-            ? tr("Account {}").replace(QStringLiteral("{}"), user->id())
-            : user->name();
-        accountSelector->addItem(text, user->id());
-    }
+    fill_account_selector();
     ui->verticalLayout_2->insertWidget(1, row);
+}
+
+void PageNetwork::fill_account_selector()
+{
+    const QString chosen = accountSelector->currentData().toString();
+    {
+        // Naming the items anew changes no configuration shown.
+        const QSignalBlocker blocker(accountSelector);
+        accountSelector->clear();
+        accountSelector->addItem(tr("Global (Default)"));
+        for (const UserPtr &user : User::select()) {
+            // Combo box items are plain text, so a name never renders as markup.
+            const QString text = user->name().isEmpty()
+                ? tr("Account {}").replace(QStringLiteral("{}"), user->id())
+                : user->name();
+            accountSelector->addItem(text, user->id());
+        }
+        accountSelector->setCurrentIndex(std::max(0, accountSelector->findData(chosen)));
+    }
+    if (_scope() != chosen)
+        _load_settings();
 }
 
 QString PageNetwork::_scope() const

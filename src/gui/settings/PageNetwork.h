@@ -33,6 +33,9 @@ public:
 
 private:
     void _insert_account_selector();
+    // The accounts as they are now, the chosen one kept chosen; the global
+    // configuration when it is gone.
+    void fill_account_selector();
     void _load_settings();
     void load_password_field(const QString &prefix, quint64 load);
     void _save_settings();

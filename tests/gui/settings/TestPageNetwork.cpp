@@ -10,6 +10,7 @@
 #include "gui/settings/Settings.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
+#include "services/Accounts.h"
 #include "services/CredentialStore.h"
 #include "services/ProxyManager.h"
 #include "ui_PageNetwork.h"
@@ -147,6 +148,69 @@ private slots:
         QVERIFY(!SettingsManager::contains(QStringLiteral("privacy/webrtc_shield")));
         QCOMPARE(page->ui->proxyDescription->text(), QStringLiteral("No proxying is used."));
         QCOMPARE(page->ui->setPassword->echoMode(), QLineEdit::Password);
+    }
+
+    // The page stays made while the Accounts page renames, adds and removes
+    // accounts: the list follows at once, and what is shown stays chosen.
+    void theAccountSelectorFollowsTheAccounts()
+    {
+        PageNetwork *page = openPage(2);
+        page->ui->proxyCheckBox->setChecked(true);
+        type(page->ui->setHostName, QStringLiteral("work.example"));
+        const auto items = [page] {
+            QStringList list;
+            for (int i = 0; i < page->accountSelector->count(); ++i)
+                list << page->accountSelector->itemData(i).toString() + u'='
+                        + page->accountSelector->itemText(i);
+            return list;
+        };
+        const UserPtr first = User::select_by_id(QStringLiteral("storage-whats"));
+        const UserPtr work = User::select_by_id(QStringLiteral("2"));
+        QVERIFY(first && work);
+
+        Accounts::rename(work, QStringLiteral("Work & <b>home</b>"));
+        Accounts::rename(first, QStringLiteral("Ana"));
+        QCOMPARE(items(),
+                 (QStringList {QStringLiteral("=Global (Default)"), QStringLiteral("storage-whats=Ana"),
+                               QStringLiteral("2=Work & <b>home</b>")}));
+        QCOMPARE(page->_scope(), QStringLiteral("2"));
+        QCOMPARE(page->accountSelector->currentText(), QStringLiteral("Work & <b>home</b>"));
+        QCOMPARE(page->ui->setHostName->text(), QStringLiteral("work.example"));
+
+        // Renamed back to no name, it is named by its id again.
+        Accounts::rename(first, QString());
+        QCOMPARE(page->accountSelector->itemText(1), QStringLiteral("Account storage-whats"));
+
+        const UserPtr added = Accounts::create();
+        QVERIFY(added);
+        QCOMPARE(items().size(), 4);
+        QCOMPARE(items().last(), added->id() + QStringLiteral("=Account ") + added->id());
+        QCOMPARE(page->_scope(), QStringLiteral("2"));
+
+        // The account shown removed: the global configuration shows instead.
+        page->accountSelector->setCurrentIndex(0);
+        page->ui->proxyCheckBox->setChecked(true);
+        type(page->ui->setHostName, QStringLiteral("global.example"));
+        page->accountSelector->setCurrentIndex(3);
+        QCOMPARE(page->_scope(), added->id());
+        page->ui->proxyCheckBox->setChecked(true);
+        type(page->ui->setHostName, QStringLiteral("added.example"));
+        Accounts::remove(added);
+        QCOMPARE(items().size(), 3);
+        QCOMPARE(page->_scope(), QString());
+        QCOMPARE(page->ui->setHostName->text(), QStringLiteral("global.example"));
+        // And an account removed that is not shown leaves the choice alone.
+        page->accountSelector->setCurrentIndex(2);
+        const UserPtr other = Accounts::create();
+        QVERIFY(other);
+        Accounts::remove(other);
+        QCOMPARE(page->_scope(), QStringLiteral("2"));
+        QCOMPARE(page->ui->setHostName->text(), QStringLiteral("work.example"));
+
+        Accounts::rename(work, QStringLiteral("<i>Work</i>"));
+        // The field shown anew since its last Return saves once more as it
+        // loses focus: here, before the next test clears the configuration.
+        page->ui->setHostName->clearFocus();
     }
 
     void savesGoUnderTheChosenPrefix_data()
