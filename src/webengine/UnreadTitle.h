@@ -1,7 +1,9 @@
 #pragma once
 
-// The web client writes its unread count into the page title, for example
-// "(12) WhatsApp"; every digit of the title, joined, is the count.
+// The web client writes its unread count at the head of the page title, for
+// example "(12) WhatsApp", in the digits of the user's language ("(١٢)",
+// "(۱۲)", "(१२)"). Only that count is read: digits elsewhere in the title are
+// the page's text, not a number for the badge.
 
 #include <QString>
 
@@ -10,7 +12,14 @@ class UnreadTitle final
 public:
     UnreadTitle() = delete;
 
-    // The count in `title`; 0 when it has no digits or they make no number
-    // that fits (a page cannot make the badge negative or overflow it).
+    // More than any client shows; a longer number is read as this instead
+    // of overflowing. The badge shows its own cap (999), the tooltips and
+    // totals the count itself.
+    static constexpr int MAX_COUNT = 999999;
+
+    // The count in `title`, at most MAX_COUNT: one run of decimal digits of
+    // one script inside a leading parenthesis. 0 when the title does not
+    // start that way (no count, a sign, a hexadecimal number, digits of two
+    // scripts), so a page cannot make the badge negative.
     static int count(const QString &title);
 };

@@ -71,8 +71,9 @@ private slots:
         QTRY_VERIFY(!counts.isEmpty() && counts.last() == (QVariantList {1, 3}));
         setTitle(QStringLiteral("WhatsApp"));
         QTRY_VERIFY(counts.last() == (QVariantList {1, 0}));
+        // The count the client writes, not every digit of the title.
         setTitle(QStringLiteral("(1) chats, 2 calls"));
-        QTRY_VERIFY(counts.last() == (QVariantList {1, 12}));
+        QTRY_VERIFY(counts.last() == (QVariantList {1, 1}));
 
         view->hide();
         js(view->page(), QStringLiteral("fixtureSetUnread(7);"));
