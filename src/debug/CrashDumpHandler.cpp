@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QMetaEnum>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QWebEngineProfile>
@@ -35,30 +36,13 @@ void writeText(const QString &path, const QString &text)
         throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
 }
 
-QString cacheTypeName(QWebEngineProfile::HttpCacheType type)
+// The enumerator's own name, so a report names the values that a newer
+// engine adds (OnlyPersistentCookies in 6.11) as well.
+template<typename Enum> QString enumName(Enum value)
 {
-    switch (type) {
-    case QWebEngineProfile::MemoryHttpCache:
-        return QStringLiteral("MemoryHttpCache");
-    case QWebEngineProfile::DiskHttpCache:
-        return QStringLiteral("DiskHttpCache");
-    case QWebEngineProfile::NoCache:
-        return QStringLiteral("NoCache");
-    }
-    return QString::number(int(type));
-}
-
-QString cookiePolicyName(QWebEngineProfile::PersistentCookiesPolicy policy)
-{
-    switch (policy) {
-    case QWebEngineProfile::NoPersistentCookies:
-        return QStringLiteral("NoPersistentCookies");
-    case QWebEngineProfile::AllowPersistentCookies:
-        return QStringLiteral("AllowPersistentCookies");
-    case QWebEngineProfile::ForcePersistentCookies:
-        return QStringLiteral("ForcePersistentCookies");
-    }
-    return QString::number(int(policy));
+    if (const char *key = QMetaEnum::fromType<Enum>().valueToKey(int(value)))
+        return QString::fromLatin1(key);
+    return QString::number(int(value));
 }
 
 // The exception being handled: its type and message.
@@ -159,9 +143,9 @@ void CrashDumpHandler::writeProfile(int index, QWebEngineProfile *profile, const
     const QString text = JsonText::ordered({
         {QStringLiteral("storage_name"), profile->storageName()},
         {QStringLiteral("cache_path"), profile->cachePath()},
-        {QStringLiteral("http_cache_type"), cacheTypeName(profile->httpCacheType())},
+        {QStringLiteral("http_cache_type"), enumName(profile->httpCacheType())},
         {QStringLiteral("http_cache_max_size"), profile->httpCacheMaximumSize()},
-        {QStringLiteral("persistent_cookies_policy"), cookiePolicyName(profile->persistentCookiesPolicy())},
+        {QStringLiteral("persistent_cookies_policy"), enumName(profile->persistentCookiesPolicy())},
         {QStringLiteral("persistent_storage_path"), profile->persistentStoragePath()},
         {QStringLiteral("download_path"), profile->downloadPath()},
         {QStringLiteral("user_agent"), profile->httpUserAgent()},

@@ -435,7 +435,7 @@ QString payload(const QString &asset_type, const QList<CustomizationsManager::En
         if (c.unicode() < 0x80)
             escaped += c;
         else
-            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            escaped += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
     }
     // As in every page script: a closing tag never appears in the text.
     escaped.replace(QStringLiteral("</"), QStringLiteral("<\\/"));

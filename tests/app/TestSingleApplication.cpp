@@ -10,6 +10,7 @@
 #include "services/AppLock.h"
 #include "webengine/WebView.h"
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>

@@ -74,7 +74,7 @@ bool SmallFileSystem::makeRoom()
 
 bool SmallFileSystem::setReadOnly(bool readOnly)
 {
-    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    const unsigned long flags = MS_REMOUNT | (readOnly ? static_cast<unsigned long>(MS_RDONLY) : 0UL);
     if (::mount("tavelo-test", QFile::encodeName(m_folder).constData(), "tmpfs", flags,
                 m_options.toLatin1().constData())
         != 0) {

@@ -8,6 +8,7 @@
 #include "webengine/WebView.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
