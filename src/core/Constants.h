@@ -23,12 +23,6 @@ inline const QStringList ALLOWED_HOSTS = {
     QStringLiteral("static.whatsapp.net"),
 };
 
-inline const QString USER_AGENT = IS_WINDOWS
-    ? QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                     "Chrome/120.0.0.0 Safari/537.36")
-    : QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                     "Chrome/120.0.0.0 Safari/537.36");
-
 inline const QString PROJECT_PAGE_URL = QStringLiteral("https://tavelo.github.io/");
 inline const QString BUG_REPORT_URL = QStringLiteral("https://github.com/tavelo/tavelo/issues");
 inline const QString DONATION_PAGE_URL = QStringLiteral("https://tavelo.github.io/#donate");

@@ -29,28 +29,26 @@
 #include <algorithm>
 #include <stdexcept>
 
+// The Chrome and Edge entries name the engine's own version: a client that
+// reads an identification older or newer than the features it finds takes
+// the browser for an unsupported one.
 const QList<QPair<QString, QString>> WebView::USER_AGENTS = {
     {QStringLiteral("Default"), USER_AGENT},
     {QStringLiteral("Windows Chrome"),
-     QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                    "Chrome/120.0.0.0 Safari/537.36")},
+     WebClient::chromeIdentification(QStringLiteral("Windows NT 10.0; Win64; x64"))},
     {QStringLiteral("Windows Firefox"),
      QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:121.0) Gecko/20100101 Firefox/121.0")},
     {QStringLiteral("Windows Edge"),
-     QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                    "Chrome/120.0.0.0 Safari/537.36 Edg/120.0.0.0")},
+     WebClient::chromeIdentification(QStringLiteral("Windows NT 10.0; Win64; x64"), QStringLiteral("Edg"))},
     {QStringLiteral("Mac Safari"),
      QStringLiteral(
          "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
          "Version/17.2.1 Safari/605.1.15")},
     {QStringLiteral("Mac Chrome"),
-     QStringLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
-                    "Chrome/120.0.0.0 Safari/537.36")},
+     WebClient::chromeIdentification(QStringLiteral("Macintosh; Intel Mac OS X 10_15_7"))},
     {QStringLiteral("Linux Firefox"),
      QStringLiteral("Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 Firefox/121.0")},
-    {QStringLiteral("Linux Chrome"),
-     QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
-                    "Safari/537.36")},
+    {QStringLiteral("Linux Chrome"), WebClient::chromeIdentification(QStringLiteral("X11; Linux x86_64"))},
 };
 
 const QStringList WebView::QWEBENGINE_CACHE_TYPES = {

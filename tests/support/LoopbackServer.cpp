@@ -84,6 +84,8 @@ QByteArray LoopbackServer::respond(const QByteArray &request)
     for (const QByteArray &line : request.split('\n')) {
         if (line.toLower().startsWith("host:"))
             host = QString::fromLatin1(line.mid(5).trimmed());
+        else if (line.toLower().startsWith("user-agent:"))
+            m_user_agents.insert(path, line.mid(11).trimmed());
     }
     m_requests << host + path;
     emit requestReceived(host + path + (target.hasQuery() ? u'?' + target.query() : QString()));

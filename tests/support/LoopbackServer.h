@@ -41,7 +41,13 @@ public:
     void setText(const QString &path, const QByteArray &text) { m_texts.insert(path, text); }
     // "host:port/path" of every request so far.
     QStringList requests() const { return m_requests; }
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests()
+    {
+        m_requests.clear();
+        m_user_agents.clear();
+    }
+    // The User-Agent header of the last request for `path`.
+    QByteArray userAgentOf(const QString &path) const { return m_user_agents.value(path); }
 
 signals:
     // "host:port/path?query" of a request, as it arrives.
@@ -57,4 +63,5 @@ private:
     QHash<QString, QString> m_aliases;
     QHash<QString, QByteArray> m_texts;
     QStringList m_requests;
+    QHash<QString, QByteArray> m_user_agents;
 };

@@ -9,6 +9,7 @@
 #include "resources/UserIcon.h"
 #include "services/DictionariesManager.h"
 #include "webengine/PageController.h"
+#include "webengine/WebClient.h"
 #include "webengine/WebView.h"
 
 #include <QClipboard>
@@ -287,6 +288,36 @@ private slots:
             QCOMPARE(qint64(view->profile->httpCacheMaximumSize()), expectedCache);
         QVERIFY(waitForClient(view->page()));
         QCOMPARE(js(view->page(), QStringLiteral("navigator.userAgent")).toString(), expectedAgent);
+    }
+
+    void theIdentificationIsTheEnginesOwn_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("browser");
+        const QString chrome = QStringLiteral("Chrome/%1.0.0.0").arg(WebClient::chromiumMajorVersion());
+        QTest::newRow("Default") << QStringLiteral("Default") << chrome;
+        QTest::newRow("Linux Chrome") << QStringLiteral("Linux Chrome") << chrome;
+        QTest::newRow("Windows Chrome") << QStringLiteral("Windows Chrome") << chrome;
+        QTest::newRow("Mac Chrome") << QStringLiteral("Mac Chrome") << chrome;
+        QTest::newRow("Windows Edge")
+            << QStringLiteral("Windows Edge")
+            << QStringLiteral("Edg/%1.0.0.0").arg(WebClient::chromiumMajorVersion());
+        QTest::newRow("Linux Firefox") << QStringLiteral("Linux Firefox") << QStringLiteral("Firefox/121.0");
+    }
+
+    // What the page reads and what the server gets name the browser the
+    // engine is: its own Chromium major version.
+    void theIdentificationIsTheEnginesOwn()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, browser);
+        QVERIFY(WebClient::chromiumMajorVersion() >= 102);
+        SettingsManager::set(QStringLiteral("storage-whats/user_agent"), name);
+        auto view = openView(firstUser());
+        QVERIFY(waitForClient(view->page()));
+        const QString agent = js(view->page(), QStringLiteral("navigator.userAgent")).toString();
+        QVERIFY2(agent.contains(browser), qPrintable(agent));
+        QCOMPARE(QString::fromLatin1(m_server->userAgentOf(QStringLiteral("/"))), agent);
     }
 
     void pinchZoomCanBeSwitchedOff_data()
