@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QWidget>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -22,8 +23,8 @@
 namespace {
 
 #ifdef Q_OS_LINUX
-// The socket's folder already keeps other users out; this also refuses a peer
-// of another user should the folder be a shared one.
+// A name in a shared folder may be served by another user's program, whatever
+// the file's owner said a moment before; the channel's own end tells for sure.
 bool peerIsThisUser(const QLocalSocket *socket)
 {
     ucred credentials {};
@@ -39,77 +40,96 @@ bool peerIsThisUser(const QLocalSocket *)
 }
 #endif
 
-#ifdef Q_OS_UNIX
 // In a folder that every user can write to, a name may have been taken by
 // someone else: handing a link to their socket would give it away, and
 // ending as if an instance ran would keep this user from starting at all.
 bool isFreeOrOurs(const QString &path)
 {
+#ifdef Q_OS_UNIX
     struct stat info
     {
     };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return true;
+        return errno == ENOENT;
     return S_ISSOCK(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
+#else
+    Q_UNUSED(path);
+    return true;
 #endif
+}
+
+void passOver(const QString &name)
+{
+    Console::printLine(
+        QStringLiteral("Single instance: %1 does not belong to this user alone; ignoring it.").arg(name));
+}
 
 } // namespace
 
-QString SingleApplication::serverName(const QString &appid)
+QStringList SingleApplication::candidateNames(const QString &appid)
 {
 #ifdef Q_OS_WIN
     // Pipe names are shared by every session of the machine.
-    return QStringLiteral("%1-%2").arg(appid, qEnvironmentVariable("USERNAME"));
+    return {QStringLiteral("%1-%2").arg(appid, qEnvironmentVariable("USERNAME"))};
 #else
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(appid);
+        return {QDir(runtime).filePath(appid)};
     // The temporary folder is shared by every user: the name carries the user,
     // and a name held by someone else is passed over for the next one, so
     // every start of this user settles on the same name.
     const QString base = QDir(QDir::tempPath()).filePath(appid + u'-' + QString::number(::getuid()));
-    QString name = base;
-    for (int attempt = 1; attempt <= 32 && !isFreeOrOurs(name); ++attempt) {
-        Console::printLine(
-            QStringLiteral("Single instance: %1 does not belong to this user alone; ignoring it.").arg(name));
-        name = base + u'-' + QString::number(attempt);
-    }
-    return name;
+    QStringList names {base};
+    for (int attempt = 1; attempt <= FALLBACK_NAMES; ++attempt)
+        names << base + u'-' + QString::number(attempt);
+    return names;
 #endif
+}
+
+QString SingleApplication::serverName(const QString &appid)
+{
+    for (const QString &name : candidateNames(appid)) {
+        if (isFreeOrOurs(name))
+            return name;
+        passOver(name);
+    }
+    return QString();
 }
 
 SingleApplication::SingleApplication(const QString &appid, int &argc, char **argv)
     : QApplication(argc, argv)
     , _appid(appid)
 {
-    const QString name = serverName(appid);
+    for (const QString &name : candidateNames(appid)) {
+        if (!isFreeOrOurs(name)) {
+            passOver(name);
+            continue;
+        }
+        if (useName(name))
+            return;
+    }
+    Console::printLine(QStringLiteral("Single instance: no name is left that only this user can reach; "
+                                      "starting without the single-instance channel, so later starts "
+                                      "do not reach this one."));
+}
+
+bool SingleApplication::useName(const QString &name)
+{
     _outSocket = new QLocalSocket(this);
     _outSocket->connectToServer(name);
-    _isRunning = _outSocket->waitForConnected(WAIT_MS);
-
-    // Nothing of this process is needed any more, and tearing the half-started
-    // program down properly would only risk a report.
-    const auto end = [](int status) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(status);
-    };
-    if (_isRunning) {
-        // The program's own path is not an argument, whatever folder it is in.
-        const QStringList arguments = QCoreApplication::arguments().mid(1);
-        for (const QString &argument : arguments) {
-            if (argument.contains(QStringLiteral("whatsapp"))) {
-                if (!sendMessage(argument)) {
-                    Console::printLine(QStringLiteral("Tavelo is already running but did not take the link; "
-                                                      "try again once it answers."));
-                    end(1);
-                }
-                break;
-            }
-        }
-        end(0);
+    const bool connected = _outSocket->waitForConnected(WAIT_MS);
+    if (connected ? !peerIsThisUser(_outSocket) : !isFreeOrOurs(name)) {
+        // Taken by someone else since the name was looked at.
+        delete _outSocket;
+        _outSocket = nullptr;
+        passOver(name);
+        return false;
     }
+    if (connected) {
+        _isRunning = true;
+        handOver();
+    }
+
     if (_outSocket->state() == QLocalSocket::ConnectingState) {
         // Someone listens but takes no connection: a running instance that
         // hangs. A second full instance beside it would fight over the profiles.
@@ -129,8 +149,48 @@ SingleApplication::SingleApplication(const QString &appid, int &argc, char **arg
     _server = new QLocalServer(this);
     _server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(_server, &QLocalServer::newConnection, this, &SingleApplication::onNewConnection);
-    // Without the channel the program still works; only links are not handed over.
-    _server->listen(name);
+    if (_server->listen(name))
+        return true;
+    // Someone else may have taken the name meanwhile; never a reason not to start.
+    Console::printLine(
+        QStringLiteral("Single instance: cannot listen on %1 (%2).").arg(name, _server->errorString()));
+    delete _server;
+    _server = nullptr;
+    return false;
+}
+
+void SingleApplication::handOver()
+{
+    // The program's own path is not an argument, whatever folder it is in.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (const QString &argument : arguments) {
+        if (!argument.contains(QStringLiteral("whatsapp")))
+            continue;
+        if (argument.toUtf8().size() > MAX_MESSAGE_BYTES) {
+            // The running instance would drop it, and this start would seem to have worked.
+            Console::printLine(
+                QStringLiteral("Tavelo is already running, but the chat link is longer than %1 "
+                               "bytes and was not handed over.")
+                    .arg(MAX_MESSAGE_BYTES));
+            end(1);
+        }
+        if (!sendMessage(argument)) {
+            Console::printLine(QStringLiteral("Tavelo is already running but did not take the link; "
+                                              "try again once it answers."));
+            end(1);
+        }
+        break;
+    }
+    end(0);
+}
+
+void SingleApplication::end(int status)
+{
+    // Nothing of this process is needed any more, and tearing the half-started
+    // program down properly would only risk a report.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
 
 SingleApplication::~SingleApplication()
@@ -161,9 +221,10 @@ void SingleApplication::activateWindow()
 
 bool SingleApplication::sendMessage(const QString &message)
 {
-    if (!_outSocket || _outSocket->state() != QLocalSocket::ConnectedState)
+    const QByteArray line = message.toUtf8();
+    if (!_outSocket || _outSocket->state() != QLocalSocket::ConnectedState || line.size() > MAX_MESSAGE_BYTES)
         return false;
-    _outSocket->write(message.toUtf8() + '\n');
+    _outSocket->write(line + '\n');
     _outSocket->flush();
     return _outSocket->bytesToWrite() == 0 || _outSocket->waitForBytesWritten(WAIT_MS);
 }

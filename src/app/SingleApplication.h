@@ -4,8 +4,9 @@
 // socket of this user, whether an instance already runs; if so it hands over
 // the chat link of its command line and ends the process. The first instance
 // listens, raises its window on every connection and reports each received
-// line through messageReceived. It also keeps the top-level window for the
-// rest of the program.
+// line through messageReceived. A channel another user could reach is never
+// used: without a name of this user's own the program starts without one.
+// It also keeps the top-level window for the rest of the program.
 
 #include "app/MessageLineReader.h"
 
@@ -27,6 +28,8 @@ public:
     // How long a second start waits for the running instance to take its
     // connection and its link.
     static constexpr int WAIT_MS = 5000;
+    // Names tried after the first one in the shared temporary folder.
+    static constexpr int FALLBACK_NAMES = 32;
 
     SingleApplication(const QString &appid, int &argc, char **argv);
     ~SingleApplication() override;
@@ -34,7 +37,9 @@ public:
     // The running SingleApplication, or nothing (tests run on a plain application).
     static SingleApplication *instance();
     // Where the channel lives: in this user's runtime folder, so that every
-    // user has an instance of their own and nobody else can reach it.
+    // user has an instance of their own and nobody else can reach it; without
+    // one, the first name in the temporary folder that nobody else holds, or
+    // nothing when others hold them all.
     static QString serverName(const QString &appid);
 
     bool isRunning() const { return _isRunning; }
@@ -59,6 +64,12 @@ signals:
     void messageReceived(const QString &message);
 
 private:
+    static QStringList candidateNames(const QString &appid);
+    // Hands over to an instance at the name or listens there; false when the
+    // name turns out not to be this user's alone (or cannot be listened on).
+    bool useName(const QString &name);
+    [[noreturn]] void handOver();
+    [[noreturn]] static void end(int status);
     void onNewConnection();
     void onReadyRead();
     void dropIncoming();

@@ -1,6 +1,7 @@
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
 
+#include "app/MessageLineReader.h"
 #include "app/SingleApplication.h"
 #include "app/Startup.h"
 #include "core/Constants.h"
@@ -11,6 +12,7 @@
 #include "webengine/WebView.h"
 
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -20,6 +22,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace WebEngineTest;
@@ -48,10 +51,40 @@ struct RawServer
         return ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
             && ::listen(fd, backlog) == 0;
     }
+    // The file stays this process's, but the listening end is another user's:
+    // what a connecting client learns of its peer is who called listen().
+    bool listenAsAnotherUser(const QString &path, int backlog, uid_t uid)
+    {
+        if (!listen(path, 0))
+            return false;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const bool changed = ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0;
+            ::_exit(changed && ::listen(fd, backlog) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+            && WEXITSTATUS(status) == 0;
+    }
     bool hasPendingConnection() const
     {
         pollfd entry {fd, POLLIN, 0};
         return ::poll(&entry, 1, 0) > 0;
+    }
+    // Everything written so far on the connections waiting to be taken.
+    QByteArray received() const
+    {
+        QByteArray bytes;
+        while (hasPendingConnection()) {
+            const int connection = ::accept(fd, nullptr, nullptr);
+            if (connection < 0)
+                break;
+            char buffer[4096];
+            for (ssize_t got; (got = ::recv(connection, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+                bytes.append(buffer, got);
+            ::close(connection);
+        }
+        return bytes;
     }
 };
 
@@ -275,6 +308,7 @@ private slots:
     void overlongAndStalledClientsChangeNothing()
     {
         QSignalSpy received(app(), &SingleApplication::messageReceived);
+        StdoutCapture out;
         // Longer than a message may be, with and without its line end.
         const QByteArray overlong
             = "whatsapp://send?phone=" + QByteArray(SingleApplication::MAX_MESSAGE_BYTES, '7');
@@ -293,6 +327,91 @@ private slots:
         QTRY_COMPARE(openChat(), QStringLiteral("333"));
         QCOMPARE(received.count(), 1);
         QCOMPARE(received.first().first().toString(), QStringLiteral("whatsapp://send?phone=333"));
+        QCOMPARE(out.text().count(
+                     QStringLiteral("Single instance: a message longer than 8192 bytes was dropped.")),
+                 2);
+    }
+
+    // A link the running instance would drop is not handed over, and the start says so.
+    void aLinkOverTheLimitEndsTheSecondStartWithAnError_data()
+    {
+        QTest::addColumn<qsizetype>("bytes");
+        QTest::addColumn<int>("status");
+        QTest::newRow("at the limit") << SingleApplication::MAX_MESSAGE_BYTES << 0;
+        QTest::newRow("one byte over") << SingleApplication::MAX_MESSAGE_BYTES + 1 << 1;
+    }
+
+    void aLinkOverTheLimitEndsTheSecondStartWithAnError()
+    {
+        QFETCH(qsizetype, bytes);
+        QFETCH(int, status);
+        QSignalSpy received(app(), &SingleApplication::messageReceived);
+        QString link = QStringLiteral("whatsapp://send?phone=");
+        link += QString(bytes - link.size(), u'7');
+
+        QProcess second;
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QStringLiteral(TAVELO_EXECUTABLE), {link});
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 60000);
+        const QByteArray output = second.readAll();
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), status);
+        QCOMPARE(output.contains("chat link is longer than 8192 bytes and was not handed over"), status != 0);
+
+        // A later start is the barrier: its link comes next.
+        QCOMPARE(secondStart({QStringLiteral("whatsapp://send?phone=555")}), 0);
+        QTRY_COMPARE(received.count(), status == 0 ? 2 : 1);
+        if (status == 0)
+            QCOMPARE(received.first().first().toString(), link);
+        QCOMPARE(received.last().first().toString(), QStringLiteral("whatsapp://send?phone=555"));
+    }
+
+    // A line may come in any number of reads.
+    void theReaderJoinsAllPiecesOfALine()
+    {
+        const QByteArray bytes = "whatsapp://send?phone=5511999999999&text=ol%C3%A1\r\n";
+        for (qsizetype piece = 1; piece < bytes.size(); ++piece) {
+            MessageLineReader reader(SingleApplication::MAX_MESSAGE_BYTES);
+            QStringList lines;
+            for (qsizetype at = 0; at < bytes.size(); at += piece)
+                lines += reader.feed(bytes.mid(at, piece));
+            QCOMPARE(lines,
+                     QStringList {QStringLiteral("whatsapp://send?phone=5511999999999&text=ol%C3%A1")});
+            QCOMPARE(reader.state(), MessageLineReader::State::Reading);
+        }
+    }
+
+    void aLineInTwoWritesArrivesWhole()
+    {
+        QLocalServer *server = app()->findChild<QLocalServer *>();
+        QVERIFY(server);
+        const QList<QLocalSocket *> before = server->findChildren<QLocalSocket *>();
+        QSignalSpy received(app(), &SingleApplication::messageReceived);
+        const auto client = rawClient(QByteArray());
+        QVERIFY(client);
+        // The instance's end of this connection, once it has taken it.
+        QLocalSocket *incoming = nullptr;
+        QTRY_VERIFY([&] {
+            for (QLocalSocket *socket : server->findChildren<QLocalSocket *>()) {
+                if (!before.contains(socket) && socket->state() == QLocalSocket::ConnectedState)
+                    incoming = socket;
+            }
+            return incoming != nullptr;
+        }());
+        QSignalSpy read(incoming, &QLocalSocket::readyRead);
+
+        client->write("whatsapp://send?phone=55119");
+        QVERIFY(client->waitForBytesWritten(5000));
+        // The instance has read the first half: its handler ran before this spy's.
+        QTRY_VERIFY(read.count() > 0);
+        QCOMPARE(incoming->bytesAvailable(), 0);
+        client->write("87654321\n");
+        QVERIFY(client->waitForBytesWritten(5000));
+
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toString(), QStringLiteral("whatsapp://send?phone=5511987654321"));
+        QTRY_COMPARE(openChat(), QStringLiteral("5511987654321"));
     }
 
     // An instance that hangs: it holds the name but takes no connection.
@@ -325,26 +444,31 @@ private slots:
     // where another user may have taken it first.
     void aNameHeldByOthersIsPassedOver_data()
     {
-        QTest::addColumn<bool>("otherOwner");
-        QTest::newRow("another user's socket") << true;
-        QTest::newRow("writable by everybody") << false;
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("another user's socket") << QStringLiteral("owner");
+        QTest::newRow("writable by everybody") << QStringLiteral("mode");
+        QTest::newRow("another user listens") << QStringLiteral("listener");
     }
 
     void aNameHeldByOthersIsPassedOver()
     {
-        QFETCH(bool, otherOwner);
-        if (otherOwner && ::getuid() != 0)
+        QFETCH(QString, holder);
+        if (holder != u"mode" && ::getuid() != 0)
             QSKIP("giving a socket to another user needs root");
         QTemporaryDir session;
         QProcessEnvironment environment = sessionEnvironment(session);
         environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         const QString taken = session.filePath(QStringLiteral("home/tavelo-application-%1").arg(::getuid()));
         RawServer foreign;
-        QVERIFY(foreign.listen(taken, 8));
-        if (otherOwner)
-            QCOMPARE(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
-        else
-            QCOMPARE(::chmod(QFile::encodeName(taken).constData(), 0777), 0);
+        if (holder == u"listener") {
+            QVERIFY(foreign.listenAsAnotherUser(taken, 8, 65534));
+        } else {
+            QVERIFY(foreign.listen(taken, 8));
+            if (holder == u"owner")
+                QCOMPARE(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
+            else
+                QCOMPARE(::chmod(QFile::encodeName(taken).constData(), 0777), 0);
+        }
 
         QProcess first;
         first.setProcessEnvironment(environment);
@@ -359,7 +483,47 @@ private slots:
         // A further start of this user finds the same fresh name and hands over.
         QCOMPARE(secondStart({QStringLiteral("whatsapp://send?phone=1")}, environment), 0);
         QCOMPARE(first.state(), QProcess::Running);
-        QVERIFY(!foreign.hasPendingConnection());
+        QCOMPARE(foreign.received(), QByteArray());
+        first.terminate();
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(first.exitCode(), 0);
+    }
+
+    // With every name taken by someone else, the link goes nowhere and the
+    // program starts on its own.
+    void withEveryNameHeldByOthersTheProgramStartsWithoutTheChannel()
+    {
+        if (::getuid() != 0)
+            QSKIP("giving a socket to another user needs root");
+        QTemporaryDir session;
+        QProcessEnvironment environment = sessionEnvironment(session);
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        const QString base = session.filePath(QStringLiteral("home/tavelo-application-%1").arg(::getuid()));
+        std::vector<std::unique_ptr<RawServer>> foreign;
+        for (int attempt = 0; attempt <= SingleApplication::FALLBACK_NAMES; ++attempt) {
+            const QString name = attempt == 0 ? base : base + u'-' + QString::number(attempt);
+            foreign.push_back(std::make_unique<RawServer>());
+            QVERIFY(foreign.back()->listen(name, 8));
+            QCOMPARE(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+        }
+
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(QStringLiteral(TAVELO_EXECUTABLE),
+                    {QStringLiteral("whatsapp://send?phone=5511912345678")});
+        QVERIFY(first.waitForStarted());
+        // The accounts are read once the start has gone past the channel.
+        const QString database = session.filePath(QStringLiteral("data/Tavelo/db/tavelo.db"));
+        QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::NotRunning || QFileInfo::exists(database), 60000);
+        for (const auto &server : foreign)
+            QCOMPARE(server->received(), QByteArray());
+        QCOMPARE(first.state(), QProcess::Running);
+        // Printed long before, but it may still be on its way.
+        QByteArray output;
+        QTRY_VERIFY((output += first.readAll())
+                        .contains("Single instance: no name is left that only this user can reach; "
+                                  "starting without the single-instance channel"));
         first.terminate();
         QVERIFY(first.waitForFinished(30000));
         QCOMPARE(first.exitCode(), 0);
