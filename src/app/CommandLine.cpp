@@ -1,5 +1,9 @@
 #include "app/CommandLine.h"
 
+#include <QByteArray>
+#include <cstring>
+#include <vector>
+
 CommandLine CommandLine::parse(const QStringList &arguments)
 {
     CommandLine result;
@@ -43,4 +47,20 @@ QString CommandLine::helpText(const QString &program)
                          "  --setSettings chave valor\n"
                          "                        Define uma configuração específica\n"
                          "  --wayland             Força o uso do Wayland (QT_QPA_PLATFORM=wayland)");
+}
+
+void CommandLine::hideArguments(int argc, char **argv)
+{
+    // The toolkit keeps pointers into argv for the whole run.
+    static std::vector<QByteArray> kept;
+    kept.reserve(kept.size() + size_t(argc));
+    for (int i = 1; i < argc; ++i) {
+        char *shown = argv[i];
+        if (!shown)
+            continue;
+        const size_t length = std::strlen(shown);
+        kept.emplace_back(shown, qsizetype(length));
+        argv[i] = kept.back().data();
+        std::memset(shown, 0, length);
+    }
 }

@@ -14,6 +14,12 @@ class CommandLine final
 {
 public:
     static CommandLine parse(const QStringList &arguments);
+    // Every user of the machine can read a process's arguments (ps,
+    // /proc/<pid>/cmdline), and they may hold a chat link or a --setSettings
+    // value such as a proxy password: each argument but the program's name is
+    // moved into memory of the program's own, which argv then points to, and
+    // the shown copy is blanked. Call before anything keeps a pointer into argv.
+    static void hideArguments(int argc, char **argv);
 
     static QString usageText(const QString &program);
     static QString helpText(const QString &program);

@@ -170,6 +170,8 @@ int Startup::run(int argc, char **argv)
     // Before anything reads or writes them: files an older version left
     // readable by other users become the user's alone.
     PrivateFiles::tightenAtStart();
+    // Before the arguments are read or handed to the toolkit.
+    CommandLine::hideArguments(argc, argv);
     const QStringList arguments = argumentList(argc, argv);
     const QString program
         = arguments.isEmpty() ? QStringLiteral("tavelo") : QFileInfo(arguments.first()).fileName();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -137,6 +138,44 @@ private slots:
         StdoutCapture capture;
         QVERIFY(!User::create_new_user());
         QVERIFY(capture.text().startsWith(QStringLiteral("Limite de 3 usuários atingido.")));
+    }
+
+    // Other users can read a process's arguments for as long as it runs.
+    void theArgumentsAreBlankedOnceRead()
+    {
+        notFirstRun();
+        const QString secret = QStringLiteral("proxy-password-Zq81");
+        const QString phone = QStringLiteral("5511987654321");
+        QProcess tavelo;
+        tavelo.start(QStringLiteral(TAVELO_EXECUTABLE),
+                     {QStringLiteral("--setSettings"), QStringLiteral("test/secret"), secret,
+                      QStringLiteral("https://api.whatsapp.com/send?phone=") + phone});
+        QVERIFY(tavelo.waitForStarted());
+        // Up: it listens for later starts, so the toolkit has taken its arguments.
+        const QString channel
+            = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/tavelo-application");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QLocalSocket probe;
+                probe.connectToServer(channel);
+                return probe.waitForConnected(1000);
+            }(),
+            60000);
+        QTRY_COMPARE(storedValue(QStringLiteral("test/secret")), QVariant(secret));
+
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(tavelo.processId()));
+        QVERIFY(cmdline.open(QIODevice::ReadOnly));
+        const QByteArray shown = cmdline.readAll();
+        QVERIFY2(shown.startsWith(QByteArray(TAVELO_EXECUTABLE "\0", sizeof TAVELO_EXECUTABLE)),
+                 shown.constData());
+        QVERIFY(!shown.contains(secret.toUtf8()));
+        QVERIFY(!shown.contains(phone.toUtf8()));
+        QVERIFY(!shown.contains("setSettings"));
+
+        QCOMPARE(tavelo.state(), QProcess::Running);
+        tavelo.terminate();
+        QVERIFY(tavelo.waitForFinished(30000));
+        QCOMPARE(tavelo.exitCode(), 0);
     }
 
     void setSettingsWithOneValueExitsWithStatus2()
