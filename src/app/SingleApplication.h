@@ -23,7 +23,8 @@ class SingleApplication final : public QApplication
     Q_OBJECT
 
 public:
-    // A received line longer than this is dropped with its connection.
+    // A received line longer than this is dropped with its connection; a
+    // second start refuses to send one.
     static constexpr qsizetype MAX_MESSAGE_BYTES = 8 * 1024;
     // How long a second start waits for the running instance to take its
     // connection and its link.
