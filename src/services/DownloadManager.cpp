@@ -4,6 +4,7 @@
 #include "config/SettingsManager.h"
 #include "config/WriteFailures.h"
 #include "core/Console.h"
+#include "services/AppLock.h"
 #include "services/DownloadNamingService.h"
 
 #include <QDesktopServices>
@@ -15,12 +16,35 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
+#include <utility>
 
 namespace {
 
 const char *const kTarget = "taveloTarget";
 const char *const kOpenWhenDone = "taveloOpenWhenDone";
 const char *const kDiscarded = "taveloDiscarded";
+
+// A file the user asked to open that finished while the program was locked:
+// handed to the desktop at the unlock, never behind the lock screen's back.
+void openWhenUnlocked(const QString &path)
+{
+    AppLock *lock = AppLock::instance();
+    if (!lock->is_locked()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return;
+    }
+    static QStringList waiting;
+    if (waiting.isEmpty()) {
+        QObject::connect(
+            lock, &AppLock::unlocked, lock,
+            [] {
+                for (const QString &each : std::exchange(waiting, {}))
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(each));
+            },
+            Qt::SingleShotConnection);
+    }
+    waiting << path;
+}
 
 // The engine may still finish writing a discarded download after it was
 // cancelled; whatever it leaves in the staging folder goes with it.
@@ -68,7 +92,7 @@ void finish(QWebEngineDownloadRequest *download)
     QDir().rmdir(download->downloadDirectory());
     download->setProperty(kTarget, QString());
     if (download->property(kOpenWhenDone).toBool())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        openWhenUnlocked(path);
 }
 
 } // namespace

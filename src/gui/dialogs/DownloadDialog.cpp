@@ -1,6 +1,7 @@
 #include "gui/dialogs/DownloadDialog.h"
 
 #include "config/SettingsManager.h"
+#include "services/AppLock.h"
 #include "services/DownloadManager.h"
 #include "services/DownloadNamingService.h"
 
@@ -18,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+#include <utility>
 
 namespace {
 
@@ -100,10 +102,45 @@ DownloadDialog::DownloadDialog(QWebEngineDownloadRequest *download, const QStrin
     connect(action_save_as, &QAction::triggered, this, &DownloadDialog::saveAs);
     connect(action_open_folder, &QAction::triggered, this, &DownloadDialog::openFolder);
     connect(action_cancel, &QAction::triggered, this, &DownloadDialog::cancel);
+
+    // The file's name is the page's business: it goes out of sight with the
+    // accounts, unanswered (the download waits paused), and comes back with
+    // them.
+    AppLock *lock = AppLock::instance();
+    connect(lock, &AppLock::locked, this, &DownloadDialog::hide_for_lock);
+    connect(lock, &AppLock::unlocked, this, [this] {
+        if (std::exchange(m_hidden_by_lock, false))
+            show();
+    });
+}
+
+void DownloadDialog::show_unless_locked()
+{
+    if (AppLock::instance()->is_locked())
+        m_hidden_by_lock = true;
+    else
+        show();
+}
+
+void DownloadDialog::hide_for_lock()
+{
+    if (!isVisible())
+        return;
+    // What the dialog opened goes first: its menu, and a Save as dialog
+    // (whose own loop ends empty, so nothing is saved behind the lock).
+    for (QMenu *menu : findChildren<QMenu *>())
+        menu->hide();
+    for (QFileDialog *chooser : findChildren<QFileDialog *>())
+        chooser->reject();
+    m_hidden_by_lock = true;
+    hide();
 }
 
 void DownloadDialog::save(bool open)
 {
+    // Nothing goes to the desktop while locked, whatever pressed the button.
+    if (open && AppLock::instance()->is_locked())
+        return;
     if (m_download) {
         m_answered = true;
         DownloadManager::deliver(m_download, m_folder, m_fileName, open);
@@ -122,7 +159,7 @@ void DownloadDialog::saveAs()
         options |= QFileDialog::DontUseNativeDialog;
     const QString chosen = QFileDialog::getSaveFileName(
         this, tr("Save file"), QDir(m_folder).filePath(m_fileName), filter, nullptr, options);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || AppLock::instance()->is_locked())
         return;
     const QFileInfo info(chosen);
     m_folder = info.absolutePath();
@@ -133,6 +170,8 @@ void DownloadDialog::saveAs()
 
 void DownloadDialog::openFolder()
 {
+    if (AppLock::instance()->is_locked())
+        return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(m_folder));
 }
 
@@ -162,6 +201,6 @@ void DownloadDialog::install()
             auto *dialog = new DownloadDialog(download, folder, name, parent);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setWindowModality(Qt::WindowModal);
-            dialog->show();
+            dialog->show_unless_locked();
         });
 }

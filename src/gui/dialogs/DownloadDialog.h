@@ -1,7 +1,7 @@
 #pragma once
 
 // Asks what to do with one download: save it, open it, save it elsewhere,
-// open the folder or cancel.
+// open the folder or cancel. Out of sight while the program is locked.
 
 #include <QDialog>
 #include <QPointer>
@@ -23,6 +23,11 @@ public:
     // Makes this dialog the one every download asks with.
     static void install();
 
+    // Shown now, or at the unlock when the program is locked.
+    void show_unless_locked();
+    // Waits hidden for the unlock.
+    bool is_hidden_by_lock() const { return m_hidden_by_lock; }
+
     QString folder() const { return m_folder; }
     QString fileName() const { return m_fileName; }
 
@@ -43,9 +48,11 @@ private:
     void saveAs();
     void openFolder();
     void cancel();
+    void hide_for_lock();
 
     QPointer<QWebEngineDownloadRequest> m_download;
     QString m_folder;
     QString m_fileName;
     bool m_answered = false;
+    bool m_hidden_by_lock = false;
 };
