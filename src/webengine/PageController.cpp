@@ -2,9 +2,11 @@
 
 #include "compat/ForceDarkMode.h"
 #include "compat/PagePermissions.h"
+#include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "core/Constants.h"
 #include "services/AddonsManager.h"
+#include "services/AppLock.h"
 #include "services/CustomizationsManager.h"
 #include "services/ProxyManager.h"
 #include "webengine/NavigationGate.h"
@@ -14,8 +16,13 @@
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeDatabase>
 #include <QUrlQuery>
 #include <QWebEngineNavigationRequest>
 #include <utility>
@@ -56,12 +63,109 @@ PageController::PageController(QWebEngineProfile *profile, WebView *parent)
     // Only the client's own hosts get what they ask for (notifications,
     // camera and microphone for calls); anything else is refused.
     compat::PagePermissions::answer(this, [](const QUrl &origin) { return isAllowedOrigin(origin); });
+    connect(AppLock::instance(), &AppLock::locked, this, [this] {
+        if (m_page_dialog)
+            m_page_dialog->reject();
+    });
     // The engine keeps proxy credentials per profile: answering the router
     // with this account's own is what tells its connections from the others'.
     connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
             [this](const QUrl &, QAuthenticator *authenticator, const QString &proxyHost) {
                 ProxyManager::answer_challenge(user_id, proxyHost, authenticator);
             });
+}
+
+QWidget *PageController::dialog_parent() const
+{
+    return qobject_cast<QWidget *>(parent());
+}
+
+int PageController::run_page_dialog(QDialog &dialog)
+{
+    m_page_dialog = &dialog;
+    return dialog.exec();
+}
+
+void PageController::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    Q_UNUSED(securityOrigin)
+    if (AppLock::instance()->is_locked())
+        return;
+    const auto *view = qobject_cast<const WebView *>(parent());
+    QMessageBox box(QMessageBox::Information, view ? view->account_label() : QString(), msg, QMessageBox::Ok,
+                    dialog_parent());
+    box.setTextFormat(Qt::PlainText);
+    run_page_dialog(box);
+}
+
+bool PageController::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    Q_UNUSED(securityOrigin)
+    if (AppLock::instance()->is_locked())
+        return false;
+    const auto *view = qobject_cast<const WebView *>(parent());
+    QMessageBox box(QMessageBox::Question, view ? view->account_label() : QString(), msg,
+                    QMessageBox::Ok | QMessageBox::Cancel, dialog_parent());
+    box.setTextFormat(Qt::PlainText);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return run_page_dialog(box) == QMessageBox::Ok;
+}
+
+bool PageController::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                                      const QString &defaultValue, QString *result)
+{
+    Q_UNUSED(securityOrigin)
+    if (AppLock::instance()->is_locked())
+        return false;
+    const auto *view = qobject_cast<const WebView *>(parent());
+    QInputDialog dialog(dialog_parent());
+    dialog.setWindowTitle(view ? view->account_label() : QString());
+    dialog.setLabelText(msg);
+    // The page's words, never markup.
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    dialog.setTextValue(defaultValue);
+    if (run_page_dialog(dialog) != QDialog::Accepted)
+        return false;
+    if (result)
+        *result = dialog.textValue();
+    return true;
+}
+
+QStringList PageController::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                                        const QStringList &acceptedMimeTypes)
+{
+    Q_UNUSED(oldFiles)
+    if (AppLock::instance()->is_locked())
+        return {};
+    QFileDialog dialog(dialog_parent());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(mode == FileSelectOpenMultiple ? QFileDialog::ExistingFiles
+                                                      : QFileDialog::ExistingFile);
+    if (SettingsManager::get(QStringLiteral("system/DontUseNativeDialog"), false).toBool())
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The page's accepted types (".pdf", "image/png", "image/*") as name patterns.
+    QStringList patterns;
+    const QMimeDatabase types;
+    for (const QString &accepted : acceptedMimeTypes) {
+        if (accepted.startsWith(u'.')) {
+            patterns << u'*' + accepted;
+        } else if (accepted.endsWith(QStringLiteral("/*"))) {
+            const QString family = accepted.chopped(1);
+            for (const QMimeType &type : types.allMimeTypes()) {
+                if (type.name().startsWith(family))
+                    patterns << type.globPatterns();
+            }
+        } else {
+            patterns << types.mimeTypeForName(accepted).globPatterns();
+        }
+    }
+    patterns.removeDuplicates();
+    if (!patterns.isEmpty())
+        dialog.setNameFilter(patterns.join(u' '));
+    if (run_page_dialog(dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 int PageController::pageIndex() const

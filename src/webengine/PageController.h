@@ -3,14 +3,17 @@
 // The engine page of one account's web view: keeps navigation on the web
 // client's hosts, sends new windows to the desktop's browser, grants the
 // client's permissions, carries the program's theme into the client and runs
-// the chat commands of the menus and of chat links.
+// the chat commands of the menus and of chat links. Nothing the page asks
+// for shows while the program is locked.
 
 #include "compat/ColorScheme.h"
 #include "services/ThemeManager.h"
 
+#include <QPointer>
 #include <QWebEnginePage>
 #include <memory>
 
+class QDialog;
 class WebView;
 
 class PageController final : public QWebEnginePage
@@ -57,9 +60,25 @@ protected:
     QWebEnginePage *createWindow(WebWindowType type) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
                                   const QString &sourceID) override;
+    // While locked these answer at once as a cancel (an alert unseen);
+    // open when the lock comes, they are cancelled. The engine stops the
+    // page's script until they are answered, and a client held still through
+    // a lock would miss its messages for as long as the lock lasts.
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override;
+    // Likewise: no files are chosen while locked.
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override;
 
 private:
     void _on_load_finished(bool ok);
+    // Runs the page's dialog in its own loop, as the engine's call has to;
+    // the lock rejects it.
+    int run_page_dialog(QDialog &dialog);
+    QWidget *dialog_parent() const;
+
     void runChatLink(const QString &link);
     void open_in_browser(QWebEnginePage *page, const QUrl &url);
     int pageIndex() const;
@@ -73,4 +92,5 @@ private:
     // pointer to the controller would still look alive.
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
     QString m_pendingChatLink;
+    QPointer<QDialog> m_page_dialog;
 };
