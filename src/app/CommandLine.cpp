@@ -64,3 +64,10 @@ void CommandLine::hideArguments(int argc, char **argv)
         std::memset(shown, 0, length);
     }
 }
+
+QString CommandLine::shownValue(const QString &key, const QString &value)
+{
+    if (key.section(u'/', -1).contains(QLatin1String("password"), Qt::CaseInsensitive))
+        return QStringLiteral("********");
+    return value;
+}

@@ -21,6 +21,9 @@ public:
     // the shown copy is blanked. Call before anything keeps a pointer into argv.
     static void hideArguments(int argc, char **argv);
 
+    // A `--setSettings` value as the start-up line may show it: a password
+    // never reaches the output, which logs and terminals keep.
+    static QString shownValue(const QString &key, const QString &value);
     static QString usageText(const QString &program);
     static QString helpText(const QString &program);
 

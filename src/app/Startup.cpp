@@ -189,7 +189,8 @@ int Startup::run(int argc, char **argv)
 
     if (!commandLine.setSettings.isEmpty()) {
         for (const auto &[key, value] : commandLine.setSettings) {
-            Console::printLine(QStringLiteral("Configurando %1 para %2").arg(key, value));
+            Console::printLine(
+                QStringLiteral("Configurando %1 para %2").arg(key, CommandLine::shownValue(key, value)));
             SettingsManager::set(key, value);
         }
         // Nothing else would write the file before the event loop runs.

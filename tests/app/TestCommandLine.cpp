@@ -148,7 +148,7 @@ private slots:
         const QString phone = QStringLiteral("5511987654321");
         QProcess tavelo;
         tavelo.start(QStringLiteral(TAVELO_EXECUTABLE),
-                     {QStringLiteral("--setSettings"), QStringLiteral("test/secret"), secret,
+                     {QStringLiteral("--setSettings"), QStringLiteral("proxy/password"), secret,
                       QStringLiteral("https://api.whatsapp.com/send?phone=") + phone});
         QVERIFY(tavelo.waitForStarted());
         // Up: it listens for later starts, so the toolkit has taken its arguments.
@@ -161,7 +161,11 @@ private slots:
                 return probe.waitForConnected(1000);
             }(),
             60000);
-        QTRY_COMPARE(storedValue(QStringLiteral("test/secret")), QVariant(secret));
+        QTRY_COMPARE(storedValue(QStringLiteral("proxy/password")), QVariant(secret));
+        // Nor does the output show it.
+        const QByteArray output = tavelo.peek(1 << 20);
+        QVERIFY2(output.contains("Configurando proxy/password para ********\n"), output.constData());
+        QVERIFY(!output.contains(secret.toUtf8()));
 
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(tavelo.processId()));
         QVERIFY(cmdline.open(QIODevice::ReadOnly));
