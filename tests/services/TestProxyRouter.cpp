@@ -195,6 +195,17 @@ private slots:
         const RouteTable::Credentials theirs = m_router->table().credentials(QStringLiteral("2"));
         QTest::newRow("none") << QByteArray();
         QTest::newRow("wrong secret") << authorization({mine.user, mine.secret.left(63) + u'x'});
+        // Another hex digit in one place: a comparison that looked at some of
+        // the characters only would let a guess of that one through.
+        const auto changedAt = [&mine](qsizetype at) {
+            QString secret = mine.secret;
+            secret[at] = secret.at(at) == u'0' ? u'1' : u'0';
+            return authorization({mine.user, secret});
+        };
+        QTest::newRow("first character changed") << changedAt(0);
+        QTest::newRow("a middle character changed") << changedAt(mine.secret.size() / 2);
+        QTest::newRow("last character changed") << changedAt(mine.secret.size() - 1);
+        QTest::newRow("a longer secret") << authorization({mine.user, mine.secret + mine.secret.left(1)});
         QTest::newRow("a shorter secret") << authorization({mine.user, mine.secret.left(10)});
         QTest::newRow("unknown user") << authorization({QStringLiteral("account-9"), mine.secret});
         QTest::newRow("another account's user") << authorization({theirs.user, mine.secret});
