@@ -10,6 +10,7 @@
 RouterServer::RouterServer(std::shared_ptr<const RouteTable> table)
     : m_table(std::move(table))
 {
+    setListenBacklogSize(LISTEN_BACKLOG);
     connect(this, &QTcpServer::newConnection, this, &RouterServer::admit);
 }
 

@@ -23,6 +23,13 @@ public:
     // below the descriptors a process may hold.
     static constexpr int MAX_CONNECTIONS = 512;
     static constexpr int MAX_UNAUTHENTICATED = 64;
+    // Connections the kernel holds for the router before it takes them in
+    // (it caps this at its own limit, commonly 4096). With the toolkit's 50,
+    // a local process that opens a few thousand at once fills the queue, the
+    // kernel drops what comes next, an account's connection among them, and
+    // that one waits for the retries of its handshake, seconds apart, while
+    // the flood keeps the queue full.
+    static constexpr int LISTEN_BACKLOG = 4096;
 
     explicit RouterServer(std::shared_ptr<const RouteTable> table);
     ~RouterServer() override;

@@ -7,11 +7,13 @@
 #include "services/RouterConnection.h"
 #include "services/RouterServer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -66,6 +68,7 @@ private:
             return std::exchange(m_received, QByteArray());
         }
         bool closed() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
+        bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
 
     private:
         QTcpSocket m_socket;
@@ -590,6 +593,20 @@ private slots:
         const int descriptorsBefore = descriptors();
         const qint64 memoryBefore = residentKiB();
 
+        // With thousands at once, the router is held busy while they come in,
+        // as it may be on a loaded machine: what it has not taken in yet the
+        // kernel must keep waiting for it, the account's connection too.
+        // Shared: the router's thread may come to it after this function has
+        // ended in a failure.
+        const auto busy = std::make_shared<QSemaphore>();
+        bool held = kind == u"many";
+        if (held)
+            QMetaObject::invokeMethod(QAbstractEventDispatcher::instance(m_router->workerThread()),
+                                      [busy] { busy->acquire(); });
+        const auto release = qScopeGuard([busy, &held] {
+            if (std::exchange(held, false))
+                busy->release();
+        });
         std::vector<int> hostile;
         const auto cleanup = qScopeGuard([&hostile] {
             for (const int fd : hostile)
@@ -629,6 +646,13 @@ private slots:
         // An account's request, meanwhile, after every hostile connection has
         // been taken in: the router accepts in order.
         Client account(m_router->port());
+        if (held) {
+            // Dropped instead, it would get in only with a retry of its
+            // handshake, seconds later, if the flood left room for it then.
+            QTRY_VERIFY_WITH_TIMEOUT(account.connected(), 10000);
+            held = false;
+            busy->release();
+        }
         account.send(get(authorization(credentials)));
         QVERIFY(account.head().startsWith("HTTP/1.1 200 "));
         QVERIFY(isThePage(account.rest()));
