@@ -8,8 +8,10 @@
 #include "services/ScreenLockMonitor.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 const QString PASSWORD = QStringLiteral("correct horse – ação");
@@ -146,6 +148,33 @@ private slots:
         QVERIFY(!m_lock->is_locked());
         QCOMPARE(m_lock->failures(), 0);
         QCOMPARE(m_lock->seconds_to_wait(), 0);
+    }
+
+    // The program may be killed right after a refusal, before its event loop
+    // turns again: by then the file on disk already holds the count and the
+    // wait, or killing it would be a way round the wait.
+    void aRefusalIsOnDiskWhenItIsAnnounced()
+    {
+        QVERIFY(setPassword(PASSWORD));
+        m_lock->lock();
+        const QString file = SettingsManager::_get_settings()->fileName();
+        QByteArrayList seen;
+        const QMetaObject::Connection reader
+            = QObject::connect(m_lock, &AppLock::unlock_refused, m_lock,
+                               [&file, &seen] { seen << TestSupport::fileContents(file); });
+        const auto disconnect = qScopeGuard([&reader] { QObject::disconnect(reader); });
+        const QList<int> waits = {0, 0, 2, 4};
+        for (int i = 0; i < waits.size(); ++i) {
+            QCOMPARE(answer(QStringLiteral("wrong %1").arg(i)), waits.at(i));
+            QCOMPARE(seen.size(), i + 1);
+            const QByteArrayList lines = seen.last().split('\n');
+            QVERIFY2(lines.contains("failures=" + QByteArray::number(i + 1)), seen.last().constData());
+            const bool waiting = std::any_of(lines.cbegin(), lines.cend(), [](const QByteArray &line) {
+                return line.startsWith("next_try=") && line.size() > 9;
+            });
+            QVERIFY2(waiting == (waits.at(i) > 0), seen.last().constData());
+            m_now = m_now.addSecs(waits.at(i));
+        }
     }
 
     void quittingWhileLockedStartsLocked_data()
