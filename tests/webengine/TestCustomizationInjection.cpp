@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <memory>
@@ -36,19 +37,21 @@ private:
         file.write(text.toUtf8());
     }
 
-    void reload()
+    void reload(WebView *view = nullptr)
     {
-        QSignalSpy loaded(m_view->page(), &QWebEnginePage::loadFinished);
-        m_view->load_page();
+        view = view ? view : m_view.get();
+        QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+        view->load_page();
         QVERIFY(loaded.wait(20000));
-        QVERIFY(waitForClient(m_view->page()));
+        QVERIFY(waitForClient(view->page()));
     }
 
     // id and text of every marked element of this kind, in document order.
-    QList<QPair<QString, QString>> installed(const QString &element, const QString &marker)
+    QList<QPair<QString, QString>> installed(const QString &element, const QString &marker,
+                                             WebView *view = nullptr)
     {
         const QString json
-            = js(m_view->page(),
+            = js((view ? view : m_view.get())->page(),
                  QStringLiteral("JSON.stringify(Array.from(document.querySelectorAll('%1[%2]'))"
                                 ".map(function (e) { return [e.id, e.textContent]; }))")
                      .arg(element, marker))
@@ -58,9 +61,16 @@ private:
             list.append({item.toArray().at(0).toString(), item.toArray().at(1).toString()});
         return list;
     }
-    QList<QPair<QString, QString>> styles()
+    // A script that leaves its name in the document, after those that ran before it.
+    static QString mark(const QString &name)
     {
-        return installed(QStringLiteral("style"), QStringLiteral("data-tavelo-custom-css"));
+        return QStringLiteral("document.documentElement.dataset.marks = "
+                              "(document.documentElement.dataset.marks || '') + '[%1]';")
+            .arg(name);
+    }
+    QList<QPair<QString, QString>> styles(WebView *view = nullptr)
+    {
+        return installed(QStringLiteral("style"), QStringLiteral("data-tavelo-custom-css"), view);
     }
 
 private slots:
@@ -87,7 +97,9 @@ private slots:
             if (key.startsWith(QStringLiteral("custom/")))
                 SettingsManager::remove(key);
         }
-        QDir(CM::scope_dir(CM::SCOPE_GLOBAL) + QStringLiteral("/..")).removeRecursively();
+        // Cleaned first: once "global" is gone, a path through "global/.."
+        // leads nowhere, and the accounts' folders would stay.
+        QDir(QDir::cleanPath(CM::scope_dir(CM::SCOPE_GLOBAL) + QStringLiteral("/.."))).removeRecursively();
     }
 
     void aStyleSheetColoursThePage()
@@ -147,6 +159,48 @@ private slots:
         CM::set_scope_enabled(CM::SCOPE_ACCOUNT, CM::TYPE_CSS, false, m_account);
         m_view->apply_custom_css();
         QTRY_COMPARE(styles().size(), 0);
+    }
+
+    // Two accounts, each with a style sheet and a script of the same names
+    // but its own text, and a global one of each: every page gets the global
+    // ones and its own account's, never the other's.
+    void eachAccountGetsItsOwn()
+    {
+        const UserPtr second = User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
+        auto other = std::make_unique<WebView>(second, 2);
+        const auto close = qScopeGuard([&other] { other->shutdown(); });
+        other->resize(800, 600);
+        other->show();
+        QVERIFY(waitForClient(other->page()));
+
+        put(CM::SCOPE_GLOBAL, CM::TYPE_CSS, QStringLiteral("all.css"), QStringLiteral("i { color: red; }"));
+        put(CM::SCOPE_GLOBAL, CM::TYPE_JS, QStringLiteral("all.js"), mark(QStringLiteral("global")));
+        CM::set_scope_enabled(CM::SCOPE_GLOBAL, CM::TYPE_CSS, true);
+        CM::set_scope_enabled(CM::SCOPE_GLOBAL, CM::TYPE_JS, true);
+        const QList<std::pair<WebView *, QString>> accounts
+            = {{m_view.get(), m_account}, {other.get(), second->id()}};
+        for (const auto &[view, account] : accounts) {
+            put(CM::SCOPE_ACCOUNT, CM::TYPE_CSS, QStringLiteral("own.css"),
+                QStringLiteral("b { content: '%1'; }").arg(account), account);
+            put(CM::SCOPE_ACCOUNT, CM::TYPE_JS, QStringLiteral("own.js"), mark(account), account);
+            CM::set_scope_enabled(CM::SCOPE_ACCOUNT, CM::TYPE_CSS, true, account);
+            CM::set_scope_enabled(CM::SCOPE_ACCOUNT, CM::TYPE_JS, true, account);
+            CM::set_inherit(account, false);
+        }
+        for (const auto &[view, account] : accounts) {
+            reload(view);
+            const QString own = QStringLiteral("account-") + account + QStringLiteral(":file:own.css");
+            const QList<QPair<QString, QString>> expected
+                = {{CM::entryId(CM::TYPE_CSS, QStringLiteral("global:file:all.css")),
+                    QStringLiteral("i { color: red; }")},
+                   {CM::entryId(CM::TYPE_CSS, own), QStringLiteral("b { content: '%1'; }").arg(account)}};
+            QTRY_COMPARE(styles(view), expected);
+            QTRY_COMPARE(
+                js(view->page(), QStringLiteral("document.documentElement.dataset.marks")).toString(),
+                QStringLiteral("[global][%1]").arg(account));
+            QCOMPARE(
+                installed(QStringLiteral("script"), QStringLiteral("data-tavelo-custom-js"), view).size(), 2);
+        }
     }
 
     void anInheritingAccountGetsTheGlobalOnes()
