@@ -57,8 +57,13 @@ private:
     void setUnread(int index, int count)
     {
         m_server->setText(QStringLiteral("/unread/") + m_names.value(index), QByteArray::number(count));
-        if (!view(index)->is_suspended())
+        if (!view(index)->is_suspended()) {
+            // The count the client asked for as it loaded may still be on its
+            // way, the old one, and would land on top of this one.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                js(view(index)->page(), QStringLiteral("window.__fixture.synced === true")).toBool(), 20000);
             js(view(index)->page(), QStringLiteral("fixtureSetUnread(%1);").arg(count));
+        }
     }
 
     void show(int index)
@@ -126,6 +131,22 @@ private slots:
         m_window.reset();
         m_notifications.terminate();
         m_notifications.waitForFinished();
+    }
+
+    // What a function changes goes back even when it failed half-way, so the
+    // next one does not fail for it.
+    void cleanup()
+    {
+        if (!m_server->isListening())
+            QVERIFY(m_server->start(m_port));
+        SettingsManager::set(QStringLiteral("performance/suspend_after"), 15);
+        SettingsManager::set(QStringLiteral("performance/suspend_memory_cap"), 0);
+        SettingsManager::set(QStringLiteral("chat_links/ask"), false);
+        for (int index = 1; index <= 3; ++index)
+            SettingsManager::remove(IdleSuspension::idle_key(id(index)));
+        suspension()->set_memory_probe([] { return ProcessMemory::tree_pss_kib(); });
+        if (browser()->current_webview() != view(1))
+            button(1)->click();
     }
 
     void anIdleAccountSleepsWithItsCountAndWakesWhenClicked()
@@ -216,6 +237,8 @@ private slots:
 
     void aWokenAccountKeepsItsThemeAndProfile()
     {
+        // Asleep already, unless an earlier function stopped half-way.
+        QVERIFY(suspension()->sleep_now(id(2)));
         QVERIFY(asleep(2));
         const QWebEngineProfile *profile = view(2)->profile;
         QVERIFY(ThemeManager::set_theme(ThemeManager::Type::Dark));
