@@ -416,6 +416,31 @@ private slots:
         SettingsManager::set(QStringLiteral("performance/suspend_after"), 15);
     }
 
+    // Every sleep the limit asks for, not only what the container did with
+    // it (it refuses the shown account, so the end state cannot tell). All
+    // three idle since the same moment, each in turn on screen: whatever
+    // order the accounts are looked at in, one round would come to the shown
+    // one first.
+    void theMemoryLimitNeverPicksTheShownAccount()
+    {
+        SettingsManager::set(QStringLiteral("performance/suspend_after"), 0);
+        SettingsManager::set(QStringLiteral("performance/suspend_memory_cap"), 1024);
+        suspension()->set_memory_probe([] { return qint64(2048) * 1024; });
+        QSignalSpy requests(suspension(), &IdleSuspension::suspend_requested);
+        for (int shown = 1; shown <= 3; ++shown) {
+            for (int index = 1; index <= 3; ++index)
+                show(index);
+            show(shown);
+            requests.clear();
+            pass(0, 1);
+            QCOMPARE(requests.size(), 1);
+            QVERIFY2(requests.first().first().toString() != id(shown),
+                     qPrintable(QStringLiteral("account %1 on screen was asked to sleep").arg(shown)));
+            QVERIFY(!view(shown)->is_suspended());
+        }
+        show(1);
+    }
+
     void aWakeFromSuspendRetriesAtOnceAndChecksOnce()
     {
         show(2);
