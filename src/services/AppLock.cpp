@@ -153,12 +153,20 @@ int AppLock::seconds_to_wait() const
         = QDateTime::fromString(SettingsManager::get(NEXT_TRY).toString(), Qt::ISODateWithMs);
     if (!next.isValid())
         return 0;
-    const qint64 left = now().msecsTo(next);
+    const QDateTime current = now();
+    qint64 left = current.msecsTo(next);
     if (left <= 0)
         return 0;
-    // Rounded up, so the count-down never shows 0 while it still waits; a
-    // clock set back cannot make the wait longer than the longest.
-    return int(std::min<qint64>((left + 999) / 1000, MAX_WAIT_SECONDS));
+    // Further off than any wait can be: the clock was set back (or the file
+    // edited). The try moves to the longest wait from now, or the count-down
+    // would stand still at its top until the clock caught up.
+    if (left > qint64(MAX_WAIT_SECONDS) * 1000) {
+        SettingsManager::set(NEXT_TRY, current.addSecs(MAX_WAIT_SECONDS).toUTC().toString(Qt::ISODateWithMs));
+        SettingsManager::flush();
+        left = qint64(MAX_WAIT_SECONDS) * 1000;
+    }
+    // Rounded up, so the count-down never shows 0 while it still waits.
+    return int((left + 999) / 1000);
 }
 
 void AppLock::note_failure()

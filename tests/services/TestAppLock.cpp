@@ -177,6 +177,31 @@ private slots:
         }
     }
 
+    // Started with the clock an hour behind the next try the file holds: the
+    // wait counts down from the longest one, and the answer is taken after it.
+    void aClockSetBackWaitsNoLongerThanTheLongest()
+    {
+        QVERIFY(setPassword(PASSWORD));
+        m_lock->lock();
+        SettingsManager::set(QStringLiteral("lock/failures"), 9);
+        SettingsManager::set(QStringLiteral("lock/next_try"),
+                             m_now.addSecs(3600).toUTC().toString(Qt::ISODateWithMs));
+        SettingsManager::flush();
+        SettingsManager::_drop_settings();
+
+        QCOMPARE(m_lock->seconds_to_wait(), AppLock::MAX_WAIT_SECONDS);
+        m_now = m_now.addSecs(20);
+        QCOMPARE(m_lock->seconds_to_wait(), AppLock::MAX_WAIT_SECONDS - 20);
+        QCOMPARE(answer(PASSWORD), AppLock::MAX_WAIT_SECONDS - 20);
+        // What the file says now holds across another restart.
+        SettingsManager::_drop_settings();
+        QCOMPARE(m_lock->seconds_to_wait(), AppLock::MAX_WAIT_SECONDS - 20);
+        m_now = m_now.addSecs(AppLock::MAX_WAIT_SECONDS - 20);
+        QCOMPARE(m_lock->seconds_to_wait(), 0);
+        QCOMPARE(answer(PASSWORD), -1);
+        QVERIFY(!m_lock->is_locked());
+    }
+
     void quittingWhileLockedStartsLocked_data()
     {
         QTest::addColumn<bool>("atStart");
