@@ -1,6 +1,7 @@
 #include "services/Accounts.h"
 
 #include "config/SettingsManager.h"
+#include "services/AppLock.h"
 #include "services/DoNotDisturb.h"
 #include "services/IdleSuspension.h"
 #include "services/ProxyManager.h"
@@ -71,8 +72,12 @@ bool Accounts::is_account_key(const QString &account_id, const QString &key)
         || key.startsWith(QStringLiteral("custom/accounts/") + account_id + u'/');
 }
 
-void Accounts::remove(const UserPtr &account)
+bool Accounts::remove(const UserPtr &account)
 {
+    // Whatever asked (a menu or a box left open when the lock came), nobody
+    // but the owner deletes an account and its web profile.
+    if (AppLock::instance()->is_locked())
+        return false;
     const QString id = account->id();
     // The store's entry is only there when the account's proxy had a user.
     if (!ProxyManager::configuration(id).user.isEmpty())
@@ -84,4 +89,5 @@ void Accounts::remove(const UserPtr &account)
     }
     DoNotDisturb::instance()->reschedule();
     emit instance()->removed(account);
+    return true;
 }

@@ -32,8 +32,9 @@ public:
     // Minutes without being shown before the account sleeps (or one of
     // IdleSuspension's choices).
     static void set_idle_choice(const UserPtr &account, int choice);
-    // The row, the account's settings and its stored proxy password.
-    static void remove(const UserPtr &account);
+    // The row, the account's settings and its stored proxy password; false,
+    // and nothing removed, while the program is locked.
+    static bool remove(const UserPtr &account);
 
     // The settings keys that belong to an account alone.
     static bool is_account_key(const QString &account_id, const QString &key);

@@ -175,7 +175,8 @@ bool CardUser::delete_user(QWidget *parent, const UserPtr &user, const std::func
     if (!AlertManager::question(parent, tr("Confirm exclusion"),
                                 tr("Are you sure you want to delete this item?")))
         return false;
-    Accounts::remove(user);
+    if (!Accounts::remove(user))
+        return false;
     if (after)
         after();
     return true;

@@ -2,6 +2,7 @@
 
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
+#include "services/AppLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,10 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
     if (buttons.testFlag(QMessageBox::No))
         box.setEscapeButton(QMessageBox::No);
     const int answer = box.exec();
+    // The lock closes the box; a button pressed in the same moment is no
+    // answer from the owner.
+    if (AppLock::instance()->is_locked())
+        return QMessageBox::NoButton;
     return QMessageBox::StandardButton(answer);
 }
 
@@ -48,6 +53,9 @@ void AlertManager::critical(QWidget *parent, const QString &title, const QString
 
 bool AlertManager::question(QWidget *parent, const QString &title, const QString &message)
 {
+    // Nothing is asked over the lock screen, and nothing agreed to.
+    if (AppLock::instance()->is_locked())
+        return false;
     return show(parent, QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No,
                 QMessageBox::No)
         == QMessageBox::Yes;

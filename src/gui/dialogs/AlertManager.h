@@ -17,7 +17,8 @@ public:
     static void information(QWidget *parent, const QString &title, const QString &message);
     static void warning(QWidget *parent, const QString &title, const QString &message);
     static void critical(QWidget *parent, const QString &title, const QString &message);
-    // True only when the user chose Yes.
+    // True only when the user chose Yes; never while the program is locked
+    // or when the lock came while the box was open (the lock closes it).
     static bool question(QWidget *parent, const QString &title, const QString &message);
 
     static void limit_users(QWidget *parent);

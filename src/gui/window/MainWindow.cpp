@@ -30,11 +30,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QThread>
 #include <QTimer>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -284,6 +286,7 @@ void MainWindow::follow_tray(bool available)
 void MainWindow::apply_lock(bool locked)
 {
     if (locked) {
+        close_popups_and_dialogs();
         if (app_settings)
             close_settings();
         delete chat_account_chooser.data();
@@ -380,6 +383,7 @@ void MainWindow::open_settings()
     // The frame, when there is one, answers for the application.
     ApplicationWindow *application = ApplicationWindow::get();
     app_settings = new Settings(application ? application : this);
+    m_settings_loop_level = QThread::currentThread()->loopLevel();
     connect(app_settings, &Settings::back_requested, this, &MainWindow::close_settings);
     connect(app_settings, &Settings::quit_requested, this, &MainWindow::quit);
     ui->stackedWidget->addWidget(app_settings);
@@ -394,9 +398,52 @@ void MainWindow::close_settings()
     if (Settings *panel = app_settings) {
         app_settings = nullptr;
         ui->stackedWidget->removeWidget(panel);
-        panel->deleteLater();
+        panel->hide();
+        release_settings(panel, m_settings_loop_level);
     }
     ui->stackedWidget->setCurrentWidget(browser);
+}
+
+void MainWindow::release_settings(Settings *panel, int loop_level)
+{
+    // A page's dialog may still run its loop (the lock came while it was
+    // open): its exec() returns into the page only once that loop has ended,
+    // and a deferred deletion posted inside the loop is carried out inside
+    // it, taking the dialog on the page's stack along. So the panel waits
+    // until the loops begun since it opened are over.
+    if (QThread::currentThread()->loopLevel() <= loop_level) {
+        panel->deleteLater();
+        return;
+    }
+    QTimer::singleShot(50, this, [this, waiting = QPointer<Settings>(panel), loop_level] {
+        if (waiting)
+            release_settings(waiting, loop_level);
+    });
+}
+
+void MainWindow::close_popups_and_dialogs()
+{
+    // A menu left open would stay usable over the lock screen.
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (QApplication::activePopupWidget() == popup)
+            break;
+    }
+    // Rejected, a dialog's caller gets no answer to act on. A web page's own
+    // dialogs are its page's to answer, and left to it.
+    const auto from_page = [](const QWidget *dialog) {
+        for (const QWidget *owner = dialog->parentWidget(); owner; owner = owner->parentWidget()) {
+            if (qobject_cast<const WebView *>(owner))
+                return true;
+        }
+        return false;
+    };
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *top : windows) {
+        auto *dialog = qobject_cast<QDialog *>(top);
+        if (dialog && dialog->isVisible() && !from_page(dialog))
+            dialog->reject();
+    }
 }
 
 void MainWindow::open_about()

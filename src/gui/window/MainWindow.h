@@ -93,6 +93,12 @@ private:
     // what waited for the unlock.
     void apply_lock(bool locked);
     void set_account_actions_enabled(bool enabled);
+    // Deletes a closed settings panel once no loop begun after `loop_level`
+    // (a dialog of one of its pages) is running any more.
+    void release_settings(Settings *panel, int loop_level);
+    // What shows over the window at the lock: menus, and dialogs whose loop
+    // would otherwise go on under the lock screen.
+    void close_popups_and_dialogs();
     // The shown account's view, or the no-active-account box and nothing.
     WebView *active_account_view();
     // Runs `open` on the account a chat link goes to: the shown one, or with
@@ -111,5 +117,7 @@ private:
     // The actions the lock switched off, to be switched on again.
     QList<QPointer<QAction>> m_locked_actions;
     bool m_quit_requested = false;
+    // The event loop level the settings panel was opened at.
+    int m_settings_loop_level = 0;
     QList<QPointer<QAction>> m_user_actions;
 };
