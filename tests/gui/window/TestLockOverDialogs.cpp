@@ -224,17 +224,27 @@ private slots:
         const QPointer<Settings> panel = m_window->app_settings;
         const int views = int(m_window->browser->web_views().size());
 
-        // Locked from inside the dialog's loop, as soon as it shows.
+        // Locked from inside the dialog's loop, as soon as it shows. A
+        // dialog the lock left open is closed after a while, so that the
+        // test goes on to fail instead of waiting for a person.
         auto shown = std::make_shared<QPointer<QDialog>>();
+        auto leftOpen = std::make_shared<bool>(false);
         auto seen = DialogAnswerer::next<QDialog>(
-            [this, shown, source](QDialog *dialog) {
+            [this, shown, leftOpen, source](QDialog *dialog) {
                 *shown = dialog;
                 lockBy(source);
+                QTimer::singleShot(20000, dialog, [dialog, leftOpen] {
+                    if (dialog->isVisible()) {
+                        *leftOpen = true;
+                        dialog->reject();
+                    }
+                });
             },
             30000);
         QTimer::singleShot(0, m_window.get(), open);
         QTRY_VERIFY_WITH_TIMEOUT(m_lock->is_locked(), 30000);
         QVERIFY(*seen);
+        QVERIFY(!*leftOpen);
         // Closed by the lock, and gone with the call that opened it.
         QTRY_VERIFY_WITH_TIMEOUT(!*shown, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!panel, 30000);
