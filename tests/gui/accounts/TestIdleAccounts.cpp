@@ -314,10 +314,13 @@ private slots:
         QVERIFY(!suspension()->sleep_now(id(2)));
         QCOMPARE(suspension()->state(id(2)), IdleSuspension::State::Awake);
 
-        // Once the download is over account 2 may sleep; 3 still may not.
+        // Once the download is over account 2 may sleep; 3 still may not. It
+        // has been idle for hours: where the engine ends the download a turn
+        // of the event loop later (Qt 6.11) the service's own look may put it
+        // to sleep first, and time passing now would start its check.
         dialog->close();
         QTRY_VERIFY(!view(2)->has_work_in_progress());
-        pass(16);
+        pass(0);
         QVERIFY(asleep(2));
         QCOMPARE(suspension()->state(id(3)), IdleSuspension::State::Awake);
 
