@@ -7,10 +7,21 @@
 #include <QFile>
 #include <QSettings>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace TestSupport {
+
+int timeFactor()
+{
+    static const int factor = [] {
+        bool ok = false;
+        const int value = qEnvironmentVariableIntValue("TAVELO_TEST_TIME_FACTOR", &ok);
+        return ok ? std::clamp(value, 1, 20) : 1;
+    }();
+    return factor;
+}
 
 void requireSandbox()
 {

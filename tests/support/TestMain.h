@@ -4,6 +4,8 @@
 // temporary home that run-test makes, so no test can reach the real user's
 // settings, accounts or caches.
 
+#include "Waits.h"
+
 #include <QString>
 #include <QTest>
 
