@@ -133,14 +133,15 @@ QString DownloadManager::unsavedFolder()
 QString DownloadManager::freePath(const QString &folder, const QString &name)
 {
     const QDir dir(folder);
-    if (!QFileInfo::exists(dir.filePath(name)))
-        return dir.filePath(name);
-    const QFileInfo info(name);
-    const QString suffix = info.completeSuffix().isEmpty() ? QString() : u'.' + info.completeSuffix();
-    const QString base = suffix.isEmpty() ? name : name.left(name.size() - suffix.size());
+    // The folder's file system may take fewer bytes in a name than the one
+    // the name was made for; the number added to a taken name must fit too.
+    const int limit = DownloadNamingService::name_max(folder);
+    const QString fitted = dir.filePath(DownloadNamingService::fitted_name(name, limit));
+    if (!QFileInfo::exists(fitted))
+        return fitted;
     for (int i = 2;; ++i) {
         const QString candidate
-            = dir.filePath(QStringLiteral("%1 (%2)%3").arg(base, QString::number(i), suffix));
+            = dir.filePath(DownloadNamingService::fitted_name(name, limit, QStringLiteral(" (%1)").arg(i)));
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
@@ -165,7 +166,12 @@ void DownloadManager::on_downloadRequested(QWebEngineDownloadRequest *download, 
     QDir(staging).removeRecursively();
     PrivateFiles::makeFolder(staging);
     download->setDownloadDirectory(staging);
-    download->setDownloadFileName(name);
+    // The engine writes to "<name>.crdownload" until the download is done:
+    // that name must fit too. Only the engine sees this one; the file is
+    // saved under `name`, fitted to its folder.
+    const QString partSuffix = QStringLiteral(".crdownload");
+    download->setDownloadFileName(DownloadNamingService::fitted_name(
+        name, DownloadNamingService::name_max(staging) - int(partSuffix.size())));
     QObject::connect(download, &QWebEngineDownloadRequest::stateChanged, download,
                      [download](QWebEngineDownloadRequest::DownloadState state) {
                          if (state == QWebEngineDownloadRequest::DownloadCompleted) {

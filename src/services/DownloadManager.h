@@ -41,7 +41,8 @@ public:
     static QString stagingFolder();
     // Where a finished download waits when its folder refused it.
     static QString unsavedFolder();
-    // folder/name, or "name (2).ext" and so on when that is taken.
+    // folder/name, or "name (2).ext" and so on when that is taken; the name
+    // shortened to what the folder's file system takes.
     static QString freePath(const QString &folder, const QString &name);
 
 private:

@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <memory>
@@ -139,6 +140,18 @@ private slots:
                                        << QStringLiteral("download");
         QTest::newRow("new line") << QStringLiteral("a\nb.txt") << QStringLiteral("text/plain") << QString()
                                   << QStringLiteral("a_b.txt");
+        QTest::newRow("override spoofing the extension")
+            << QStringLiteral("invoice\u202Efdp.exe") << QStringLiteral("application/octet-stream")
+            << QString() << QStringLiteral("invoicefdp.exe");
+        QTest::newRow("embeddings and isolates")
+            << QStringLiteral("\u202Aa\u202Bb\u202Cc\u202Dd\u2066e\u2067f\u2068g\u2069.txt")
+            << QStringLiteral("text/plain") << QString() << QStringLiteral("abcdefg.txt");
+        QTest::newRow("too long for the file system")
+            << QString(85, QChar(0x6587)) + QStringLiteral(".pdf") << QStringLiteral("application/pdf")
+            << QString() << QString(83, QChar(0x6587)) + QStringLiteral(".pdf");
+        QTest::newRow("too long, image extension added")
+            << QString(300, u'a') << QStringLiteral("image/png") << QString()
+            << QString(251, u'a') + QStringLiteral(".png");
         QTest::newRow("hostile address")
             << QString() << QStringLiteral("text/plain")
             << QStringLiteral("https://h/%2E%2E%2F%2E%2E%2Fetc%2Fpasswd") << QStringLiteral("passwd");
@@ -154,6 +167,99 @@ private slots:
         QCOMPARE(result, expected);
         QVERIFY(!result.contains(u'/'));
         QCOMPARE(QDir(QStringLiteral("/folder")).filePath(result), QStringLiteral("/folder/") + result);
+    }
+
+    // Names cut to what the file system takes, measured in the bytes it
+    // stores: the end that says what the file is stays, no character is cut.
+    void fitting_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("expected");
+        const QString cjk(1, QChar(0x6587)); // 3 bytes
+        const QString emoji = QStringLiteral("\U0001F600"); // a surrogate pair, 4 bytes
+        const QString accented = QStringLiteral("e\u0301"); // two code points, 3 bytes
+        QTest::newRow("short enough")
+            << QStringLiteral("report.pdf") << 255 << QString() << QStringLiteral("report.pdf");
+        QTest::newRow("exactly the limit") << QString(251, u'a') + QStringLiteral(".pdf") << 255 << QString()
+                                           << QString(251, u'a') + QStringLiteral(".pdf");
+        QTest::newRow("one byte over") << QString(252, u'a') + QStringLiteral(".pdf") << 255 << QString()
+                                       << QString(251, u'a') + QStringLiteral(".pdf");
+        QTest::newRow("three-byte characters") << cjk.repeated(85) + QStringLiteral(".pdf") << 255
+                                               << QString() << cjk.repeated(83) + QStringLiteral(".pdf");
+        QTest::newRow("with the number of a taken name")
+            << cjk.repeated(85) + QStringLiteral(".pdf") << 255 << QStringLiteral(" (2)")
+            << cjk.repeated(82) + QStringLiteral(" (2).pdf");
+        QTest::newRow("a short name takes the number")
+            << QStringLiteral("sample.txt") << 255 << QStringLiteral(" (12)")
+            << QStringLiteral("sample (12).txt");
+        QTest::newRow("surrogate pairs") << emoji.repeated(70) + QStringLiteral(".png") << 255 << QString()
+                                         << emoji.repeated(62) + QStringLiteral(".png");
+        QTest::newRow("accents stay on their letters")
+            << accented.repeated(100) + QStringLiteral(".txt") << 20 << QString()
+            << accented.repeated(5) + QStringLiteral(".txt");
+        QTest::newRow("two-part extension") << QString(300, u'b') + QStringLiteral(".tar.gz") << 255
+                                            << QString() << QString(248, u'b') + QStringLiteral(".tar.gz");
+        QTest::newRow("a dot early in a long name")
+            << QStringLiteral("v1.") + cjk.repeated(90) + QStringLiteral(".pdf") << 255 << QString()
+            << QStringLiteral("v1.") + cjk.repeated(82) + QStringLiteral(".pdf");
+        QTest::newRow("a very long extension") << QStringLiteral("x.") + QString(300, u'e') << 255
+                                               << QString() << QStringLiteral("x.") + QString(253, u'e');
+        QTest::newRow("a space before the cut goes")
+            << QStringLiteral("ab ") + QString(20, u'c') + QStringLiteral(".txt") << 7 << QString()
+            << QStringLiteral("ab.txt");
+        QTest::newRow("a smaller file system") << cjk.repeated(60) + QStringLiteral(".pdf") << 143
+                                               << QString() << cjk.repeated(46) + QStringLiteral(".pdf");
+    }
+
+    void fitting()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, limit);
+        QFETCH(QString, tag);
+        QFETCH(QString, expected);
+        const QString fitted = DownloadNamingService::fitted_name(name, limit, tag);
+        QCOMPARE(fitted, expected);
+        QVERIFY(QFile::encodeName(fitted).size() <= limit);
+        // Whole characters: the text comes back from its bytes unchanged.
+        QCOMPARE(QFile::decodeName(QFile::encodeName(fitted)), fitted);
+    }
+
+    // The folder's own file system says how long a name may be.
+    void theFolderSaysHowLongANameMayBe()
+    {
+        QCOMPARE(DownloadNamingService::name_max(m_folder->path()), 255);
+        // A folder still to be made: its nearest parent answers.
+        QCOMPARE(DownloadNamingService::name_max(m_folder->filePath(QStringLiteral("a/b"))), 255);
+    }
+
+    // A name longer than the file system takes is saved, shortened, and a
+    // second one beside it gets a number that fits as well.
+    void aLongNameIsSavedShortened()
+    {
+        const QString character(1, QChar(0x6587));
+        const QString served = character.repeated(85) + QStringLiteral(".pdf");
+        const QString address = QStringLiteral("/download/sample.txt?name=")
+            + QString::fromLatin1(QUrl::toPercentEncoding(served));
+        const QString first = character.repeated(83) + QStringLiteral(".pdf");
+        const QString second = character.repeated(82) + QStringLiteral(" (2).pdf");
+        QSignalSpy failures(WriteFailures::instance(), &WriteFailures::failed);
+        for (const QString &expected : {first, second}) {
+            DownloadDialog *dialog = startDownload(address);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->title->text(), first);
+            dialog->btn_save->click();
+            QTRY_VERIFY2_WITH_TIMEOUT(filesIn(m_folder->path()).contains(expected) || !failures.isEmpty(),
+                                      qPrintable(filesIn(m_folder->path()).join(u',')), 15000);
+            QVERIFY2(failures.isEmpty(),
+                     failures.isEmpty() ? "" : qPrintable(failures.first().at(2).toString()));
+            QFile saved(m_folder->filePath(expected));
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QVERIFY(saved.readAll().startsWith("A small file"));
+        }
+        QCOMPARE(filesIn(m_folder->path()).size(), 2);
+        QCOMPARE(failures.size(), 0);
     }
 
     void saveWritesTheRepairedNameInTheFolder()
