@@ -21,6 +21,7 @@
 #include "gui/window/MainWindow.h"
 #include "models/DatabaseRecovery.h"
 #include "models/User.h"
+#include "notifications/IconRenderer.h"
 #include "resources/TrayIcon.h"
 #include "services/AppLock.h"
 #include "services/LauncherEntry.h"
@@ -225,6 +226,9 @@ int Startup::run(int argc, char **argv)
     // The window lives in the tray when closed; only the quit commands end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     SetupManager::apply_qt_scale_factor_rounding_policy();
+    // The one instance from here on (a second start ended above): pictures
+    // of an earlier run's notifications have nothing left to show.
+    IconRenderer::remove_left_overs();
 
     connectChatLinks(app);
     connectWriteFailures(app);

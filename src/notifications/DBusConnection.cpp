@@ -6,11 +6,18 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 
 DBusConnection::DBusConnection(const QString &app_name_, QObject *parent)
     : QObject(parent)
     , app_name(app_name_)
 {
+    // A notification daemon can be replaced while the program runs (another
+    // desktop session's, a restarted one) by one that renders differently.
+    m_owner_watcher = new QDBusServiceWatcher(SERVICE, QDBusConnection::sessionBus(),
+                                              QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_owner_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &new_owner) { owner_changed(new_owner); });
     connect_();
 }
 
@@ -20,7 +27,38 @@ void DBusConnection::markUnavailable()
 {
     available = false;
     capabilities_known = false;
-    _waiting.clear();
+    for (const std::shared_ptr<DBusNotification> &notification : std::exchange(_waiting, {}))
+        notification->handle_closed();
+}
+
+void DBusConnection::forget_shown()
+{
+    for (const std::shared_ptr<DBusNotification> &notification : std::exchange(_notifications, {}))
+        notification->handle_closed();
+}
+
+bool DBusConnection::from_owner(const QDBusMessage &reply) const
+{
+    return m_owner.isEmpty() || reply.service() == m_owner;
+}
+
+void DBusConnection::owner_changed(const QString &new_owner)
+{
+    m_owner = new_owner;
+    // Its ids mean nothing to the next daemon, which may hand them out again.
+    forget_shown();
+    if (new_owner.isEmpty()) {
+        markUnavailable();
+        return;
+    }
+    if (!m_subscribed) {
+        connect_();
+        return;
+    }
+    // Notifications wait for the new owner's answer rather than go out
+    // formatted for the old one.
+    available = true;
+    ask_capabilities();
 }
 
 QDBusPendingCall DBusConnection::call(const QString &method, const QVariantList &arguments)
@@ -46,22 +84,32 @@ void DBusConnection::connect_()
     if (!(owned.isValid() && owned.value())
         && !(activatable.isValid() && activatable.value().contains(SERVICE)))
         return;
+    // Empty until a service that is started on demand is there.
+    m_owner = names->serviceOwner(SERVICE).value();
 
     // Signals only from the service's owner reach these handlers.
     bus.disconnect(SERVICE, PATH, IFACE, QStringLiteral("ActionInvoked"), this,
                    SLOT(_on_action_invoked(uint, QString)));
     bus.disconnect(SERVICE, PATH, IFACE, QStringLiteral("NotificationClosed"), this,
                    SLOT(_on_notification_closed(uint, uint)));
-    if (!bus.connect(SERVICE, PATH, IFACE, QStringLiteral("ActionInvoked"), this,
-                     SLOT(_on_action_invoked(uint, QString)))
-        || !bus.connect(SERVICE, PATH, IFACE, QStringLiteral("NotificationClosed"), this,
-                        SLOT(_on_notification_closed(uint, uint))))
+    m_subscribed = bus.connect(SERVICE, PATH, IFACE, QStringLiteral("ActionInvoked"), this,
+                               SLOT(_on_action_invoked(uint, QString)))
+        && bus.connect(SERVICE, PATH, IFACE, QStringLiteral("NotificationClosed"), this,
+                       SLOT(_on_notification_closed(uint, uint)));
+    if (!m_subscribed)
         return;
     available = true;
+    ask_capabilities();
+}
+
+void DBusConnection::ask_capabilities()
+{
+    capabilities_known = false;
+    const quint64 asked = ++m_capabilities_generation;
     auto *watcher = new QDBusPendingCallWatcher(call(QStringLiteral("GetCapabilities"), {}), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asked](QDBusPendingCallWatcher *w) {
         w->deleteLater();
-        if (!available || capabilities_known)
+        if (!available || capabilities_known || asked != m_capabilities_generation)
             return;
         const QDBusPendingReply<QStringList> reply = *w;
         if (reply.isError()) {
@@ -71,6 +119,7 @@ void DBusConnection::connect_()
         }
         body_markup = reply.value().contains(QStringLiteral("body-markup"));
         capabilities_known = true;
+        emit capabilities_read(body_markup);
         const QList<std::shared_ptr<DBusNotification>> waiting = std::exchange(_waiting, {});
         for (const std::shared_ptr<DBusNotification> &notification : waiting)
             send(notification);
@@ -114,7 +163,13 @@ void DBusConnection::send(const std::shared_ptr<DBusNotification> &notification)
                 w->deleteLater();
                 const QDBusPendingReply<uint> reply = *w;
                 if (reply.isError()) {
+                    notification->handle_closed();
                     markUnavailable();
+                    return;
+                }
+                if (!from_owner(w->reply())) {
+                    // Shown by a daemon that has been replaced since.
+                    notification->handle_closed();
                     return;
                 }
                 for (const std::shared_ptr<DBusNotification> &older : std::as_const(_notifications)) {
@@ -138,12 +193,20 @@ void DBusConnection::close_notification(DBusNotification &notification)
     }
     if (!available)
         return;
-    auto *watcher
-        = new QDBusPendingCallWatcher(call(QStringLiteral("CloseNotification"), {notification.id}), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+    const uint id = notification.id;
+    auto *watcher = new QDBusPendingCallWatcher(call(QStringLiteral("CloseNotification"), {id}), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher *w) {
         w->deleteLater();
-        if (w->isError())
+        if (w->isError()) {
             markUnavailable();
+            return;
+        }
+        // Closed for good, whether or not the service tells of it; an id
+        // of a daemon replaced since may belong to another notification now.
+        if (!from_owner(w->reply()))
+            return;
+        if (const std::shared_ptr<DBusNotification> closed = _notifications.take(id))
+            closed->handle_closed();
     });
 }
 

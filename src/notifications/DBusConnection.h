@@ -2,7 +2,8 @@
 
 // The link to the freedesktop notification service on the session bus:
 // sends notifications, closes them, and routes the service's clicks and
-// closings to the notifications they belong to.
+// closings to the notifications they belong to. It follows the service's
+// owner: a daemon that replaces another is asked again what it renders.
 
 #include "notifications/DBusNotification.h"
 
@@ -11,7 +12,9 @@
 #include <QString>
 #include <memory>
 
+class QDBusMessage;
 class QDBusPendingCall;
+class QDBusServiceWatcher;
 
 class DBusConnection final : public QObject
 {
@@ -28,7 +31,8 @@ public:
 
     QString app_name;
     bool available = false;
-    // Whether the service renders markup in bodies (asked once per connection).
+    // Whether the service renders markup in bodies (asked per connection and
+    // whenever another process takes the service over).
     bool body_markup = false;
     // Notifications wait for that answer: their bodies depend on it.
     bool capabilities_known = false;
@@ -50,13 +54,28 @@ public:
 signals:
     // A Notify answer was handled (tests wait for it).
     void sent(uint id);
+    // The service answered what it can do.
+    void capabilities_read(bool body_markup);
 
 private slots:
     void _on_action_invoked(uint id, const QString &key);
     void _on_notification_closed(uint id, uint reason);
 
 private:
+    QDBusServiceWatcher *m_owner_watcher = nullptr;
+    bool m_subscribed = false;
+    // The unique bus name of the daemon that holds the service, when known:
+    // an answer from another one speaks for a daemon no longer there.
+    QString m_owner;
+    // Only the answer to the latest question about capabilities counts.
+    quint64 m_capabilities_generation = 0;
+
     void markUnavailable();
+    void ask_capabilities();
+    void owner_changed(const QString &new_owner);
+    bool from_owner(const QDBusMessage &reply) const;
+    // The notifications of a daemon that is gone went with it.
+    void forget_shown();
     // Every call is asynchronous and bounded: a service that hangs never
     // holds the window.
     QDBusPendingCall call(const QString &method, const QVariantList &arguments);

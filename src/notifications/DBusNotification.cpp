@@ -1,6 +1,9 @@
 #include "notifications/DBusNotification.h"
 
+#include "notifications/IconRenderer.h"
+
 #include <QWebEngineNotification>
+#include <utility>
 
 DBusNotification::DBusNotification(const QString &title_, const QString &body_, const QString &icon_,
                                    int timeout_, std::shared_ptr<QWebEngineNotification> web_notification_)
@@ -50,6 +53,11 @@ void DBusNotification::handle_action(const QString &key) const
             return;
         }
     }
+}
+
+void DBusNotification::handle_closed()
+{
+    IconRenderer::remove_icon(std::exchange(icon_file, QString()));
 }
 
 bool DBusNotification::matches(const DBusNotification &other) const

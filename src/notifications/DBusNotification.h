@@ -27,6 +27,8 @@ public:
     int timeout = -1;
     std::shared_ptr<QWebEngineNotification> web_notification;
     QVariantMap hints;
+    // A picture made for this notification alone, gone once it is closed.
+    QString icon_file;
     // Withdrawn before the service had given it an id.
     bool close_when_sent = false;
 
@@ -37,7 +39,8 @@ public:
     // key, label, key, label, … in the order they were added.
     QStringList actions_list() const;
     void handle_action(const QString &key) const;
-    void handle_closed() { }
+    // The service closed it, or will not show it: what was made for it goes.
+    void handle_closed();
     // Both stand for web notifications of one conversation.
     bool matches(const DBusNotification &other) const;
 

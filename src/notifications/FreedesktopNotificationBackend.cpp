@@ -21,16 +21,18 @@ void FreedesktopNotificationBackend::notify(const NotificationOrigin &origin,
     // rather than silencing the rest of the run.
     if (!connection.available)
         connection.connect_();
-    if (!connection.available)
+    if (!connection.available) {
+        qCDebug(lcNotifications) << "No notification service answers; one notification was not shown.";
         return;
+    }
 
-    QString icon;
+    QString photo;
     if (NotificationService::shows_photo())
-        icon = IconRenderer::from_notification_icon(notification->icon(), title);
-    if (icon.isEmpty())
-        icon = IconRenderer::default_icon();
+        photo = IconRenderer::from_notification_icon(notification->icon());
+    const QString icon = photo.isEmpty() ? IconRenderer::default_icon() : photo;
 
     auto sent = std::make_shared<DBusNotification>(title, message, icon, 3000, notification);
+    sent->icon_file = photo;
     sent->set_urgency(DBusNotification::Urgency::NORMAL);
     sent->set_category(QStringLiteral("im.received"));
     sent->setIconPath(icon);
@@ -49,5 +51,6 @@ void FreedesktopNotificationBackend::notify(const NotificationOrigin &origin,
         if (const std::shared_ptr<DBusNotification> bus = withdrawn.lock())
             connection.close_notification(*bus);
     });
-    connection.notify(sent);
+    if (!connection.notify(sent))
+        sent->handle_closed();
 }

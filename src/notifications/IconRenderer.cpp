@@ -4,9 +4,26 @@
 #include "core/Constants.h"
 #include "resources/TrayIcon.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QUuid>
+
+namespace {
+
+const QString PHOTO_PREFIX = QStringLiteral("photo-");
+
+QByteArray pngBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") ? bytes : QByteArray();
+}
+
+} // namespace
 
 QString IconRenderer::temp_dir()
 {
@@ -16,27 +33,10 @@ QString IconRenderer::temp_dir()
     return path;
 }
 
-QString IconRenderer::file_name_for(const QString &title)
-{
-    QString name;
-    name.reserve(title.size());
-    for (const QChar c : title) {
-        const bool unfit = c.category() == QChar::Other_Control || c == u'/' || c == u'\\' || c == u':'
-            || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|';
-        name += unfit ? QChar(u'_') : c;
-    }
-    // File names have a length limit; a leading dot would hide the file.
-    name = name.left(120);
-    if (name.isEmpty() || name.startsWith(u'.'))
-        name.prepend(u'_');
-    return name + QStringLiteral(".png");
-}
-
-QString IconRenderer::from_notification_icon(const QImage &icon, const QString &title)
+QByteArray IconRenderer::round_png(const QImage &icon)
 {
     if (icon.isNull())
-        return QString();
-    const QString path = QDir(temp_dir()).filePath(file_name_for(title));
+        return QByteArray();
     QImage round(icon.width(), icon.height(), QImage::Format_ARGB32);
     round.fill(Qt::transparent);
     {
@@ -47,7 +47,35 @@ QString IconRenderer::from_notification_icon(const QImage &icon, const QString &
         painter.drawRoundedRect(QRectF(0, 0, icon.width(), icon.height()), icon.width() / 2,
                                 icon.height() / 2);
     }
-    return round.save(path, "PNG") ? path : QString();
+    return pngBytes(round);
+}
+
+QString IconRenderer::from_notification_icon(const QImage &icon)
+{
+    const QByteArray png = round_png(icon);
+    if (png.isEmpty())
+        return QString();
+    // One file per notification: two from one sender may be on screen with
+    // different photos, and the file says nothing about who sent it.
+    const QString path = QDir(temp_dir())
+                             .filePath(PHOTO_PREFIX + QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                       + QStringLiteral(".png"));
+    return PrivateFiles::write(path, png) ? path : QString();
+}
+
+void IconRenderer::remove_icon(const QString &path)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.fileName().startsWith(PHOTO_PREFIX) || file.absolutePath() != temp_dir())
+        return;
+    QFile::remove(path);
+}
+
+void IconRenderer::remove_left_overs()
+{
+    QDir folder(temp_dir());
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        folder.remove(name);
 }
 
 QString IconRenderer::default_icon()
@@ -56,5 +84,6 @@ QString IconRenderer::default_icon()
     const QPixmap pixmap = TrayIcon::getIcon(TrayIcon::Type::Default, 0).pixmap(128, 128);
     if (pixmap.isNull())
         return QString();
-    return pixmap.save(path, "PNG") ? path : QString();
+    const QByteArray png = pngBytes(pixmap.toImage());
+    return !png.isEmpty() && PrivateFiles::write(path, png) ? path : QString();
 }

@@ -6,11 +6,15 @@
 
 #include "notifications/NotificationBackend.h"
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 #include <memory>
 
 class QWebEngineNotification;
+
+// What happened to notifications that were not shown, for whoever looks.
+Q_DECLARE_LOGGING_CATEGORY(lcNotifications)
 
 class NotificationService final : public QObject
 {

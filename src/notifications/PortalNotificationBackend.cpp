@@ -93,10 +93,12 @@ QString PortalNotificationBackend::notification_id(int page_index)
 QByteArray PortalNotificationBackend::_get_icon_data(const QWebEngineNotification &notification,
                                                      const QString &title)
 {
+    Q_UNUSED(title)
+    // The portal takes the picture itself: the photo never becomes a file.
+    if (NotificationService::shows_photo())
+        return IconRenderer::round_png(notification.icon());
     try {
-        QString path = IconRenderer::default_icon();
-        if (NotificationService::shows_photo())
-            path = IconRenderer::from_notification_icon(notification.icon(), title);
+        const QString path = IconRenderer::default_icon();
         if (path.isEmpty())
             return QByteArray();
         QFile file(path);

@@ -165,6 +165,34 @@ private slots:
         QVERIFY(!stored(QStringLiteral("main/geometry")).toByteArray().isEmpty());
     }
 
+    // The pictures an earlier run's notifications left go at the next start,
+    // and only then: a second start, which hands over to the running
+    // program, leaves that one's pictures alone.
+    void anEarlierRunsNotificationPicturesGo()
+    {
+        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/tmp");
+        QVERIFY(QDir().mkpath(folder));
+        const auto write = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write("PNG") == 3;
+        };
+        const QString left = folder + QStringLiteral("/Ana — Work.png");
+        QVERIFY(write(left));
+        Program program;
+        start(program, {});
+        // They go before the window is made.
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
+        QVERIFY(!QFile::exists(left));
+
+        const QString shown = folder + QStringLiteral("/photo-shown.png");
+        QVERIFY(write(shown));
+        Program second;
+        start(second, {});
+        QTRY_VERIFY_WITH_TIMEOUT(second.process.state() == QProcess::NotRunning, 30000);
+        QVERIFY(QFile::exists(shown));
+        quitWithCtrlQ(program, visibleMainWindow().split(u'\n').first());
+    }
+
     void theProjectPageIsOpenedOnlyOnTheFirstStart()
     {
         // The desktop's opener runs detached from the program: while this

@@ -32,7 +32,8 @@ class TestFreedesktopNotifications : public QObject
     Q_OBJECT
 
 private:
-    QProcess m_service;
+    // The notification daemon of the moment; another may take its name over.
+    std::unique_ptr<QProcess> m_service = std::make_unique<QProcess>();
     std::unique_ptr<MainWindow> m_window;
     QList<WebView *> m_views;
 
@@ -64,6 +65,38 @@ private:
         return sent().last().toObject();
     }
 
+    static FreedesktopNotificationBackend *backend()
+    {
+        return dynamic_cast<FreedesktopNotificationBackend *>(NotificationService::process_backend().get());
+    }
+
+    static QString busOwner()
+    {
+        return QDBusConnection::sessionBus()
+            .interface()
+            ->serviceOwner(QStringLiteral("org.freedesktop.Notifications"))
+            .value();
+    }
+
+    // Another daemon takes the service over, as when a desktop's own starts;
+    // the one it replaced ends. True once the program has asked the new one
+    // what it can do.
+    bool takeOver(const QStringList &capabilities)
+    {
+        QSignalSpy read(&backend()->connection, &DBusConnection::capabilities_read);
+        const QString before = busOwner();
+        auto next = std::make_unique<QProcess>();
+        next->setProcessChannelMode(QProcess::ForwardedChannels);
+        next->start(QStringLiteral(TAVELO_FAKE_NOTIFICATIONS),
+                    QStringList {QStringLiteral("--replace")} + capabilities);
+        if (!next->waitForStarted() || !QTest::qWaitFor([&] { return busOwner() != before; }, 10000))
+            return false;
+        if (m_service->state() != QProcess::NotRunning && !m_service->waitForFinished(10000))
+            return false;
+        m_service = std::move(next);
+        return QTest::qWaitFor([&read] { return !read.isEmpty(); }, 10000);
+    }
+
     QStringList pageEvents(int index, const QString &type)
     {
         return NotificationTestSupport::pageEvents(m_views.at(index - 1)->page(), type,
@@ -73,7 +106,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(startFake(m_service, QStringLiteral(TAVELO_FAKE_NOTIFICATIONS), {},
+        QVERIFY(startFake(*m_service, QStringLiteral(TAVELO_FAKE_NOTIFICATIONS), {},
                           QStringLiteral("org.freedesktop.Notifications")));
         startFakeClient(this);
         QVERIFY(User::create_new_user());
@@ -92,8 +125,8 @@ private slots:
         if (m_window)
             m_window->browser->shutdown();
         m_window.reset();
-        m_service.terminate();
-        m_service.waitForFinished();
+        m_service->terminate();
+        m_service->waitForFinished();
     }
 
     void init()
@@ -132,7 +165,10 @@ private slots:
         const QString icon = call.value(QStringLiteral("app_icon")).toString();
         QCOMPARE(hints.value(QStringLiteral("image-path")).toString(), icon);
         QCOMPARE(QFileInfo(icon).absolutePath(), IconRenderer::temp_dir());
-        QCOMPARE(QFileInfo(icon).fileName(), QStringLiteral("Ana.png"));
+        // Named after nobody, and the user's alone.
+        QVERIFY2(!QFileInfo(icon).fileName().contains(QStringLiteral("Ana")), qPrintable(icon));
+        QCOMPARE(QFileInfo(icon).permissions(),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         const QImage photo(icon);
         QCOMPARE(photo.size(), QSize(64, 64));
         QCOMPARE(photo.pixelColor(0, 0).alpha(), 0);
@@ -162,6 +198,53 @@ private slots:
         deliver(1, QStringLiteral("João"), QStringLiteral("Ok?"), QStringLiteral("chat-joao"));
         QTRY_COMPARE(closed().size(), closings + 1);
         QCOMPARE(closed().last().toInt(), joao);
+    }
+
+    // Every photo goes with its notification, however that ends; the
+    // program's own icon, shared by all, stays.
+    void aPhotoGoesWithItsNotification_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("closed on the desktop") << "service";
+        QTest::newRow("withdrawn by the page") << "page";
+        QTest::newRow("replaced by a newer one") << "newer";
+    }
+
+    void aPhotoGoesWithItsNotification()
+    {
+        QFETCH(QString, how);
+        const QString tag = QStringLiteral("chat-photo-") + how;
+        const QJsonObject call = deliver(1, QStringLiteral("Rui"), QStringLiteral("Hi"), tag);
+        const QString icon = call.value(QStringLiteral("app_icon")).toString();
+        QVERIFY(QFileInfo(icon).isFile());
+        if (how == u"service") {
+            control().call(QStringLiteral("Close"), uint(call.value(QStringLiteral("id")).toInt()), uint(2));
+        } else if (how == u"page") {
+            js(m_views.at(0)->page(),
+               QStringLiteral("window.fixtureCloseNotification(%1); true").arg(jsonText(tag)));
+        } else {
+            const QString newer = deliver(1, QStringLiteral("Rui"), QStringLiteral("Again"), tag)
+                                      .value(QStringLiteral("app_icon"))
+                                      .toString();
+            QTRY_VERIFY(!QFileInfo::exists(icon));
+            QVERIFY(QFileInfo(newer).isFile());
+        }
+        QTRY_VERIFY(!QFileInfo::exists(icon));
+    }
+
+    void theProgramsIconStays()
+    {
+        SettingsManager::set(QStringLiteral("notification/show_photo"), false);
+        const QJsonObject plain
+            = deliver(1, QStringLiteral("Rui"), QStringLiteral("Bye"), QStringLiteral("chat-icon-plain"));
+        SettingsManager::remove(QStringLiteral("notification/show_photo"));
+        const QJsonObject photo
+            = deliver(1, QStringLiteral("Rui"), QStringLiteral("Later"), QStringLiteral("chat-icon-photo"));
+        for (const QJsonObject &call : {plain, photo})
+            control().call(QStringLiteral("Close"), uint(call.value(QStringLiteral("id")).toInt()), uint(2));
+        // Barrier: the photo goes after the first closing was handled.
+        QTRY_VERIFY(!QFileInfo::exists(photo.value(QStringLiteral("app_icon")).toString()));
+        QVERIFY(QFileInfo(plain.value(QStringLiteral("app_icon")).toString()).isFile());
     }
 
     void pageWithdrawalClosesIt()
@@ -329,6 +412,45 @@ private slots:
         QCOMPARE(call.value(QStringLiteral("summary")).toString(), QStringLiteral("<b>Eve</b>"));
     }
 
+    // A daemon that takes the service over may render markup where the one
+    // before did not, or the reverse: later bodies are made for the new one.
+    void bodiesFollowTheDaemonThatTookOver_data()
+    {
+        QTest::addColumn<bool>("markupBefore");
+        QTest::addColumn<bool>("markupAfter");
+        QTest::newRow("plain text, then markup") << false << true;
+        QTest::newRow("markup, then plain text") << true << false;
+    }
+
+    void bodiesFollowTheDaemonThatTookOver()
+    {
+        QFETCH(bool, markupBefore);
+        QFETCH(bool, markupAfter);
+        const QString text = QStringLiteral("if a < b && c > d");
+        const QString escaped = QStringLiteral("if a &lt; b &amp;&amp; c &gt; d");
+        const auto capabilities = [](bool markup) {
+            QStringList list {QStringLiteral("actions"), QStringLiteral("body")};
+            if (markup)
+                list << QStringLiteral("body-markup");
+            return list;
+        };
+        QVERIFY(backend());
+        QVERIFY(takeOver(capabilities(markupBefore)));
+        QCOMPARE(deliver(1, QStringLiteral("Lia"), text, QStringLiteral("chat-takeover-1"))
+                     .value(QStringLiteral("body"))
+                     .toString(),
+                 markupBefore ? escaped : text);
+        QVERIFY(takeOver(capabilities(markupAfter)));
+        QCOMPARE(deliver(1, QStringLiteral("Lia"), text, QStringLiteral("chat-takeover-2"))
+                     .value(QStringLiteral("body"))
+                     .toString(),
+                 markupAfter ? escaped : text);
+        // Clicks of the new daemon reach the notification it shows.
+        const int id = sent().last().toObject().value(QStringLiteral("id")).toInt();
+        control().call(QStringLiteral("Invoke"), uint(id), QStringLiteral("default"));
+        QTRY_VERIFY(pageEvents(1, QStringLiteral("notification-clicked")).contains(QStringLiteral("Lia")));
+    }
+
     void theAccountIsNamed_data()
     {
         QTest::addColumn<int>("index");
@@ -465,15 +587,22 @@ private slots:
 
     void serviceRestartIsFoundAgain()
     {
-        m_service.terminate();
-        QVERIFY(m_service.waitForFinished());
-        raise(1, QStringLiteral("Lost"), QStringLiteral("while away"), QStringLiteral("chat-lost"));
+        QLoggingCategory::setFilterRules(QStringLiteral("tavelo.notifications.debug=true"));
+        LogCapture log;
+        m_service->terminate();
+        QVERIFY(m_service->waitForFinished());
         auto *backend
             = dynamic_cast<FreedesktopNotificationBackend *>(NotificationService::process_backend().get());
         QVERIFY(backend);
-        // The lost notification found nobody: the connection knows it.
+        // The service's going is seen as it happens.
         QTRY_VERIFY(!backend->connection.available);
-        QVERIFY(startFake(m_service, QStringLiteral(TAVELO_FAKE_NOTIFICATIONS), {},
+        raise(1, QStringLiteral("Lost"), QStringLiteral("while away"), QStringLiteral("chat-lost"));
+        // The lost notification found nobody.
+        QTRY_VERIFY(log.text().contains(
+            QStringLiteral("No notification service answers; one notification was not shown.")));
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(!backend->connection.available);
+        QVERIFY(startFake(*m_service, QStringLiteral(TAVELO_FAKE_NOTIFICATIONS), {},
                           QStringLiteral("org.freedesktop.Notifications")));
         const QJsonObject call
             = deliver(1, QStringLiteral("Back"), QStringLiteral("again"), QStringLiteral("chat-back"));

@@ -10,6 +10,8 @@
 #include "notifications/PortalNotificationBackend.h"
 #include "notifications/WindowsNotificationBackend.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryFile>
@@ -67,45 +69,60 @@ private slots:
             NotificationService::choose_backend(true, info.fileName()).get()));
     }
 
-    void iconFileNames_data()
-    {
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("file");
-        QTest::newRow("plain") << "Ana Souza"
-                               << "Ana Souza.png";
-        QTest::newRow("separators") << "../../.bashrc"
-                                    << "_.._.._.bashrc.png";
-        QTest::newRow("dots only") << ".."
-                                   << "_...png";
-        QTest::newRow("hidden") << ".profile"
-                                << "_.profile.png";
-        QTest::newRow("empty") << ""
-                               << "_.png";
-        QTest::newRow("reserved characters") << "a\\b:c*d?e\"f<g>h|i\nj"
-                                             << "a_b_c_d_e_f_g_h_i_j.png";
-    }
-
-    void iconFileNames()
-    {
-        QFETCH(QString, title);
-        QFETCH(QString, file);
-        QCOMPARE(IconRenderer::file_name_for(title), file);
-    }
-
-    void longNamesAreCut() { QCOMPARE(IconRenderer::file_name_for(QString(300, u'x')).size(), 124); }
-
-    void roundPhoto()
+    // A photo's file says nothing of the sender, is the user's alone, and
+    // is one notification's: two of one sender do not share it.
+    void photoFilesAreNeutralAndPrivate()
     {
         QImage wide(40, 20, QImage::Format_RGB32);
         wide.fill(Qt::red);
-        const QString path = IconRenderer::from_notification_icon(wide, QStringLiteral("Wide/one"));
-        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Wide_one.png"));
+        const QString path = IconRenderer::from_notification_icon(wide);
         QCOMPARE(QFileInfo(path).absolutePath(), IconRenderer::temp_dir());
+        QVERIFY(QFileInfo(path).fileName().endsWith(QStringLiteral(".png")));
+        QCOMPARE(QFileInfo(path).permissions(),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         const QImage drawn(path);
         QCOMPARE(drawn.size(), QSize(40, 20));
         QCOMPARE(drawn.pixelColor(0, 0).alpha(), 0);
         QCOMPARE(drawn.pixelColor(20, 10), QColor(Qt::red));
-        QVERIFY(IconRenderer::from_notification_icon(QImage(), QStringLiteral("none")).isEmpty());
+        const QString again = IconRenderer::from_notification_icon(wide);
+        QVERIFY(QFileInfo(again).isFile());
+        QVERIFY(again != path);
+        QVERIFY(IconRenderer::from_notification_icon(QImage()).isEmpty());
+
+        IconRenderer::remove_icon(path);
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(QFileInfo(again).isFile());
+        IconRenderer::remove_icon(again);
+    }
+
+    // Only the photos go with their notifications: the program's icon and
+    // anything outside the folder stay.
+    void removingTouchesOnlyPhotos()
+    {
+        const QString shared = IconRenderer::default_icon();
+        IconRenderer::remove_icon(shared);
+        QVERIFY(QFileInfo(shared).isFile());
+        QTemporaryFile outside(QDir::tempPath() + QStringLiteral("/photo-XXXXXX.png"));
+        QVERIFY(outside.open());
+        IconRenderer::remove_icon(outside.fileName());
+        QVERIFY(QFileInfo(outside.fileName()).isFile());
+    }
+
+    // What an earlier run left (a name of a sender, in the old way) goes.
+    void leftOversGo()
+    {
+        QImage photo(8, 8, QImage::Format_RGB32);
+        photo.fill(Qt::blue);
+        const QStringList left {IconRenderer::from_notification_icon(photo),
+                                QDir(IconRenderer::temp_dir()).filePath(QStringLiteral("Ana — Work.png")),
+                                IconRenderer::default_icon()};
+        QFile old(left.at(1));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        for (const QString &file : left)
+            QVERIFY(QFileInfo(file).isFile());
+        IconRenderer::remove_left_overs();
+        QCOMPARE(QDir(IconRenderer::temp_dir()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void defaultIcon()
@@ -113,6 +130,8 @@ private slots:
         const QString path = IconRenderer::default_icon();
         QCOMPARE(QFileInfo(path).fileName(), APP_DESKTOP_ID + QStringLiteral(".png"));
         QCOMPARE(QImage(path).size(), QSize(128, 128));
+        QCOMPARE(QFileInfo(path).permissions(),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }
 };
 

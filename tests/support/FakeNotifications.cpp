@@ -3,12 +3,16 @@
 // records Notify and CloseNotification, answers GetCapabilities, and emits
 // ActionInvoked and NotificationClosed when told to through its control
 // object (/io/github/tavelo/FakeNotifications), which can also make it hang.
-//   tavelo_fake_notifications [capability...]
+// With --replace it takes the name over from the one running, as a new
+// desktop's daemon does; one that loses its name ends.
+//   tavelo_fake_notifications [--replace] [capability...]
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusServiceWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,18 +122,31 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QObject service;
     auto *notifications = new Notifications(&service);
-    if (argc > 1) {
-        notifications->capabilities.clear();
-        for (int i = 1; i < argc; ++i)
-            notifications->capabilities << QString::fromLocal8Bit(argv[i]);
-    }
+    QStringList arguments = app.arguments().mid(1);
+    const bool replace = arguments.removeAll(QStringLiteral("--replace")) > 0;
+    if (!arguments.isEmpty())
+        notifications->capabilities = arguments;
     Control control(notifications);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
-                            QDBusConnection::ExportAdaptors)
-        || !bus.registerObject(QStringLiteral("/io/github/tavelo/FakeNotifications"), &control,
-                               QDBusConnection::ExportAllSlots)
-        || !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
+    const QString name = QStringLiteral("org.freedesktop.Notifications");
+    const bool exported = bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+                                             QDBusConnection::ExportAdaptors)
+        && bus.registerObject(QStringLiteral("/io/github/tavelo/FakeNotifications"), &control,
+                              QDBusConnection::ExportAllSlots);
+    // Replaced, this daemon has nothing left to do.
+    QDBusServiceWatcher owner(name, bus, QDBusServiceWatcher::WatchForOwnerChange);
+    QObject::connect(&owner, &QDBusServiceWatcher::serviceOwnerChanged, &app,
+                     [&bus](const QString &, const QString &, const QString &new_owner) {
+                         if (new_owner != bus.baseService())
+                             QCoreApplication::quit();
+                     });
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> registered
+        = bus.interface()->registerService(name,
+                                           replace ? QDBusConnectionInterface::ReplaceExistingService
+                                                   : QDBusConnectionInterface::DontQueueService,
+                                           QDBusConnectionInterface::AllowReplacement);
+    if (!exported || !registered.isValid()
+        || registered.value() != QDBusConnectionInterface::ServiceRegistered) {
         std::fprintf(stderr, "fake notifications: %s\n", qPrintable(bus.lastError().message()));
         return 1;
     }
