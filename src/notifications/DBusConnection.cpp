@@ -79,13 +79,12 @@ void DBusConnection::connect_()
     QDBusConnectionInterface *names = bus.interface();
     if (!names)
         return;
-    const QDBusReply<bool> owned = names->isServiceRegistered(SERVICE);
+    const QDBusReply<QString> owner = names->serviceOwner(SERVICE);
     const QDBusReply<QStringList> activatable = names->activatableServiceNames();
-    if (!(owned.isValid() && owned.value())
-        && !(activatable.isValid() && activatable.value().contains(SERVICE)))
-        return;
     // Empty until a service that is started on demand is there.
-    m_owner = names->serviceOwner(SERVICE).value();
+    m_owner = owner.isValid() ? owner.value() : QString();
+    if (m_owner.isEmpty() && !(activatable.isValid() && activatable.value().contains(SERVICE)))
+        return;
 
     // Signals only from the service's owner reach these handlers.
     bus.disconnect(SERVICE, PATH, IFACE, QStringLiteral("ActionInvoked"), this,
