@@ -5,6 +5,15 @@
 // nothing inside it while the program is locked. A hidden widget is still
 // part of the accessibility tree, so hiding the pages alone would leave the
 // chats readable to any program that walks it.
+//
+// Hiding the children from the walk is not enough either: the bridge answers
+// any object by the number in its path, and keeps answering objects a client
+// was handed before. So while locked every widget (and action) inside a
+// container is represented by an object the bridge refuses: the interfaces
+// made before are dropped from the toolkit's cache, and new ones are refused
+// ones until the unlock drops those in turn. The engine's page nodes are its
+// own (it deletes them through the cache itself) and are left to it. The
+// lock screen, outside the containers, stays as it is.
 
 #include <QAccessibleWidget>
 
@@ -17,6 +26,9 @@ public:
     // bridge that was already listening may have made a plain one for it
     // while its constructors ran, which is replaced.
     static void install(QWidget *container);
+    // A page was made inside a container: made while locked, it is sealed
+    // like the rest (the engine's factory may have come before this one).
+    static void page_added();
 
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;

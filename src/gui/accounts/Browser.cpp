@@ -238,6 +238,7 @@ void Browser::_add_page(const UserPtr &user)
     });
     ui->page_buttons_layout->addWidget(button);
     page_buttons.insert(index, button);
+    AccountContainerAccessible::page_added();
 }
 
 QList<WebView *> Browser::web_views() const
