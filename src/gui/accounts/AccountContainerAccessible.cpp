@@ -1,5 +1,6 @@
 #include "gui/accounts/AccountContainerAccessible.h"
 
+#include "gui/accounts/AccessibilityGate.h"
 #include "gui/accounts/Browser.h"
 #include "services/AppLock.h"
 
@@ -132,6 +133,7 @@ void AccountContainerAccessible::install(QWidget *container)
 {
     static const bool installed = [] {
         QAccessible::installFactory(container_factory);
+        AccessibilityGate::install();
         AppLock *lock = AppLock::instance();
         QObject::connect(lock, &AppLock::locked, qApp, seal);
         QObject::connect(lock, &AppLock::unlocked, qApp, unseal);

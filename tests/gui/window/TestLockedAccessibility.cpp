@@ -210,16 +210,14 @@ private:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // `pagesRead`: a client read the pages before the lock. The engine keeps
-    // the nodes of such a page answering (their text too) while it is hidden;
-    // they are its own to remove, and it does not yet.
-    void verifyNothingBehindTheLock(const Probe &probe, bool pagesRead) const
+    // Nothing that answered holds page text or lives in the account container,
+    // whether or not a client read the pages before the lock (the engine then
+    // keeps their nodes).
+    void verifyNothingBehindTheLock(const Probe &probe) const
     {
         QList<Answer> text;
         std::copy_if(probe.answers.cbegin(), probe.answers.cend(), std::back_inserter(text),
                      &TestLockedAccessibility::holdsPageText);
-        if (pagesRead)
-            QEXPECT_FAIL("", "the engine keeps the nodes of a page read before the lock", Continue);
         QVERIFY2(text.isEmpty(), qPrintable(describe(text).join(u'\n')));
         QList<Answer> widgets;
         QList<Answer> pageNodes;
@@ -231,8 +229,6 @@ private:
             (object->isWidgetType() || qobject_cast<QAction *>(object) ? widgets : pageNodes) << answer;
         }
         QVERIFY2(widgets.isEmpty(), qPrintable(describe(widgets).join(u'\n')));
-        if (pagesRead)
-            QEXPECT_FAIL("", "the engine keeps the nodes of a page read before the lock", Continue);
         QVERIFY2(pageNodes.isEmpty(), qPrintable(describe(pageNodes).join(u'\n')));
     }
 
@@ -324,7 +320,7 @@ private slots:
             = DialogAnswerer::next<QDialog>([](QDialog *dialog) { dialog->reject(); }, 120000);
         const Probe locked = probeAll({NEW_ACCOUNT, NEW_CHAT_BY_NUMBER, BARRIER});
         QVERIFY(locked.ran);
-        verifyNothingBehindTheLock(locked, true);
+        verifyNothingBehindTheLock(locked);
         if (QTest::currentTestFailed())
             return;
         // The lock screen is still there for the user who needs it.
@@ -338,7 +334,7 @@ private slots:
 
         const Probe keptWhileLocked = probe(QStringList {QStringLiteral("paths")} + kept, {NEW_ACCOUNT});
         QVERIFY(keptWhileLocked.ran);
-        verifyNothingBehindTheLock(keptWhileLocked, true);
+        verifyNothingBehindTheLock(keptWhileLocked);
         QVERIFY(keptWhileLocked.pressed.isEmpty());
 
         QVERIFY(unlock());
@@ -393,7 +389,7 @@ private slots:
 
         const Probe locked = probeAll();
         QVERIFY(locked.ran);
-        verifyNothingBehindTheLock(locked, false);
+        verifyNothingBehindTheLock(locked);
         if (QTest::currentTestFailed())
             return;
 
