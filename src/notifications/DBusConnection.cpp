@@ -37,14 +37,9 @@ void DBusConnection::forget_shown()
         notification->handle_closed();
 }
 
-bool DBusConnection::from_owner(const QDBusMessage &reply) const
-{
-    return m_owner.isEmpty() || reply.service() == m_owner;
-}
-
 void DBusConnection::owner_changed(const QString &new_owner)
 {
-    m_owner = new_owner;
+    ++m_owner_generation;
     // Its ids mean nothing to the next daemon, which may hand them out again.
     forget_shown();
     if (new_owner.isEmpty()) {
@@ -82,8 +77,8 @@ void DBusConnection::connect_()
     const QDBusReply<QString> owner = names->serviceOwner(SERVICE);
     const QDBusReply<QStringList> activatable = names->activatableServiceNames();
     // Empty until a service that is started on demand is there.
-    m_owner = owner.isValid() ? owner.value() : QString();
-    if (m_owner.isEmpty() && !(activatable.isValid() && activatable.value().contains(SERVICE)))
+    const QString current = owner.isValid() ? owner.value() : QString();
+    if (current.isEmpty() && !(activatable.isValid() && activatable.value().contains(SERVICE)))
         return;
 
     // Signals only from the service's owner reach these handlers.
@@ -157,8 +152,9 @@ void DBusConnection::send(const std::shared_ptr<DBusNotification> &notification)
              {app_name, notification->id, notification->icon, notification->title, body,
               notification->actions_list(), notification->hints, notification->timeout}),
         this);
+    const quint64 generation = m_owner_generation;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, notification](QDBusPendingCallWatcher *w) {
+            [this, notification, generation](QDBusPendingCallWatcher *w) {
                 w->deleteLater();
                 const QDBusPendingReply<uint> reply = *w;
                 if (reply.isError()) {
@@ -166,7 +162,7 @@ void DBusConnection::send(const std::shared_ptr<DBusNotification> &notification)
                     markUnavailable();
                     return;
                 }
-                if (!from_owner(w->reply())) {
+                if (generation != m_owner_generation) {
                     // Shown by a daemon that has been replaced since.
                     notification->handle_closed();
                     return;
@@ -194,19 +190,21 @@ void DBusConnection::close_notification(DBusNotification &notification)
         return;
     const uint id = notification.id;
     auto *watcher = new QDBusPendingCallWatcher(call(QStringLiteral("CloseNotification"), {id}), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        if (w->isError()) {
-            markUnavailable();
-            return;
-        }
-        // Closed for good, whether or not the service tells of it; an id
-        // of a daemon replaced since may belong to another notification now.
-        if (!from_owner(w->reply()))
-            return;
-        if (const std::shared_ptr<DBusNotification> closed = _notifications.take(id))
-            closed->handle_closed();
-    });
+    const quint64 generation = m_owner_generation;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, id, generation](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                if (w->isError()) {
+                    markUnavailable();
+                    return;
+                }
+                // Closed for good, whether or not the service tells of it; an id
+                // of a daemon replaced since may belong to another notification now.
+                if (generation != m_owner_generation)
+                    return;
+                if (const std::shared_ptr<DBusNotification> closed = _notifications.take(id))
+                    closed->handle_closed();
+            });
 }
 
 void DBusConnection::_on_action_invoked(uint id, const QString &key)

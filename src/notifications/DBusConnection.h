@@ -64,16 +64,17 @@ private slots:
 private:
     QDBusServiceWatcher *m_owner_watcher = nullptr;
     bool m_subscribed = false;
-    // The unique bus name of the daemon that holds the service, when known:
-    // an answer from another one speaks for a daemon no longer there.
-    QString m_owner;
+    // How many times the service has changed hands: an answer to a question
+    // asked of an earlier daemon speaks for one no longer there. (Counted
+    // rather than read from the answer: from Qt 6.8 on an answer to an
+    // asynchronous call does not carry its sender.)
+    quint64 m_owner_generation = 0;
     // Only the answer to the latest question about capabilities counts.
     quint64 m_capabilities_generation = 0;
 
     void markUnavailable();
     void ask_capabilities();
     void owner_changed(const QString &new_owner);
-    bool from_owner(const QDBusMessage &reply) const;
     // The notifications of a daemon that is gone went with it.
     void forget_shown();
     // Every call is asynchronous and bounded: a service that hangs never
