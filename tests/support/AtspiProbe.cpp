@@ -9,6 +9,8 @@
 // Run beside a test, in a process of its own, so the application answers
 // from its own event loop.
 
+#include "AtspiReference.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -18,33 +20,7 @@
 #include <QDBusVariant>
 #include <cstdio>
 
-namespace {
-
-struct Reference
-{
-    QString service;
-    QDBusObjectPath path;
-};
-
-QDBusArgument &operator<<(QDBusArgument &argument, const Reference &reference)
-{
-    argument.beginStructure();
-    argument << reference.service << reference.path;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, Reference &reference)
-{
-    argument.beginStructure();
-    argument >> reference.service >> reference.path;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(Reference)
+using Reference = AtspiReference;
 
 namespace {
 

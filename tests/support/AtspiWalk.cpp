@@ -5,6 +5,8 @@
 // so the application answers from its own event loop.
 //   tavelo_atspi_walk [max-objects]
 
+#include "AtspiReference.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -15,33 +17,7 @@
 #include <QDBusVariant>
 #include <cstdio>
 
-namespace {
-
-struct Reference
-{
-    QString service;
-    QDBusObjectPath path;
-};
-
-QDBusArgument &operator<<(QDBusArgument &argument, const Reference &reference)
-{
-    argument.beginStructure();
-    argument << reference.service << reference.path;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, Reference &reference)
-{
-    argument.beginStructure();
-    argument >> reference.service >> reference.path;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(Reference)
+using Reference = AtspiReference;
 
 namespace {
 
