@@ -141,6 +141,8 @@ QString WebView::user_agent_for(const QString &name)
 
 void WebView::set_up()
 {
+    if (user)
+        m_zoom = user->zoomFactor();
     configure_signals();
     create_profile();
     create_page();
@@ -336,14 +338,16 @@ void WebView::load_page()
         setPage(whatsapp_page);
     _loading = true;
     whatsapp_page->load(WebClient::url());
-    whatsapp_page->setZoomFactor(user->zoomFactor());
+    whatsapp_page->setZoomFactor(m_zoom);
 }
 
 void WebView::set_zoom_factor_page(std::optional<double> step)
 {
     if (!whatsapp_page)
         return;
-    whatsapp_page->setZoomFactor(step ? whatsapp_page->zoomFactor() + *step : 1.0);
+    // The engine's own limits.
+    m_zoom = std::clamp(step ? m_zoom + *step : 1.0, 0.25, 5.0);
+    whatsapp_page->setZoomFactor(m_zoom);
 }
 
 void WebView::configure_spellcheck()
@@ -410,7 +414,7 @@ void WebView::tear_down(bool clearCache)
     _render_crash_reload_timer.stop();
 
     if (!isHidden() && whatsapp_page && user)
-        user->setZoomFactor(zoomFactor());
+        user->setZoomFactor(m_zoom);
 
     if (whatsapp_page)
         whatsapp_page->triggerAction(QWebEnginePage::Stop);

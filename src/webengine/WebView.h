@@ -140,6 +140,10 @@ private:
     // The client's last load: under way, or ended in the engine's error page.
     bool _loading = false;
     bool _load_failed = false;
+    // The zoom the user chose for this account: every load (a retry after a
+    // failure, a reload after a crash) starts with it, and it is what the
+    // account keeps, whatever the page reported in between.
+    double m_zoom = 1.0;
     bool _signals_configured = false;
     bool _gesture_filter_installed = false;
 };

@@ -188,13 +188,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
         QCOMPARE(loads.first().first().toBool(), false);
         QVERIFY(capture.text().contains(QStringLiteral("You are not connected to the Internet.\n")));
+        // Zoomed while the client cannot be reached: the retries keep it.
+        view->set_zoom_factor_page(0.1);
+        view->set_zoom_factor_page(0.1);
 
         QVERIFY(m_server->start(m_server->port()));
         QTRY_VERIFY_WITH_TIMEOUT(loads.last().first().toBool(), 15000);
         QVERIFY(waitForClient(view->page()));
+        QCOMPARE(qRound(view->zoomFactor() * 10), 12);
         // The error page in between did not count as a broken theme controller.
         QVERIFY(!view->whatsapp_page->_force_dark_mode_fallback_active);
         QVERIFY(!capture.text().contains(QStringLiteral("ForceDarkMode fallback")));
+        // And the account keeps it.
+        view->shutdown();
+        QCOMPARE(qRound(User::select_by_id(1)->zoomFactor() * 10), 12);
+        User::select_by_id(1)->setZoomFactor(1.0);
     }
 
     void aCrashedRendererIsReloaded()
