@@ -2,8 +2,6 @@
 
 #include "core/Constants.h"
 
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
-
 const QString WebClient::CLICK_TO_CHAT_URL = QStringLiteral("https://api.whatsapp.com/send");
 
 namespace {
@@ -54,20 +52,4 @@ bool WebClient::isServiceLink(const QString &link)
         return false;
     const QString host = url.host().toLower();
     return isAllowedHost(host) || host == QUrl(CLICK_TO_CHAT_URL).host();
-}
-
-int WebClient::chromiumMajorVersion()
-{
-    return QString::fromLatin1(qWebEngineChromiumVersion()).section(u'.', 0, 0).toInt();
-}
-
-QString WebClient::chromeIdentification(const QString &platform, const QString &suffix)
-{
-    const QString version = QString::number(chromiumMajorVersion()) + QStringLiteral(".0.0.0");
-    QString text = QStringLiteral("Mozilla/5.0 (") + platform
-        + QStringLiteral(") AppleWebKit/537.36 (KHTML, like Gecko) Chrome/") + version
-        + QStringLiteral(" Safari/537.36");
-    if (!suffix.isEmpty())
-        text += u' ' + suffix + u'/' + version;
-    return text;
 }

@@ -26,6 +26,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <algorithm>
 #include <stdexcept>
 
@@ -35,20 +36,20 @@
 const QList<QPair<QString, QString>> WebView::USER_AGENTS = {
     {QStringLiteral("Default"), USER_AGENT},
     {QStringLiteral("Windows Chrome"),
-     WebClient::chromeIdentification(QStringLiteral("Windows NT 10.0; Win64; x64"))},
+     WebView::chrome_identification(QStringLiteral("Windows NT 10.0; Win64; x64"))},
     {QStringLiteral("Windows Firefox"),
      QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:121.0) Gecko/20100101 Firefox/121.0")},
     {QStringLiteral("Windows Edge"),
-     WebClient::chromeIdentification(QStringLiteral("Windows NT 10.0; Win64; x64"), QStringLiteral("Edg"))},
+     WebView::chrome_identification(QStringLiteral("Windows NT 10.0; Win64; x64"), QStringLiteral("Edg"))},
     {QStringLiteral("Mac Safari"),
      QStringLiteral(
          "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
          "Version/17.2.1 Safari/605.1.15")},
     {QStringLiteral("Mac Chrome"),
-     WebClient::chromeIdentification(QStringLiteral("Macintosh; Intel Mac OS X 10_15_7"))},
+     WebView::chrome_identification(QStringLiteral("Macintosh; Intel Mac OS X 10_15_7"))},
     {QStringLiteral("Linux Firefox"),
      QStringLiteral("Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 Firefox/121.0")},
-    {QStringLiteral("Linux Chrome"), WebClient::chromeIdentification(QStringLiteral("X11; Linux x86_64"))},
+    {QStringLiteral("Linux Chrome"), WebView::chrome_identification(QStringLiteral("X11; Linux x86_64"))},
 };
 
 const QStringList WebView::QWEBENGINE_CACHE_TYPES = {
@@ -128,6 +129,22 @@ WebView::WebView(const UserPtr &user_, int page_index_, QWidget *parent)
 WebView::~WebView()
 {
     shutdown();
+}
+
+int WebView::chromium_major_version()
+{
+    return QString::fromLatin1(qWebEngineChromiumVersion()).section(u'.', 0, 0).toInt();
+}
+
+QString WebView::chrome_identification(const QString &platform, const QString &suffix)
+{
+    const QString version = QString::number(chromium_major_version()) + QStringLiteral(".0.0.0");
+    QString text = QStringLiteral("Mozilla/5.0 (") + platform
+        + QStringLiteral(") AppleWebKit/537.36 (KHTML, like Gecko) Chrome/") + version
+        + QStringLiteral(" Safari/537.36");
+    if (!suffix.isEmpty())
+        text += u' ' + suffix + u'/' + version;
+    return text;
 }
 
 QString WebView::user_agent_for(const QString &name)

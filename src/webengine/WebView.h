@@ -5,6 +5,7 @@
 // page after a failed load or a crashed renderer.
 
 #include "compat/ColorScheme.h"
+#include "core/Platform.h"
 #include "models/User.h"
 #include "services/ThemeManager.h"
 
@@ -32,6 +33,13 @@ class WebView final : public QWebEngineView
 public:
     // Name offered to the user, and the browser identification it stands for.
     static const QList<QPair<QString, QString>> USER_AGENTS;
+    // The major version of the engine's own Chromium (102 on Qt 6.4).
+    static int chromium_major_version();
+    // What a Chrome of that version sends on `platform` ("X11; Linux x86_64"),
+    // its version reduced to the major number as Chrome itself does, with
+    // `suffix` after it: the client sees one browser, whether it reads this,
+    // the client hints or the features the engine has.
+    static QString chrome_identification(const QString &platform, const QString &suffix = QString());
     // The shield that keeps WebRTC from telling sites the local addresses;
     // taken up by a page when its profile is next set up.
     static bool webrtc_shield();
@@ -147,3 +155,7 @@ private:
     bool _signals_configured = false;
     bool _gesture_filter_installed = false;
 };
+
+// The identification the accounts use unless one is chosen.
+inline const QString USER_AGENT = WebView::chrome_identification(
+    IS_WINDOWS ? QStringLiteral("Windows NT 10.0; Win64; x64") : QStringLiteral("X11; Linux x86_64"));

@@ -9,7 +9,6 @@
 #include "resources/UserIcon.h"
 #include "services/DictionariesManager.h"
 #include "webengine/PageController.h"
-#include "webengine/WebClient.h"
 #include "webengine/WebView.h"
 
 #include <QClipboard>
@@ -302,14 +301,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("browser");
-        const QString chrome = QStringLiteral("Chrome/%1.0.0.0").arg(WebClient::chromiumMajorVersion());
+        const QString chrome = QStringLiteral("Chrome/%1.0.0.0").arg(WebView::chromium_major_version());
         QTest::newRow("Default") << QStringLiteral("Default") << chrome;
         QTest::newRow("Linux Chrome") << QStringLiteral("Linux Chrome") << chrome;
         QTest::newRow("Windows Chrome") << QStringLiteral("Windows Chrome") << chrome;
         QTest::newRow("Mac Chrome") << QStringLiteral("Mac Chrome") << chrome;
         QTest::newRow("Windows Edge")
             << QStringLiteral("Windows Edge")
-            << QStringLiteral("Edg/%1.0.0.0").arg(WebClient::chromiumMajorVersion());
+            << QStringLiteral("Edg/%1.0.0.0").arg(WebView::chromium_major_version());
         QTest::newRow("Linux Firefox") << QStringLiteral("Linux Firefox") << QStringLiteral("Firefox/121.0");
     }
 
@@ -319,7 +318,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, browser);
-        QVERIFY(WebClient::chromiumMajorVersion() >= 102);
+        QVERIFY(WebView::chromium_major_version() >= 102);
         SettingsManager::set(QStringLiteral("storage-whats/user_agent"), name);
         auto view = openView(firstUser());
         QVERIFY(waitForClient(view->page()));
