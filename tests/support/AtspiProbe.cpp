@@ -95,19 +95,9 @@ int main(int argc, char **argv)
             press << arguments.at(at + 1);
     }
 
-    const QDBusMessage address = QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
-    if (address.type() != QDBusMessage::ReplyMessage) {
-        std::fprintf(stderr, "no accessibility bus: %s\n", qPrintable(address.errorMessage()));
+    QDBusConnection bus = connectToAccessibilityBus();
+    if (!bus.isConnected())
         return 2;
-    }
-    QDBusConnection bus
-        = QDBusConnection::connectToBus(address.arguments().value(0).toString(), QStringLiteral("a11y"));
-    if (!bus.isConnected()) {
-        std::fprintf(stderr, "cannot reach the accessibility bus\n");
-        return 2;
-    }
     const QString service = find_application(bus, arguments.at(0));
     if (service.isEmpty()) {
         std::fprintf(stderr, "the application is not on the bus\n");

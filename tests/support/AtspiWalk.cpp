@@ -63,19 +63,9 @@ int main(int argc, char **argv)
     qDBusRegisterMetaType<QList<Reference>>();
     if (argc > 1)
         s_left = QString::fromLocal8Bit(argv[1]).toInt();
-    const QDBusMessage address = QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
-    if (address.type() != QDBusMessage::ReplyMessage) {
-        std::fprintf(stderr, "no accessibility bus: %s\n", qPrintable(address.errorMessage()));
+    QDBusConnection bus = connectToAccessibilityBus();
+    if (!bus.isConnected())
         return 2;
-    }
-    QDBusConnection bus
-        = QDBusConnection::connectToBus(address.arguments().value(0).toString(), QStringLiteral("a11y"));
-    if (!bus.isConnected()) {
-        std::fprintf(stderr, "cannot reach the accessibility bus\n");
-        return 2;
-    }
     walk(bus, {QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath("/org/a11y/atspi/accessible/root")},
          0);
     return 0;
