@@ -586,6 +586,12 @@ void WebView::handle_render_process_terminated(int terminationStatus, int exitCo
 {
     if (_shutting_down || !user || !user->enable() || !whatsapp_page)
         return;
+    // A renderer that ended normally was ended by the engine itself: putting
+    // an account to sleep discards its page, and the engine tells of that
+    // too (from Qt 6.8 on), sometimes only after the account was woken again:
+    // a reload then loads the woken client a second time, mid-load.
+    if (terminationStatus == QWebEnginePage::NormalTerminationStatus && exitCode == 0)
+        return;
     Console::printLine(QStringLiteral("Tab renderer crashed (status=%1, code=%2). Reloading...")
                            .arg(QString::number(terminationStatus), QString::number(exitCode)));
     _render_crash_reload_timer.start();

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -148,6 +149,32 @@ private slots:
         // Once the renderer lives again, the account is back with its sign-in.
         QVERIFY(waitForClient(target->page()));
         QCOMPARE(signIn(target), QStringLiteral("token 1"));
+    }
+
+    // Putting an account to sleep discards its page, and the engine ends the
+    // renderer itself; from Qt 6.8 on it reports that too, sometimes only
+    // after the account was woken again. That is no crash: the woken account
+    // loads once, and no reload follows.
+    void aRendererEndedBySleepIsNoCrash()
+    {
+        WebView *sleeper = m_views.at(2).get();
+        WebView *other = m_views.at(3).get();
+        sleeper->hide();
+        const qint64 pid = sleeper->page()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QSignalSpy started(sleeper->page(), &QWebEnginePage::loadStarted);
+        QVERIFY(sleeper->suspend());
+        sleeper->wake();
+        QVERIFY(waitForClient(sleeper->page()));
+        QCOMPARE(started.size(), 1);
+        // Reaped by the engine, which then tells of the end.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 20000);
+        // The barrier: a crash of another account afterwards is reloaded after
+        // the same delay, so a reload of the woken one would have come first.
+        QVERIFY(crashAndRecover(other));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(signIn(sleeper), QStringLiteral("token 2"));
+        sleeper->show();
     }
 
     void cleanupTestCase() { closeAccounts(m_views); }
