@@ -7,6 +7,7 @@
 #include "models/User.h"
 #include "services/ProcessMemory.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,6 +93,42 @@ private:
         QByteArray output;
     };
 
+    // Where each thread of a running program stands, as gdb sees it.
+    static QString stacks(const Program &program)
+    {
+        if (program.process.state() != QProcess::Running)
+            return QStringLiteral("(the program has ended)");
+        QProcess gdb;
+        gdb.setProcessChannelMode(QProcess::MergedChannels);
+        gdb.start(QStringLiteral("gdb"),
+                  {QStringLiteral("-batch"), QStringLiteral("-nx"), QStringLiteral("-p"),
+                   QString::number(program.process.processId()), QStringLiteral("-ex"),
+                   QStringLiteral("thread apply all bt 30")});
+        if (!gdb.waitForFinished(120000))
+            gdb.kill();
+        return QString::fromLocal8Bit(gdb.readAll());
+    }
+
+    // The first shown window of that exact title once the program has
+    // mapped one. A program that never does is the test's failure: what it
+    // printed and where its threads stand then are on the test's output.
+    static QString shownWindow(const Program &program, const QString &title = QStringLiteral("Tavelo"))
+    {
+        const auto search = [&title] {
+            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                            QStringLiteral("^%1$").arg(title)});
+        };
+        QString found;
+        if (!TestSupport::waitUntil([&] { return !(found = search()).isEmpty(); },
+                                    TestSupport::scaledWait(30000))) {
+            qWarning().noquote() << "No window" << title << "shown; the program printed:\n"
+                                 << QString::fromLocal8Bit(program.output) << "\nIts threads:\n"
+                                 << stacks(program);
+            return {};
+        }
+        return found.split(u'\n').first();
+    }
+
     static void start(Program &program, const QStringList &arguments,
                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
@@ -157,10 +194,11 @@ private slots:
     {
         Program program;
         start(program, {});
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
+        const QString window = shownWindow(program);
+        QVERIFY(!window.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(stored(QStringLiteral("website/open_page")).toString(),
                                   QStringLiteral("false"), 10000);
-        quitWithCtrlQ(program, visibleMainWindow().split(u'\n').first());
+        quitWithCtrlQ(program, window);
         // The quit stored the window's geometry for the next start.
         QVERIFY(!stored(QStringLiteral("main/geometry")).toByteArray().isEmpty());
     }
@@ -181,7 +219,8 @@ private slots:
         Program program;
         start(program, {});
         // They go before the window is made.
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
+        const QString window = shownWindow(program);
+        QVERIFY(!window.isEmpty());
         QVERIFY(!QFile::exists(left));
 
         const QString shown = folder + QStringLiteral("/photo-shown.png");
@@ -190,7 +229,7 @@ private slots:
         start(second, {});
         QTRY_VERIFY_WITH_TIMEOUT(second.process.state() == QProcess::NotRunning, 30000);
         QVERIFY(QFile::exists(shown));
-        quitWithCtrlQ(program, visibleMainWindow().split(u'\n').first());
+        quitWithCtrlQ(program, window);
     }
 
     void theProjectPageIsOpenedOnlyOnTheFirstStart()
@@ -301,8 +340,8 @@ private slots:
         QFile::remove(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/db/tavelo.db"));
         Program program;
         start(program, {});
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
-        const QString window = visibleMainWindow().split(u'\n').first();
+        const QString window = shownWindow(program);
+        QVERIFY(!window.isEmpty());
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+KP_Add"), QStringLiteral("ctrl+KP_Add"),
                  QStringLiteral("ctrl+w")});
@@ -328,7 +367,7 @@ private slots:
         setStored(QStringLiteral("website/open_page"), false);
         Program first;
         start(first, {QStringLiteral("--setSettings"), QStringLiteral("system/csr"), QStringLiteral("true")});
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
+        QVERIFY(!shownWindow(first).isEmpty());
         const QStringList windows = visibleMainWindow().split(u'\n');
         // One window: the frame, with the main window inside it.
         QCOMPARE(windows.size(), 1);
@@ -356,8 +395,8 @@ private slots:
         start(link, {QStringLiteral("whatsapp://send?phone=5511966665555")});
         QVERIFY(link.process.waitForFinished(30000));
         QCOMPARE(link.process.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
-        const QString raised = visibleMainWindow().split(u'\n').first();
+        const QString raised = shownWindow(second);
+        QVERIFY(!raised.isEmpty());
         QCOMPARE(windowGeometry(raised), QRect(120, 90, 900, 620));
         QVERIFY(xprop(raised, QStringLiteral("_MOTIF_WM_HINTS")).contains(hints.section(u'=', 1)));
         quitWithCtrlQ(second, raised);
@@ -394,7 +433,7 @@ private slots:
         setStored(QStringLiteral("system/confirm_on_close"), true);
         Program program;
         start(program, {});
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
+        QVERIFY(!shownWindow(program).isEmpty());
         QCOMPARE(::kill(pid_t(program.process.processId()), SIGTERM), 0);
         QTRY_VERIFY_WITH_TIMEOUT(program.process.state() == QProcess::NotRunning, 30000);
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
@@ -403,25 +442,11 @@ private slots:
         setStored(QStringLiteral("system/confirm_on_close"), false);
     }
 
-    // The shown message box of that title.
-    static QString waitForBox(const QString &title)
-    {
-        QString box;
-        [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                !(box = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)}))
-                     .isEmpty(),
-                30000);
-        }();
-        return box.split(u'\n').first();
-    }
-
     // Closes the message box of that title with its default button, as a
     // user pressing Enter would.
-    static void answerBox(const QString &title)
+    static void answerBox(const Program &program, const QString &title)
     {
-        const QString box = waitForBox(title);
+        const QString box = shownWindow(program, title);
         QVERIFY(!box.isEmpty());
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
@@ -505,7 +530,7 @@ private slots:
             }
             Program program;
             start(program, {});
-            QVERIFY(!waitForBox(box).isEmpty());
+            QVERIFY(!shownWindow(program, box).isEmpty());
             QCOMPARE(::kill(pid_t(program.process.processId()), signalNumber), 0);
             QTRY_VERIFY_WITH_TIMEOUT(program.process.state() == QProcess::NotRunning, 15000);
             QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
@@ -537,9 +562,10 @@ private slots:
 
         Program program;
         start(program, {});
-        answerBox(QStringLiteral("Accounts database replaced"));
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
-        quitWithCtrlQ(program, visibleMainWindow().split(u'\n').first());
+        answerBox(program, QStringLiteral("Accounts database replaced"));
+        const QString window = shownWindow(program);
+        QVERIFY(!window.isEmpty());
+        quitWithCtrlQ(program, window);
 
         const QStringList kept
             = QDir(data + QStringLiteral("/db")).entryList({QStringLiteral("tavelo.db.unreadable-*")});
@@ -589,7 +615,7 @@ private slots:
 
             Program program;
             start(program, {});
-            answerBox(QStringLiteral("Accounts database in use"));
+            answerBox(program, QStringLiteral("Accounts database in use"));
             QTRY_VERIFY_WITH_TIMEOUT(program.process.state() == QProcess::NotRunning, 30000);
             QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
             QCOMPARE(program.process.exitCode(), 1);
@@ -623,8 +649,9 @@ private slots:
         {
             Program first;
             start(first, {});
-            QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
-            quitWithCtrlQ(first, visibleMainWindow().split(u'\n').first());
+            const QString window = shownWindow(first);
+            QVERIFY(!window.isEmpty());
+            quitWithCtrlQ(first, window);
         }
         const QString database
             = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavelo/db/tavelo.db");
@@ -636,9 +663,10 @@ private slots:
 
         Program program;
         start(program, {});
-        answerBox(QStringLiteral("Accounts database is read-only"));
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindow().isEmpty(), 30000);
-        quitWithCtrlQ(program, visibleMainWindow().split(u'\n').first());
+        answerBox(program, QStringLiteral("Accounts database is read-only"));
+        const QString window = shownWindow(program);
+        QVERIFY(!window.isEmpty());
+        quitWithCtrlQ(program, window);
         QVERIFY2(program.output.contains("Could not save the settings to"), program.output.constData());
         QCOMPARE(TestSupport::fileContents(settingsFile()), settingsBefore);
         QCOMPARE(TestSupport::fileContents(database), databaseBefore);
