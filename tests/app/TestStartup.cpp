@@ -343,7 +343,10 @@ private slots:
         const QString window = shownWindow(program);
         QVERIFY(!window.isEmpty());
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+KP_Add"), QStringLiteral("ctrl+KP_Add"),
+        // The main keyboard's plus (with Shift on a US layout): xdotool maps the
+        // keypad's to Ctrl+Alt+KP_Add under the newer keymaps of Debian
+        // testing's X server, a key the menu's shortcut rightly ignores.
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+plus"), QStringLiteral("ctrl+plus"),
                  QStringLiteral("ctrl+w")});
         // Hidden to the tray: the keys before Ctrl+W have been handled.
         QTRY_VERIFY_WITH_TIMEOUT(visibleMainWindow().isEmpty(), 15000);
