@@ -115,8 +115,8 @@ private:
     static QString shownWindow(const Program &program, const QString &title = QStringLiteral("Tavelo"))
     {
         const auto search = [&title] {
-            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                            QStringLiteral("^%1$").arg(title)});
+            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                            QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)});
         };
         QString found;
         if (!TestSupport::waitUntil([&] { return !(found = search()).isEmpty(); },

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -65,6 +66,22 @@ inline bool startFake(QProcess &process, const QString &program, const QStringLi
     for (int i = 0; i < 200 && !nameOnBus(name); ++i)
         QTest::qWait(25);
     return nameOnBus(name);
+}
+
+// The desktop's accessibility bus, as a screen reader's session has it:
+// at-spi-bus-launcher on the private session bus. False where it is not
+// installed or does not come up.
+inline bool startAccessibilityBus(QProcess &process)
+{
+    const QString launcher = QStandardPaths::findExecutable(
+        QStringLiteral("at-spi-bus-launcher"),
+        {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")});
+    if (launcher.isEmpty()) {
+        qWarning("at-spi-bus-launcher is not installed");
+        return false;
+    }
+    return startFake(process, launcher, {QStringLiteral("--launch-immediately")},
+                     QStringLiteral("org.a11y.Bus"));
 }
 
 inline QJsonArray jsonCall(const QString &service, const QString &path, const QString &interface,

@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -247,12 +246,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString launcher = QStandardPaths::findExecutable(
-            QStringLiteral("at-spi-bus-launcher"),
-            {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")});
-        QVERIFY2(!launcher.isEmpty(), "at-spi-bus-launcher is not installed");
-        QVERIFY(startFake(m_accessibilityBus, launcher, {QStringLiteral("--launch-immediately")},
-                          QStringLiteral("org.a11y.Bus")));
+        QVERIFY(startAccessibilityBus(m_accessibilityBus));
         QApplication::setQuitOnLastWindowClosed(false);
         startFakeClient(this);
         TestSupport::completeOnboarding();

@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -195,13 +194,7 @@ private:
 private slots:
     void initTestCase()
     {
-        // The desktop's accessibility bus, as a screen reader session has it.
-        const QString launcher = QStandardPaths::findExecutable(
-            QStringLiteral("at-spi-bus-launcher"),
-            {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")});
-        QVERIFY2(!launcher.isEmpty(), "at-spi-bus-launcher is not installed");
-        QVERIFY(startFake(m_accessibilityBus, launcher, {QStringLiteral("--launch-immediately")},
-                          QStringLiteral("org.a11y.Bus")));
+        QVERIFY(startAccessibilityBus(m_accessibilityBus));
         QApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(startFake(m_notifications, QStringLiteral(TAVELO_FAKE_NOTIFICATIONS), {},
                           QStringLiteral("org.freedesktop.Notifications")));
