@@ -1,5 +1,6 @@
 #include "webengine/WebView.h"
 
+#include "compat/EngineAccessibility.h"
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "core/Constants.h"
@@ -163,6 +164,7 @@ void WebView::set_up()
     configure_signals();
     create_profile();
     create_page();
+    compat::EngineAccessibility::engineStarted();
     if (!_gesture_filter_installed) {
         qApp->installEventFilter(this);
         _gesture_filter_installed = true;
