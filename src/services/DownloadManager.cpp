@@ -23,6 +23,8 @@ namespace {
 const char *const kTarget = "taveloTarget";
 const char *const kOpenWhenDone = "taveloOpenWhenDone";
 const char *const kDiscarded = "taveloDiscarded";
+// Told to the user as failed: the engine must not start it again.
+const char *const kFailed = "taveloFailed";
 
 // A file the user asked to open that finished while the program was locked:
 // handed to the desktop at the unlock, never behind the lock screen's back.
@@ -187,7 +189,15 @@ void DownloadManager::on_downloadRequested(QWebEngineDownloadRequest *download, 
                                                                                 : target,
                                                                download->interruptReasonString());
                              download->setProperty(kTarget, QString());
+                             download->setProperty(kFailed, true);
                              removeStaging(download);
+                         } else if (state == QWebEngineDownloadRequest::DownloadInProgress
+                                    && download->property(kFailed).toBool()) {
+                             // A save that crossed the engine's stop (the
+                             // toolkit learns of it a little later) starts it
+                             // over from nothing, into the same full disk.
+                             download->setProperty(kDiscarded, true);
+                             download->cancel();
                          }
                      });
     download->accept();
@@ -213,6 +223,10 @@ void DownloadManager::set_ask(Ask ask)
 void DownloadManager::deliver(QWebEngineDownloadRequest *download, const QString &folder, const QString &name,
                               bool openWhenDone)
 {
+    // The engine stopped it while the user was choosing (a full disk): that
+    // was told, and what it wrote is gone; resuming would start it over.
+    if (download->property(kFailed).toBool())
+        return;
     download->setProperty(kTarget, QDir(folder).filePath(name));
     download->setProperty(kOpenWhenDone, openWhenDone);
     if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)

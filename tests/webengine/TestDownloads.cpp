@@ -440,6 +440,14 @@ private slots:
         const QPointer<QWebEngineDownloadRequest> download
             = requested.first().first().value<QWebEngineDownloadRequest *>();
         QVERIFY(download);
+        // Why the engine stopped it, as it said at that moment: a save that
+        // crossed the stop starts the download over, which the program ends.
+        auto stops = std::make_shared<QList<QWebEngineDownloadRequest::DownloadInterruptReason>>();
+        QWebEngineDownloadRequest *request = download.data();
+        connect(request, &QWebEngineDownloadRequest::stateChanged, this, [request, stops](auto state) {
+            if (state == QWebEngineDownloadRequest::DownloadInterrupted)
+                *stops << request->interruptReason();
+        });
         QPointer<DownloadDialog> guard(dialog);
         dialog->btn_save->click();
         QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 15000);
@@ -451,15 +459,22 @@ private slots:
         QVERIFY(failure.at(3).toString().isEmpty());
         // The engine stopped it for want of room, rather than finishing it.
         QVERIFY(download);
-        QCOMPARE(download->state(), QWebEngineDownloadRequest::DownloadInterrupted);
-        QCOMPARE(download->interruptReason(), QWebEngineDownloadRequest::FileNoSpace);
+        QVERIFY(!stops->isEmpty());
+        QCOMPARE(stops->first(), QWebEngineDownloadRequest::FileNoSpace);
+        QTRY_VERIFY(download->state() == QWebEngineDownloadRequest::DownloadInterrupted
+                    || download->state() == QWebEngineDownloadRequest::DownloadCancelled);
         QVERIFY(filesIn(m_folder->path()).isEmpty());
-        QDirIterator staged(DownloadManager::stagingFolder(), QDir::Files | QDir::Hidden,
-                            QDirIterator::Subdirectories);
-        QStringList left;
-        while (staged.hasNext())
-            left << staged.next();
-        QCOMPARE(left, QStringList {DownloadManager::stagingFolder() + QStringLiteral("/.filler")});
+        const auto staged = [] {
+            QDirIterator files(DownloadManager::stagingFolder(), QDir::Files | QDir::Hidden,
+                               QDirIterator::Subdirectories);
+            QStringList left;
+            while (files.hasNext())
+                left << files.next();
+            return left;
+        };
+        QTRY_COMPARE(staged(), QStringList {DownloadManager::stagingFolder() + QStringLiteral("/.filler")});
+        // Told once, even when it was started over.
+        QCOMPARE(failures.size(), 1);
         if (guard)
             guard->close();
     }
