@@ -7,6 +7,7 @@
 #include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QScopeGuard>
 
 DBusConnection::DBusConnection(const QString &app_name_, QObject *parent)
     : QObject(parent)
@@ -33,6 +34,7 @@ void DBusConnection::markUnavailable()
 
 void DBusConnection::forget_shown()
 {
+    m_early.clear();
     for (const std::shared_ptr<DBusNotification> &notification : std::exchange(_notifications, {}))
         notification->handle_closed();
 }
@@ -153,9 +155,15 @@ void DBusConnection::send(const std::shared_ptr<DBusNotification> &notification)
               notification->actions_list(), notification->hints, notification->timeout}),
         this);
     const quint64 generation = m_owner_generation;
+    ++m_unanswered_notify;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, notification, generation](QDBusPendingCallWatcher *w) {
                 w->deleteLater();
+                --m_unanswered_notify;
+                const auto forgetEarly = qScopeGuard([this] {
+                    if (m_unanswered_notify == 0)
+                        m_early.clear();
+                });
                 const QDBusPendingReply<uint> reply = *w;
                 if (reply.isError()) {
                     notification->handle_closed();
@@ -176,7 +184,25 @@ void DBusConnection::send(const std::shared_ptr<DBusNotification> &notification)
                 if (notification->close_when_sent)
                     close_notification(*notification);
                 emit sent(notification->id);
+                replay_early(notification->id);
             });
+}
+
+void DBusConnection::replay_early(uint id)
+{
+    QList<EarlySignal> mine;
+    m_early.removeIf([&mine, id](const EarlySignal &early) {
+        if (early.id != id)
+            return false;
+        mine << early;
+        return true;
+    });
+    for (const EarlySignal &early : std::as_const(mine)) {
+        if (early.closed)
+            _on_notification_closed(id, 0);
+        else
+            _on_action_invoked(id, early.action);
+    }
 }
 
 void DBusConnection::close_notification(DBusNotification &notification)
@@ -212,10 +238,14 @@ void DBusConnection::_on_action_invoked(uint id, const QString &key)
     // A copy: the action may lead to the notification being closed.
     if (const std::shared_ptr<DBusNotification> notification = _notifications.value(id))
         notification->handle_action(key);
+    else if (m_unanswered_notify > 0)
+        m_early.append({id, false, key});
 }
 
 void DBusConnection::_on_notification_closed(uint id, uint)
 {
     if (const std::shared_ptr<DBusNotification> notification = _notifications.take(id))
         notification->handle_closed();
+    else if (m_unanswered_notify > 0)
+        m_early.append({id, true, QString()});
 }

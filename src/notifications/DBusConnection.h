@@ -71,6 +71,19 @@ private:
     quint64 m_owner_generation = 0;
     // Only the answer to the latest question about capabilities counts.
     quint64 m_capabilities_generation = 0;
+    // A click or a closing the service signals for an id whose Notify answer
+    // has not been handled yet (the service's signal can be handled first):
+    // kept while a Notify is unanswered, and applied once its id is known.
+    // Ids of other programs' notifications go when no Notify is unanswered.
+    struct EarlySignal
+    {
+        uint id;
+        bool closed;
+        QString action;
+    };
+    QList<EarlySignal> m_early;
+    int m_unanswered_notify = 0;
+    void replay_early(uint id);
 
     void markUnavailable();
     void ask_capabilities();

@@ -294,6 +294,34 @@ private slots:
                      QStringList {QStringLiteral("Dora")});
     }
 
+    // A daemon may signal a click or a closing before its answer to Notify is
+    // handled here: neither is lost.
+    void aSignalBeforeTheAnswerIsKept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a click") << QStringLiteral("default");
+        QTest::newRow("a closing") << QStringLiteral("closed");
+    }
+
+    void aSignalBeforeTheAnswerIsKept()
+    {
+        QFETCH(QString, kind);
+        m_window->browser->switch_to_page(m_views.at(0), m_window->browser->page_buttons.value(1));
+        control().call(QStringLiteral("SignalBeforeAnswer"), kind);
+        const QString tag = QStringLiteral("chat-early-") + kind;
+        const QJsonObject call = deliver(2, QStringLiteral("Eva"), QStringLiteral("Now"), tag);
+        if (kind == u"closed") {
+            // The photo made for it goes when it closes.
+            const QString photo = call.value(QStringLiteral("app_icon")).toString();
+            QCOMPARE(QFileInfo(photo).absolutePath(), IconRenderer::temp_dir());
+            QTRY_VERIFY(!QFileInfo::exists(photo));
+        } else {
+            QTRY_COMPARE(m_window->browser->current_webview(), m_views.at(1));
+            QTRY_VERIFY(
+                pageEvents(2, QStringLiteral("notification-clicked")).contains(QStringLiteral("Eva")));
+        }
+    }
+
     void options_data()
     {
         QTest::addColumn<QStringList>("settings");

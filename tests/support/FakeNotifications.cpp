@@ -36,6 +36,8 @@ public:
     QJsonArray sent;
     QJsonArray closed;
     uint lastId = 0;
+    // For the next Notify only: "closed", or the key of an action invoked.
+    QString signalBeforeAnswer;
 
 public slots:
     uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon, const QString &summary,
@@ -52,6 +54,13 @@ public slots:
                                QString::fromLatin1(it.value().typeName()));
         }
         const uint id = ++lastId;
+        // Signalled before the answer leaves, as a daemon that closes at once
+        // (do not disturb) may: the program then hears of the id first.
+        if (signalBeforeAnswer == QLatin1String("closed"))
+            emit NotificationClosed(id, 2);
+        else if (!signalBeforeAnswer.isEmpty())
+            emit ActionInvoked(id, signalBeforeAnswer);
+        signalBeforeAnswer.clear();
         sent.append(QJsonObject {
             {QStringLiteral("id"), int(id)},
             {QStringLiteral("app_name"), app_name},
@@ -105,6 +114,7 @@ public slots:
     void SetCapabilities(const QStringList &capabilities) { m_notifications->capabilities = capabilities; }
     void Invoke(uint id, const QString &key) { emit m_notifications->ActionInvoked(id, key); }
     void Close(uint id, uint reason) { emit m_notifications->NotificationClosed(id, reason); }
+    void SignalBeforeAnswer(const QString &kind) { m_notifications->signalBeforeAnswer = kind; }
     // Stops answering anything for that long, as a stuck daemon does, right
     // after this call has been answered; calls that came meanwhile are
     // answered afterwards.
