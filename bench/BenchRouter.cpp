@@ -15,7 +15,7 @@
 
 #include "LoopbackServer.h"
 
-#include "services/ProxyRouter.h"
+#include "proxy/ProxyRouter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

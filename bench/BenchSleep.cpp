@@ -10,13 +10,13 @@
 #include "BenchSupport.h"
 #include "LoopbackServer.h"
 
+#include "accounts/IdleSuspension.h"
+#include "accounts/ProcessMemory.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/PageButton.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
-#include "services/IdleSuspension.h"
-#include "services/ProcessMemory.h"
 #include "webengine/WebView.h"
 
 #include <QApplication>

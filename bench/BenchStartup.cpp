@@ -12,10 +12,10 @@
 #include "BenchSupport.h"
 #include "LoopbackServer.h"
 
+#include "accounts/ProcessMemory.h"
 #include "config/SettingsManager.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
-#include "services/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>

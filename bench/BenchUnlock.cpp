@@ -6,8 +6,8 @@
 
 #include "BenchSupport.h"
 
-#include "services/AppLock.h"
-#include "services/PasswordVerifier.h"
+#include "lock/AppLock.h"
+#include "lock/PasswordVerifier.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

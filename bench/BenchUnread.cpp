@@ -6,7 +6,7 @@
 
 #include "gui/accounts/Browser.h"
 #include "gui/window/MainWindow.h"
-#include "services/SysTrayManager.h"
+#include "tray/SysTrayManager.h"
 #include "webengine/WebView.h"
 
 #include <QApplication>

@@ -5,7 +5,9 @@
 # build is configured (every CI run configures afresh).
 set(TAVELO_FOLDER_ORDER
     core compat
-    config resources models services debug
+    config resources models
+    packaging spelling environment desktop theme lock proxy accounts customizations downloads tray
+    debug
     notifications webengine
     gui/application gui/dialogs gui/onboarding gui/accounts gui/settings gui/window gui/frame
     app)

@@ -2,7 +2,7 @@
 // a name resolves inside the folder, and whatever the containment check
 // accepts resolves inside the folder too.
 
-#include "services/AssetNames.h"
+#include "customizations/AssetNames.h"
 
 #include <QDir>
 #include <cstdint>

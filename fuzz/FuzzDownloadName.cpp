@@ -1,7 +1,7 @@
 // Names of downloads from any name, type and address the page gives: always
 // one plain, non-empty file name inside the download folder.
 
-#include "services/DownloadNamingService.h"
+#include "downloads/DownloadNamingService.h"
 
 #include <QDir>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The userstyle normaliser on any text: it never crashes, never reads out of
 // bounds, and gives back exactly the input whenever it does not keep bodies.
 
-#include "services/UserstyleNormalizer.h"
+#include "customizations/UserstyleNormalizer.h"
 
 #include <cstdint>
 #include <cstdlib>

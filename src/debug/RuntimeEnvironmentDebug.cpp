@@ -3,7 +3,7 @@
 #include "config/PrivateFiles.h"
 #include "core/Constants.h"
 #include "debug/JsonText.h"
-#include "services/EnvironmentDetector.h"
+#include "packaging/EnvironmentDetector.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

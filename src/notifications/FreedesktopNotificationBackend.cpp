@@ -1,9 +1,9 @@
 #include "notifications/FreedesktopNotificationBackend.h"
 
+#include "accounts/NotificationSound.h"
 #include "core/Constants.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"
-#include "services/NotificationSound.h"
 
 #include <QPointer>
 #include <QWebEngineNotification>

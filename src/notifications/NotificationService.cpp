@@ -1,15 +1,15 @@
 #include "notifications/NotificationService.h"
 
+#include "accounts/DoNotDisturb.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "core/Platform.h"
+#include "lock/AppLock.h"
 #include "models/User.h"
 #include "notifications/FreedesktopNotificationBackend.h"
 #include "notifications/NotificationClicks.h"
 #include "notifications/PortalNotificationBackend.h"
 #include "notifications/WindowsNotificationBackend.h"
-#include "services/AppLock.h"
-#include "services/DoNotDisturb.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "notifications/PortalNotificationBackend.h"
 
+#include "accounts/NotificationSound.h"
 #include "core/Console.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"
-#include "services/NotificationSound.h"
 
 #include <QDBusArgument>
 #include <QDBusError>

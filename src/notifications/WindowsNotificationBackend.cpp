@@ -1,7 +1,7 @@
 #include "notifications/WindowsNotificationBackend.h"
 
 #include "notifications/NotificationService.h"
-#include "services/SysTrayManager.h"
+#include "tray/SysTrayManager.h"
 
 #include <QWebEngineNotification>
 

@@ -7,7 +7,7 @@
 // for shows while the program is locked.
 
 #include "compat/ColorScheme.h"
-#include "services/ThemeManager.h"
+#include "theme/ThemeManager.h"
 
 #include <QPointer>
 #include <QWebEnginePage>

@@ -7,7 +7,7 @@
 #include "compat/ColorScheme.h"
 #include "core/Platform.h"
 #include "models/User.h"
-#include "services/ThemeManager.h"
+#include "theme/ThemeManager.h"
 
 #include <QList>
 #include <QPair>

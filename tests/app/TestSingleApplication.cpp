@@ -7,8 +7,8 @@
 #include "core/Constants.h"
 #include "gui/accounts/Browser.h"
 #include "gui/window/MainWindow.h"
+#include "lock/AppLock.h"
 #include "models/User.h"
-#include "services/AppLock.h"
 #include "webengine/WebView.h"
 
 #include <QElapsedTimer>

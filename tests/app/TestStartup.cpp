@@ -2,10 +2,10 @@
 #include "SmallFileSystem.h"
 #include "TestMain.h"
 
+#include "accounts/ProcessMemory.h"
 #include "config/Database.h"
 #include "core/Constants.h"
 #include "models/User.h"
-#include "services/ProcessMemory.h"
 
 #include <QDebug>
 #include <QDir>

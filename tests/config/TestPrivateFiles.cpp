@@ -4,8 +4,8 @@
 #include "config/Database.h"
 #include "config/PrivateFiles.h"
 #include "config/SettingsManager.h"
+#include "customizations/CustomizationsManager.h"
 #include "debug/RuntimeEnvironmentDebug.h"
-#include "services/CustomizationsManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,6 +3,8 @@
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
 
+#include "accounts/NotificationSound.h"
+#include "accounts/QuietHours.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "gui/accounts/Browser.h"
@@ -11,8 +13,6 @@
 #include "notifications/FreedesktopNotificationBackend.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"
-#include "services/NotificationSound.h"
-#include "services/QuietHours.h"
 #include "webengine/WebView.h"
 
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
 
+#include "accounts/NotificationSound.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/window/MainWindow.h"
@@ -11,8 +12,7 @@
 #include "notifications/NotificationService.h"
 #include "notifications/PortalNotificationBackend.h"
 #include "notifications/WindowsNotificationBackend.h"
-#include "services/NotificationSound.h"
-#include "services/SysTrayManager.h"
+#include "tray/SysTrayManager.h"
 #include "webengine/WebView.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "resources/SystemIcon.h"
 #include "resources/TrayIcon.h"
 #include "resources/UserIcon.h"
-#include "services/SysTrayManager.h"
+#include "tray/SysTrayManager.h"
 
 #include <QMenu>
 

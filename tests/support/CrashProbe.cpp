@@ -10,8 +10,8 @@
 #include "config/SettingsManager.h"
 #include "debug/CrashDumpHandler.h"
 #include "debug/ZipLibrary.h"
-#include "services/ProxyRouter.h"
-#include "services/SetupManager.h"
+#include "environment/SetupManager.h"
+#include "proxy/ProxyRouter.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "Keyring.h"
 
-#include "services/CredentialStore.h"
+#include "proxy/CredentialStore.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

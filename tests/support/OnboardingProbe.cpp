@@ -7,11 +7,11 @@
 // TAVELO_PROBE_FLATPAK=1 makes the program believe it runs inside Flatpak.
 
 #include "app/Startup.h"
+#include "environment/SetupManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/application/ApplicationWindow.h"
 #include "gui/onboarding/OnboardingWizardDialog.h"
 #include "gui/window/MainWindow.h"
-#include "services/SetupManager.h"
 
 #include <QApplication>
 #include <QCheckBox>

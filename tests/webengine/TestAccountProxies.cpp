@@ -11,7 +11,7 @@
 #include "gui/settings/Settings.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
-#include "services/ProxyManager.h"
+#include "proxy/ProxyManager.h"
 #include "ui_PageNetwork.h"
 #include "ui_Settings.h"
 #include "webengine/WebView.h"

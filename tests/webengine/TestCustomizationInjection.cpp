@@ -1,9 +1,9 @@
 #include "WebEngineTest.h"
 
 #include "config/SettingsManager.h"
+#include "customizations/CustomizationsManager.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
-#include "services/CustomizationsManager.h"
 #include "webengine/WebView.h"
 
 #include <QDir>

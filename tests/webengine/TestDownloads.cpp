@@ -4,11 +4,11 @@
 
 #include "config/SettingsManager.h"
 #include "config/WriteFailures.h"
+#include "downloads/DownloadManager.h"
+#include "downloads/DownloadNamingService.h"
 #include "gui/dialogs/DownloadDialog.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
-#include "services/DownloadManager.h"
-#include "services/DownloadNamingService.h"
 #include "webengine/WebView.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "WebEngineTest.h"
 
 #include "config/SettingsManager.h"
+#include "environment/SetupManager.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
-#include "services/SetupManager.h"
 #include "webengine/WebView.h"
 
 #include <memory>

@@ -7,7 +7,7 @@
 #include "gui/accounts/PageButton.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
-#include "services/ProxyManager.h"
+#include "proxy/ProxyManager.h"
 #include "webengine/WebView.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "models/User.h"
 #include "resources/UserIcon.h"
-#include "services/DictionariesManager.h"
+#include "spelling/DictionariesManager.h"
 #include "webengine/WebView.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "debug/CrashDumpHandler.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
-#include "services/DictionariesManager.h"
+#include "spelling/DictionariesManager.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 

@@ -1,7 +1,7 @@
 #include "gui/accounts/AccessibilityGate.h"
 
 #include "gui/accounts/Browser.h"
-#include "services/AppLock.h"
+#include "lock/AppLock.h"
 
 #include <QAccessible>
 #include <QCoreApplication>

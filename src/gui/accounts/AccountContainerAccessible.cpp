@@ -2,7 +2,7 @@
 
 #include "gui/accounts/AccessibilityGate.h"
 #include "gui/accounts/Browser.h"
-#include "services/AppLock.h"
+#include "lock/AppLock.h"
 
 #include <QAction>
 #include <QCoreApplication>

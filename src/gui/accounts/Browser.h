@@ -6,7 +6,7 @@
 // the accounts service announces and passes unread counts on to the tray.
 
 #include "models/User.h"
-#include "services/ThemeManager.h"
+#include "theme/ThemeManager.h"
 
 #include <QMap>
 #include <QPointer>

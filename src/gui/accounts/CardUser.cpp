@@ -1,14 +1,14 @@
 #include "gui/accounts/CardUser.h"
 
+#include "accounts/Accounts.h"
+#include "accounts/DoNotDisturb.h"
+#include "accounts/IdleSuspension.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/QuietHoursEditor.h"
 #include "gui/accounts/SleepChoices.h"
 #include "gui/accounts/SoundChooser.h"
 #include "gui/dialogs/AlertManager.h"
 #include "resources/UserIcon.h"
-#include "services/Accounts.h"
-#include "services/DoNotDisturb.h"
-#include "services/IdleSuspension.h"
 #include "ui_CardUser.h"
 #include "webengine/WebView.h"
 

@@ -7,8 +7,8 @@
 // without a card; each is a call into the accounts service, which announces
 // the change to whoever shows the account.
 
+#include "accounts/QuietHours.h"
 #include "models/User.h"
-#include "services/QuietHours.h"
 
 #include <QPointer>
 #include <QWidget>

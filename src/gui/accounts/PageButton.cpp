@@ -1,9 +1,9 @@
 #include "gui/accounts/PageButton.h"
 
+#include "accounts/DoNotDisturb.h"
 #include "config/SettingsManager.h"
 #include "resources/PlainText.h"
 #include "resources/UserIcon.h"
-#include "services/DoNotDisturb.h"
 
 #include <QCoreApplication>
 #include <QLocale>

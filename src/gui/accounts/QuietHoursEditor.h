@@ -3,7 +3,7 @@
 // The quiet-hours row of an account card: on/off, a time range and the days
 // it starts on. Says when the user changed any of it.
 
-#include "services/QuietHours.h"
+#include "accounts/QuietHours.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "gui/accounts/SleepChoices.h"
 
-#include "services/IdleSuspension.h"
+#include "accounts/IdleSuspension.h"
 
 #include <QComboBox>
 #include <functional>

@@ -3,7 +3,7 @@
 // The notification-sound row of an account card: the desktop's default
 // sound, none, or a sound file the user picks.
 
-#include "services/NotificationSound.h"
+#include "accounts/NotificationSound.h"
 
 #include <QWidget>
 

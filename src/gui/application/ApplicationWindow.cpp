@@ -1,7 +1,7 @@
 #include "gui/application/ApplicationWindow.h"
 
 #include "notifications/NotificationClicks.h"
-#include "services/SysTrayManager.h"
+#include "tray/SysTrayManager.h"
 
 #include <QPointer>
 

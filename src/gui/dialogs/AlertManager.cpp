@@ -2,7 +2,7 @@
 
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
-#include "services/AppLock.h"
+#include "lock/AppLock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "gui/dialogs/DownloadDialog.h"
 
 #include "config/SettingsManager.h"
-#include "services/AppLock.h"
-#include "services/DownloadManager.h"
-#include "services/DownloadNamingService.h"
+#include "downloads/DownloadManager.h"
+#include "downloads/DownloadNamingService.h"
+#include "lock/AppLock.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

@@ -5,8 +5,8 @@
 #include "gui/frame/TitleBar.h"
 #include "gui/window/MainWindow.h"
 #include "gui/window/QtoasterDonation.h"
-#include "services/SysTrayManager.h"
-#include "services/ThemeManager.h"
+#include "theme/ThemeManager.h"
+#include "tray/SysTrayManager.h"
 
 #include <QCloseEvent>
 #include <QPainter>

@@ -2,8 +2,8 @@
 
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
+#include "environment/SetupManager.h"
 #include "gui/onboarding/OnboardingWizardDialog.h"
-#include "services/SetupManager.h"
 
 #include <QApplication>
 #include <QClipboard>

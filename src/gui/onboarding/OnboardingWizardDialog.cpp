@@ -2,11 +2,11 @@
 
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
+#include "desktop/AutostartManager.h"
+#include "environment/SetupManager.h"
 #include "gui/onboarding/OnboardingDialog.h"
-#include "services/AutostartManager.h"
-#include "services/DictionariesManager.h"
-#include "services/EnvironmentManager.h"
-#include "services/SetupManager.h"
+#include "packaging/EnvironmentManager.h"
+#include "spelling/DictionariesManager.h"
 
 #include <QApplication>
 #include <QCheckBox>

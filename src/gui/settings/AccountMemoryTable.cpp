@@ -1,7 +1,7 @@
 #include "gui/settings/AccountMemoryTable.h"
 
+#include "accounts/IdleSuspension.h"
 #include "gui/accounts/Browser.h"
-#include "services/IdleSuspension.h"
 #include "webengine/WebView.h"
 
 #include <QHeaderView>

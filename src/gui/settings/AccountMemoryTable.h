@@ -4,7 +4,7 @@
 // program's total, refreshed every few seconds while the table is on screen;
 // a button per account puts it to sleep now or wakes it.
 
-#include "services/MemorySampler.h"
+#include "accounts/MemorySampler.h"
 
 #include <QHash>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "core/BuildInfo.h"
 #include "core/Constants.h"
+#include "packaging/EnvironmentDetector.h"
 #include "resources/UserIcon.h"
-#include "services/EnvironmentDetector.h"
 
 #include <QDesktopServices>
 #include <QFrame>

@@ -1,8 +1,8 @@
 #include "gui/settings/PageAccount.h"
 
+#include "accounts/Accounts.h"
 #include "gui/accounts/CardUser.h"
 #include "gui/dialogs/AlertManager.h"
-#include "services/Accounts.h"
 #include "ui_PageAccount.h"
 
 PageAccount::PageAccount(QWidget *parent)

@@ -4,9 +4,9 @@
 #include "gui/application/ApplicationWindow.h"
 #include "resources/CSRButtonThemeProvider.h"
 #include "resources/TrayIcon.h"
-#include "services/LauncherEntry.h"
-#include "services/SysTrayManager.h"
-#include "services/ThemeManager.h"
+#include "theme/ThemeManager.h"
+#include "tray/LauncherEntry.h"
+#include "tray/SysTrayManager.h"
 #include "ui_PageAppearance.h"
 
 #include <QHBoxLayout>

@@ -3,10 +3,10 @@
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "core/Constants.h"
-#include "services/AutostartManager.h"
-#include "services/DictionariesManager.h"
-#include "services/DownloadManager.h"
-#include "services/SetupManager.h"
+#include "desktop/AutostartManager.h"
+#include "downloads/DownloadManager.h"
+#include "environment/SetupManager.h"
+#include "spelling/DictionariesManager.h"
 #include "ui_PageGeneral.h"
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "gui/settings/PageLock.h"
 
-#include "services/AppLock.h"
+#include "lock/AppLock.h"
 
 #include <QCheckBox>
 #include <QComboBox>

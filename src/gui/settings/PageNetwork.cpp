@@ -1,9 +1,9 @@
 #include "gui/settings/PageNetwork.h"
 
+#include "accounts/Accounts.h"
 #include "models/User.h"
-#include "services/Accounts.h"
-#include "services/CredentialStore.h"
-#include "services/ProxyManager.h"
+#include "proxy/CredentialStore.h"
+#include "proxy/ProxyManager.h"
 #include "ui_PageNetwork.h"
 #include "webengine/WebView.h"
 

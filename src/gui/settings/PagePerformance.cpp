@@ -1,11 +1,11 @@
 #include "gui/settings/PagePerformance.h"
 
+#include "accounts/IdleSuspension.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/SleepChoices.h"
 #include "gui/application/ApplicationWindow.h"
 #include "gui/settings/AccountMemoryTable.h"
-#include "services/IdleSuspension.h"
 #include "ui_PagePerformance.h"
 
 namespace {

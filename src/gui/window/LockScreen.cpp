@@ -2,8 +2,8 @@
 
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/PageButton.h"
+#include "lock/AppLock.h"
 #include "resources/TrayIcon.h"
-#include "services/AppLock.h"
 #include "webengine/WebView.h"
 
 #include <QApplication>

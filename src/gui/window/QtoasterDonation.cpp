@@ -3,8 +3,8 @@
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "gui/settings/PageAbout.h"
+#include "packaging/EnvironmentDetector.h"
 #include "resources/UserIcon.h"
-#include "services/EnvironmentDetector.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -9,8 +9,8 @@
 #include "gui/settings/PageAppearance.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
-#include "services/SysTrayManager.h"
-#include "services/ThemeManager.h"
+#include "theme/ThemeManager.h"
+#include "tray/SysTrayManager.h"
 #include "ui_PageAppearance.h"
 #include "webengine/WebView.h"
 

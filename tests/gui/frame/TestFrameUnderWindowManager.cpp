@@ -6,7 +6,7 @@
 #include "gui/frame/TitleBar.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
-#include "services/ThemeManager.h"
+#include "theme/ThemeManager.h"
 #include "webengine/WebView.h"
 
 #include <QProcess>

@@ -3,8 +3,8 @@
 
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
+#include "environment/SetupManager.h"
 #include "gui/onboarding/OnboardingDialog.h"
-#include "services/SetupManager.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,5 +1,7 @@
 #include "WebEngineTest.h"
 
+#include "accounts/IdleSuspension.h"
+#include "accounts/ProcessMemory.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/PageButton.h"
@@ -8,8 +10,6 @@
 #include "gui/settings/Settings.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
-#include "services/IdleSuspension.h"
-#include "services/ProcessMemory.h"
 #include "ui_Settings.h"
 #include "webengine/WebView.h"
 

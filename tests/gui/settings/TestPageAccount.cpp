@@ -3,6 +3,8 @@
 #include "MessageBoxAnswerer.h"
 #include "WebEngineTest.h"
 
+#include "accounts/DoNotDisturb.h"
+#include "accounts/IdleSuspension.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/CardUser.h"
@@ -15,8 +17,6 @@
 #include "models/User.h"
 #include "resources/PlainText.h"
 #include "resources/UserIcon.h"
-#include "services/DoNotDisturb.h"
-#include "services/IdleSuspension.h"
 #include "ui_CardUser.h"
 #include "ui_MainWindow.h"
 #include "ui_PageAccount.h"

@@ -7,8 +7,8 @@
 #include "models/User.h"
 #include "resources/ThemeStylesheet.h"
 #include "resources/TrayIcon.h"
-#include "services/SysTrayManager.h"
-#include "services/ThemeManager.h"
+#include "theme/ThemeManager.h"
+#include "tray/SysTrayManager.h"
 #include "ui_Browser.h"
 #include "ui_PageAppearance.h"
 

@@ -5,6 +5,8 @@
 #include "WebEngineTest.h"
 
 #include "config/SettingsManager.h"
+#include "customizations/CssPreviewService.h"
+#include "customizations/CustomizationsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/settings/AssetEditorDialog.h"
 #include "gui/settings/ImportUrlDialog.h"
@@ -12,8 +14,6 @@
 #include "gui/settings/Settings.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
-#include "services/CssPreviewService.h"
-#include "services/CustomizationsManager.h"
 #include "ui_PageCustomizations.h"
 #include "ui_Settings.h"
 #include "webengine/PageController.h"

@@ -3,8 +3,8 @@
 
 #include "config/SettingsManager.h"
 #include "gui/settings/PageNetwork.h"
-#include "services/CredentialStore.h"
-#include "services/ProxyManager.h"
+#include "proxy/CredentialStore.h"
+#include "proxy/ProxyManager.h"
 #include "ui_PageNetwork.h"
 
 #include <QFile>

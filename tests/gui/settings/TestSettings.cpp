@@ -1,6 +1,7 @@
 #include "MessageBoxAnswerer.h"
 #include "WebEngineTest.h"
 
+#include "accounts/NotificationSound.h"
 #include "config/Database.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
@@ -10,7 +11,6 @@
 #include "gui/settings/Settings.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
-#include "services/NotificationSound.h"
 #include "ui_MainWindow.h"
 #include "ui_PageCustomizations.h"
 #include "ui_PageNotifications.h"

@@ -2,6 +2,7 @@
 #include "FakeScreenSaver.h"
 #include "WebEngineTest.h"
 
+#include "accounts/Accounts.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/PageButton.h"
@@ -12,9 +13,8 @@
 #include "gui/settings/Settings.h"
 #include "gui/window/LockScreen.h"
 #include "gui/window/MainWindow.h"
+#include "lock/AppLock.h"
 #include "models/User.h"
-#include "services/Accounts.h"
-#include "services/AppLock.h"
 #include "ui_MainWindow.h"
 #include "ui_PageCustomizations.h"
 #include "ui_PageGeneral.h"

@@ -6,8 +6,8 @@
 #include "gui/accounts/PageButton.h"
 #include "gui/window/LockScreen.h"
 #include "gui/window/MainWindow.h"
+#include "lock/AppLock.h"
 #include "models/User.h"
-#include "services/AppLock.h"
 #include "ui_MainWindow.h"
 #include "webengine/WebView.h"
 

@@ -1,12 +1,12 @@
 #include "DialogAnswerer.h"
 #include "WebEngineTest.h"
 
+#include "downloads/DownloadManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/dialogs/DownloadDialog.h"
 #include "gui/window/MainWindow.h"
+#include "lock/AppLock.h"
 #include "models/User.h"
-#include "services/AppLock.h"
-#include "services/DownloadManager.h"
 #include "webengine/WebView.h"
 
 #include <QAction>

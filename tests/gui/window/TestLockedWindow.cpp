@@ -10,11 +10,11 @@
 #include "gui/settings/Settings.h"
 #include "gui/window/LockScreen.h"
 #include "gui/window/MainWindow.h"
+#include "lock/AppLock.h"
 #include "models/User.h"
 #include "notifications/IconRenderer.h"
 #include "resources/TrayIcon.h"
-#include "services/AppLock.h"
-#include "services/SysTrayManager.h"
+#include "tray/SysTrayManager.h"
 #include "ui_MainWindow.h"
 #include "webengine/WebView.h"
 

@@ -7,7 +7,7 @@
 #include "gui/accounts/Browser.h"
 #include "gui/settings/Settings.h"
 #include "gui/window/MainWindow.h"
-#include "services/SysTrayManager.h"
+#include "tray/SysTrayManager.h"
 
 #include <QAction>
 #include <QTimer>

@@ -6,7 +6,7 @@
 #include "gui/settings/PageAppearance.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
-#include "services/SysTrayManager.h"
+#include "tray/SysTrayManager.h"
 #include "ui_MainWindow.h"
 #include "ui_PageAppearance.h"
 

@@ -1,0 +1,169 @@
+#include "tray/SysTrayManager.h"
+
+#include "config/SettingsManager.h"
+#include "core/Constants.h"
+#include "lock/AppLock.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
+
+SysTrayManager *SysTrayManager::instance()
+{
+    // Created on first use and kept until the process ends, like the
+    // application object it hangs on.
+    static SysTrayManager *self = new SysTrayManager();
+    return self;
+}
+
+SysTrayManager::SysTrayManager()
+    : QObject(qApp)
+{
+    current_icon = TrayIcon::fromValue(
+        SettingsManager::get(QStringLiteral("system/tray_theme"), TrayIcon::value(TrayIcon::Type::Default))
+            .toString());
+    _set_icon(current_icon, 0);
+
+    _trayMenu = new QMenu();
+    _actions.insert(QStringLiteral("show"), _trayMenu->addAction(tr("Show")));
+    _actions.insert(QStringLiteral("unlock"), _trayMenu->addAction(tr("Unlock")));
+    _actions.insert(QStringLiteral("lock"), _trayMenu->addAction(tr("Lock")));
+    _actions.insert(QStringLiteral("settings"), _trayMenu->addAction(tr("Settings")));
+    _actions.insert(QStringLiteral("donation"), _trayMenu->addAction(tr("Donation")));
+    _trayMenu->addSeparator();
+    _actions.insert(QStringLiteral("exit"), _trayMenu->addAction(tr("Quit")));
+    _tray.setContextMenu(_trayMenu);
+    _tray.setToolTip(APP_NAME);
+
+    connect_actions();
+    follow_lock();
+    watch_availability();
+}
+
+SysTrayManager::~SysTrayManager()
+{
+    delete _trayMenu;
+}
+
+void SysTrayManager::connect_actions()
+{
+    connect(&_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason) { emit show_requested(); });
+    connect(_actions.value(QStringLiteral("show")), &QAction::triggered, this,
+            &SysTrayManager::show_requested);
+    // The window answers with its lock screen.
+    connect(_actions.value(QStringLiteral("unlock")), &QAction::triggered, this,
+            &SysTrayManager::show_requested);
+    connect(_actions.value(QStringLiteral("lock")), &QAction::triggered, AppLock::instance(), &AppLock::lock);
+    AppLock *lock = AppLock::instance();
+    for (auto signal : {&AppLock::locked, &AppLock::unlocked, &AppLock::options_changed})
+        connect(lock, signal, this, &SysTrayManager::follow_lock);
+    connect(_actions.value(QStringLiteral("settings")), &QAction::triggered, this,
+            &SysTrayManager::settings_requested);
+    connect(_actions.value(QStringLiteral("donation")), &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(DONATION_PAGE_URL)); });
+    connect(_actions.value(QStringLiteral("exit")), &QAction::triggered, this,
+            &SysTrayManager::quit_requested);
+}
+
+void SysTrayManager::watch_availability()
+{
+    m_available = QSystemTrayIcon::isSystemTrayAvailable();
+    // A StatusNotifier tray (KDE, GNOME's AppIndicator extension) is a name
+    // on the session bus: its coming and going is heard at once.
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (session.isConnected()) {
+        auto *names = new QDBusServiceWatcher(
+            watcher, session,
+            QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(names, &QDBusServiceWatcher::serviceRegistered, this, &SysTrayManager::check_availability);
+        connect(names, &QDBusServiceWatcher::serviceUnregistered, this, &SysTrayManager::check_availability);
+        for (const char *signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+            session.connect(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, QLatin1String(signal),
+                            this, SLOT(check_availability()));
+    }
+    // An X11 tray (a panel's XEmbed area) says nothing on the bus; asking is
+    // cheap, so it is asked now and then.
+    m_availability_poll.setInterval(std::chrono::seconds(10));
+    connect(&m_availability_poll, &QTimer::timeout, this, &SysTrayManager::check_availability);
+    m_availability_poll.start();
+}
+
+void SysTrayManager::check_availability()
+{
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (available == m_available)
+        return;
+    m_available = available;
+    // The toolkit shows a visible icon again only when told once more.
+    if (available && _tray.isVisible()) {
+        _tray.hide();
+        _tray.show();
+    }
+    emit availability_changed(available);
+}
+
+bool SysTrayManager::holds_window() const
+{
+    return m_available && SettingsManager::get(QStringLiteral("system/tray_icon"), true).toBool();
+}
+
+void SysTrayManager::follow_lock()
+{
+    const AppLock *lock = AppLock::instance();
+    const bool locked = lock->is_locked();
+    for (const char *name : {"show", "settings", "donation"})
+        _actions.value(QLatin1String(name))->setVisible(!locked);
+    _actions.value(QStringLiteral("unlock"))->setVisible(locked);
+    _actions.value(QStringLiteral("lock"))->setVisible(!locked && lock->is_enabled());
+    _set_icon(current_icon, number_notifications);
+}
+
+void SysTrayManager::_set_icon(TrayIcon::Type type, int count)
+{
+    current_icon = type;
+    const AppLock *lock = AppLock::instance();
+    if (SettingsManager::get(QStringLiteral("system/notificationCounter"), false).toBool()
+        || (lock->is_locked() && !lock->show_counts()))
+        count = 0;
+    _tray.setIcon(TrayIcon::getIcon(type, count));
+}
+
+void SysTrayManager::start()
+{
+    instance()->_tray.setVisible(SettingsManager::get(QStringLiteral("system/tray_icon"), true).toBool());
+}
+
+void SysTrayManager::set_number_notifications(int count)
+{
+    SysTrayManager *self = instance();
+    const bool changed = count != self->number_notifications;
+    self->number_notifications = count;
+    self->_set_icon(self->current_icon, count);
+    if (changed)
+        emit self->unread_total_changed(count);
+}
+
+void SysTrayManager::set_theme(TrayIcon::Type type)
+{
+    SysTrayManager *self = instance();
+    self->_set_icon(type, self->number_notifications);
+    SettingsManager::set(QStringLiteral("system/tray_theme"), TrayIcon::value(type));
+}
+
+void SysTrayManager::refresh()
+{
+    SysTrayManager *self = instance();
+    self->_set_icon(self->current_icon, self->number_notifications);
+}
+
+void SysTrayManager::set_state(bool visible)
+{
+    instance()->_tray.setVisible(visible);
+    SettingsManager::set(QStringLiteral("system/tray_icon"), visible);
+}
