@@ -113,13 +113,19 @@ private slots:
         QTRY_COMPARE(changes.size(), 1);
         QCOMPARE(changes.first().first().value<ColorScheme>(), ColorScheme::Dark);
         QCOMPARE(monitor.get_current_color_scheme(), ColorScheme::Dark);
-        QTest::qWait(200);
-        QCOMPARE(changes.size(), 1);
+        // The portal's signals arrive in the order it sent them: once the
+        // change after them is here, none of the three above made a second.
+        control(QStringLiteral("SetValue"), {2u});
+        QTRY_COMPARE(changes.size(), 2);
+        QCOMPARE(changes.at(1).first().value<ColorScheme>(), ColorScheme::Light);
 
-        // The style hints are not listened to while the portal is.
-        compat::StyleHints::instance()->setColorScheme(ColorScheme::Light);
-        QTest::qWait(100);
-        QCOMPARE(changes.size(), 1);
+        // The style hints are not listened to while the portal is; they
+        // announce a change at once, in the call.
+        QSignalSpy hintChanges(compat::StyleHints::instance(), &compat::StyleHints::colorSchemeChanged);
+        compat::StyleHints::instance()->setColorScheme(ColorScheme::Dark);
+        QCOMPARE(hintChanges.size(), 1);
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(monitor.get_current_color_scheme(), ColorScheme::Light);
     }
 
     void aValueThatIsNoNumberIsReadAgain()
@@ -147,8 +153,13 @@ private slots:
         monitor.setEnabled(false);
         monitor.setEnabled(false);
         QVERIFY(!monitor.isPortalMonitoring());
+        // A monitor that listens hears the same signal: once it has, the
+        // disabled one has been handed it too.
+        SystemThemeMonitor witness;
+        QSignalSpy witnessed(&witness, &SystemThemeMonitor::color_scheme_changed);
+        witness.setEnabled(true);
         control(QStringLiteral("SetValue"), {1u});
-        QTest::qWait(200);
+        QTRY_COMPARE(witnessed.size(), 1);
         QVERIFY(changes.isEmpty());
         monitor.setEnabled(true);
         QCOMPARE(monitor.get_current_color_scheme(), ColorScheme::Light);

@@ -42,26 +42,35 @@ private slots:
         const quint16 port = m_server->port();
         m_server->stop();
         // The client notices the lost connection and loads again, as the real
-        // one does; every account then meets the dead server.
-        std::vector<std::unique_ptr<QSignalSpy>> failures;
-        for (auto &view : m_views) {
-            failures.push_back(std::make_unique<QSignalSpy>(view->page(), &QWebEnginePage::loadFinished));
-            view->page()->triggerAction(QWebEnginePage::Reload);
-        }
+        // one does; every account then meets the dead server. Each failed
+        // load is kept with the time it ended, for as long as `listener` is.
         QElapsedTimer down;
         down.start();
-        // Half a minute without the server, in which the program keeps trying
-        // and shows nothing of its own.
-        while (down.elapsed() < 30000) {
-            QTest::qWait(250);
-            QVERIFY(!messageBoxShown());
+        std::vector<std::vector<qint64>> failures(m_views.size());
+        QObject listener;
+        for (size_t i = 0; i < m_views.size(); ++i) {
+            connect(m_views[i]->page(), &QWebEnginePage::loadFinished, &listener,
+                    [&failures, &down, i](bool ok) {
+                        if (!ok)
+                            failures[i].push_back(down.elapsed());
+                    });
+            m_views[i]->page()->triggerAction(QWebEnginePage::Reload);
         }
-        // A retry 5 s after each failure: at least four in the half minute
-        // (six on an idle machine), where one every 10 s would make three.
-        for (const auto &spy : failures) {
-            QVERIFY2(spy->size() >= 4, qPrintable(QString::number(spy->size())));
-            for (const QList<QVariant> &load : std::as_const(*spy))
-                QVERIFY(!load.first().toBool());
+        // The server stays away until every account has met it four times,
+        // the program trying again by itself and showing nothing of its own.
+        const auto triedFourTimes = [&failures] {
+            return std::all_of(failures.begin(), failures.end(),
+                               [](const std::vector<qint64> &ends) { return ends.size() >= 4; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(triedFourTimes() || messageBoxShown(), 40000);
+        QVERIFY(!messageBoxShown());
+        // A retry 5 s after each failure: never sooner (the timer cannot
+        // fire early), and well short of one every 10 s.
+        for (const std::vector<qint64> &ends : failures) {
+            for (size_t i = 1; i < 4; ++i) {
+                const qint64 gap = ends[i] - ends[i - 1];
+                QVERIFY2(gap >= 4900 && gap < 9500, qPrintable(QString::number(gap)));
+            }
         }
 
         QVERIFY(m_server->start(port));

@@ -127,16 +127,17 @@ private slots:
         auto view = openClient();
         QVERIFY(view);
         DesktopCapture desktop({QStringLiteral("http"), QStringLiteral("https")});
-        const QUrl start = view->page()->url();
+        QSignalSpy addresses(view->page(), &QWebEnginePage::urlChanged);
 
         js(view->page(), QStringLiteral("document.getElementById('outside').click();"));
-        QTest::qWait(500);
-        QCOMPARE(view->page()->url(), start);
-        QVERIFY(desktop.opened.isEmpty());
-
-        // A link on the client's own host navigates as usual.
+        // A link on the client's own host navigates as usual; the page asks
+        // for it after the outside one, so once it is shown the outside one
+        // has been decided.
         js(view->page(), QStringLiteral("document.getElementById('same-host').click();"));
         QTRY_COMPARE(view->page()->url().query(), QStringLiteral("page=2"));
+        for (const QList<QVariant> &changed : std::as_const(addresses))
+            QCOMPARE(changed.first().toUrl().query(), QStringLiteral("page=2"));
+        QVERIFY(desktop.opened.isEmpty());
         const QString otherHost = m_server->otherHostUrl().authority();
         for (const QString &request : m_server->requests())
             QVERIFY2(!request.startsWith(otherHost), qPrintable(request));
@@ -160,7 +161,9 @@ private slots:
         DesktopCapture desktop({QStringLiteral("http"), QStringLiteral("https")});
         QVERIFY(clickElement(view.get(), link));
         QTRY_COMPARE(desktop.opened.size(), 1);
-        QTest::qWait(1000);
+        // The window is gone once its address is handed over: nothing more
+        // can come from it.
+        QTRY_VERIFY(view->page()->findChildren<QWebEnginePage *>(Qt::FindDirectChildrenOnly).isEmpty());
         QCOMPARE(desktop.opened.size(), 1);
         const QUrl opened = desktop.opened.first();
         QCOMPARE(opened.host(), QStringLiteral("localhost"));
@@ -307,12 +310,14 @@ private slots:
              {QStringLiteral("file-blank"), QStringLiteral("custom-blank"), QStringLiteral("file")})
             QVERIFY(clickElement(view.get(), id));
         QTRY_VERIFY(capture.text().contains(QStringLiteral("scheme \"tavelo-test-scheme\"")));
-        QTest::qWait(1000);
-        QVERIFY2(desktop.opened.isEmpty(), qPrintable(desktop.opened.value(0).toString()));
 
-        // The same handler still opens mail addresses.
+        // The same handler still opens mail addresses. The page asks for this
+        // window after the three, and once its address is handed over no
+        // window of theirs is left either: the mail is all that opened.
         QVERIFY(clickElement(view.get(), QStringLiteral("mailto-blank")));
-        QTRY_COMPARE(desktop.opened.size(), 1);
+        QTRY_VERIFY(!desktop.opened.isEmpty());
+        QTRY_VERIFY(view->page()->findChildren<QWebEnginePage *>(Qt::FindDirectChildrenOnly).isEmpty());
+        QVERIFY2(desktop.opened.size() == 1, qPrintable(desktop.opened.value(0).toString()));
         QCOMPARE(desktop.opened.first().scheme(), QStringLiteral("mailto"));
     }
 
@@ -453,8 +458,13 @@ private slots:
         answerPrompt(QString());
         view->whatsapp_page->open_chat_by_number();
         QTRY_VERIFY(!QApplication::activeModalWidget());
-        QTest::qWait(300);
-        QVERIFY(!eventTypes(view.get()).contains(QStringLiteral("link-clicked")));
+        // A number given next opens its chat; had the empty answer opened
+        // anything, it would have come first.
+        answerPrompt(QStringLiteral("+55 11 97777-6666"));
+        view->whatsapp_page->open_chat_by_number();
+        QTRY_COMPARE(fixture(view.get(), QStringLiteral("chat")).toString(),
+                     QStringLiteral("+5511977776666"));
+        QCOMPARE(eventTypes(view.get()).count(QStringLiteral("link-clicked")), 1);
     }
 
     void hostileChatLinksArriveUnchanged_data()
@@ -619,9 +629,13 @@ private slots:
         ThemeManager::set_theme(ThemeManager::Type::Light);
         QTRY_VERIFY(shownLight(view.get()));
         QVERIFY(!compat::ForceDarkMode::isEnabled(view->profile));
+        QSignalSpy loads(view->page(), &QWebEnginePage::loadStarted);
         ThemeManager::set_theme(ThemeManager::Type::Dark);
         QTRY_VERIFY(forcedDark(view.get()));
-        QTest::qWait(500);
+        // A reload would have started before the page answers a script
+        // asked after the change.
+        QCOMPARE(js(view->page(), QStringLiteral("1 + 1")).toInt(), 2);
+        QVERIFY(loads.isEmpty());
         QCOMPARE(m_server->requests().count(root), 2);
         QCOMPARE(capture.text().count(QStringLiteral("activated ForceDarkMode fallback")), 1);
 
