@@ -88,6 +88,13 @@ static void answerDialog(bool openFolder)
 
 static void finish()
 {
+    // A failure's dialog runs a loop of its own, which also runs what was
+    // queued after the failure: the probe ends only back in its own loop,
+    // once the dialog is answered and what its answer does is done.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(10, QCoreApplication::instance(), finish);
+        return;
+    }
     if (g_answer && g_answer->answered)
         say(QStringLiteral("DIALOG %1|%2|%3")
                 .arg(g_answer->title, g_answer->text,
@@ -119,6 +126,8 @@ int main(int argc, char **argv)
     SingleApplication app(QStringLiteral("tavelo-crash-probe-%1").arg(QCoreApplication::applicationPid()),
                           argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavelo"));
+    // As in the program: a closed dialog, the only window here, ends nothing.
+    QApplication::setQuitOnLastWindowClosed(false);
     OpenedFolders folders;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &folders, "open");
     QObject::connect(TerminationSignals::instance(), &TerminationSignals::received, &app, [](int) {
