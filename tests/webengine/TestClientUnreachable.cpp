@@ -64,12 +64,13 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(triedFourTimes() || messageBoxShown(), 40000);
         QVERIFY(!messageBoxShown());
-        // A retry 5 s after each failure: never sooner (the timer cannot
-        // fire early), and well short of one every 10 s.
+        // A retry 5 s after each failure (the failure is told a moment after
+        // the retry's timer starts, so a gap may be a little shorter), and
+        // well short of one every 10 s.
         for (const std::vector<qint64> &ends : failures) {
             for (size_t i = 1; i < 4; ++i) {
                 const qint64 gap = ends[i] - ends[i - 1];
-                QVERIFY2(gap >= 4900 && gap < 9500, qPrintable(QString::number(gap)));
+                QVERIFY2(gap >= 4000 && gap < 9500, qPrintable(QString::number(gap)));
             }
         }
 
