@@ -2,6 +2,7 @@
 
 #include "accounts/DoNotDisturb.h"
 #include "accounts/IdleSuspension.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "lock/AppLock.h"
 #include "proxy/ProxyManager.h"
@@ -33,7 +34,7 @@ void Accounts::set_enabled(const UserPtr &account, bool enabled)
 
 void Accounts::set_notifications(const UserPtr &account, bool enabled)
 {
-    SettingsManager::set(account->id() + QStringLiteral("/notification"), enabled);
+    SettingsManager::set(SettingsKeys::account_notification(account->id()), enabled);
     emit instance()->changed(account);
 }
 
@@ -69,7 +70,7 @@ bool Accounts::is_account_key(const QString &account_id, const QString &key)
     if (account_id.isEmpty())
         return false;
     return key.startsWith(account_id + u'/')
-        || key.startsWith(QStringLiteral("custom/accounts/") + account_id + u'/');
+        || key.startsWith(SettingsKeys::custom_account_prefix(account_id));
 }
 
 bool Accounts::remove(const UserPtr &account)

@@ -1,6 +1,7 @@
 #include "accounts/DoNotDisturb.h"
 
 #include "accounts/QuietHours.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "models/User.h"
 
@@ -42,7 +43,7 @@ bool DoNotDisturb::in_quiet_hours(const QString &accountId) const
 
 bool DoNotDisturb::silenced(const QString &accountId) const
 {
-    if (!SettingsManager::get(accountId + QStringLiteral("/notification"), true).toBool())
+    if (!SettingsManager::get(SettingsKeys::account_notification(accountId), true).toBool())
         return true;
     return in_quiet_hours(accountId);
 }

@@ -1,5 +1,6 @@
 #include "accounts/IdleSuspension.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ const QList<int> IdleSuspension::MEMORY_CAP_CHOICES = {0, 1024, 2048, 4096, 8192
 
 QString IdleSuspension::idle_key(const QString &accountId)
 {
-    return accountId + QStringLiteral("/suspend_after");
+    return SettingsKeys::account_suspend_after(accountId);
 }
 
 int IdleSuspension::account_choice(const QString &accountId)
@@ -23,7 +24,7 @@ int IdleSuspension::account_choice(const QString &accountId)
 
 int IdleSuspension::default_minutes()
 {
-    return std::max(0, SettingsManager::getInt(QStringLiteral("performance/suspend_after"), 0));
+    return std::max(0, SettingsManager::getInt(SettingsKeys::PERFORMANCE_SUSPEND_AFTER, 0));
 }
 
 int IdleSuspension::idle_minutes(const QString &accountId)
@@ -34,12 +35,12 @@ int IdleSuspension::idle_minutes(const QString &accountId)
 
 int IdleSuspension::check_minutes()
 {
-    return std::max(1, SettingsManager::getInt(QStringLiteral("performance/suspend_check"), 15));
+    return std::max(1, SettingsManager::getInt(SettingsKeys::PERFORMANCE_SUSPEND_CHECK, 15));
 }
 
 int IdleSuspension::memory_cap_mb()
 {
-    return std::max(0, SettingsManager::getInt(QStringLiteral("performance/suspend_memory_cap"), 0));
+    return std::max(0, SettingsManager::getInt(SettingsKeys::PERFORMANCE_SUSPEND_MEMORY_CAP, 0));
 }
 
 IdleSuspension::IdleSuspension(QObject *parent)

@@ -6,6 +6,7 @@
 #include "app/TranslationManager.h"
 #include "config/Database.h"
 #include "config/PrivateFiles.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "config/WriteFailures.h"
 #include "core/Console.h"
@@ -52,10 +53,10 @@ QStringList argumentList(int argc, char **argv)
 
 void openProjectPageOnFirstRun()
 {
-    if (!SettingsManager::get(QStringLiteral("website/open_page"), true).toBool())
+    if (!SettingsManager::get(SettingsKeys::WEBSITE_OPEN_PAGE, true).toBool())
         return;
     QDesktopServices::openUrl(QUrl(PROJECT_PAGE_URL));
-    SettingsManager::set(QStringLiteral("website/open_page"), false);
+    SettingsManager::set(SettingsKeys::WEBSITE_OPEN_PAGE, false);
 }
 
 } // namespace
@@ -266,7 +267,7 @@ int Startup::run(int argc, char **argv)
     MainWindow window;
     // Read once: the frame cannot come or go while the program runs.
     std::unique_ptr<ClientSideRendering> frame;
-    if (SettingsManager::get(QStringLiteral("system/csr"), false).toBool())
+    if (SettingsManager::get(SettingsKeys::SYSTEM_CSR, false).toBool())
         frame = std::make_unique<ClientSideRendering>(&window);
     QWidget *topLevel = frame ? static_cast<QWidget *>(frame.get()) : &window;
     app.setWindow(topLevel);
@@ -304,7 +305,7 @@ int Startup::run(int argc, char **argv)
         // that chat, as it would from a running instance.
         const QString chatLink = commandLine.chatLinks.value(0);
         const bool startHidden = !onboarding && chatLink.isEmpty()
-            && (SettingsManager::get(QStringLiteral("system/start_background"), false).toBool()
+            && (SettingsManager::get(SettingsKeys::SYSTEM_START_BACKGROUND, false).toBool()
                 || commandLine.hideStart);
         // Hidden in the tray, or minimized where there is none to come back from.
         if (startHidden)

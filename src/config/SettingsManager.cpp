@@ -1,6 +1,7 @@
 #include "config/SettingsManager.h"
 
 #include "config/PrivateFiles.h"
+#include "config/SettingsChanges.h"
 #include "config/WriteFailures.h"
 #include "core/Console.h"
 #include "core/Constants.h"
@@ -10,6 +11,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 QSettings *SettingsManager::_settings = nullptr;
 QList<SettingsManager::Change> SettingsManager::_unsaved;
@@ -209,17 +211,37 @@ QVariant SettingsManager::get(const QString &key, const QVariant &default_value)
 
 void SettingsManager::set(const QString &key, const QVariant &value)
 {
+    QSettings *settings = _get_settings();
+    bool same = false;
+    if (settings->contains(key)) {
+        const QVariant stored = settings->value(key);
+        // A value read back from the file is text: "true" stored again as
+        // true is no change.
+        const bool scalar = value.typeId() != QMetaType::QStringList
+            && value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QVariantMap;
+        same = stored == value
+            || (stored.typeId() == QMetaType::QString && scalar && stored.toString() == value.toString());
+    }
     record({Change::Kind::Set, key, value});
+    if (!same)
+        emit SettingsChanges::instance()->changed(key);
 }
 
 void SettingsManager::remove(const QString &key)
 {
+    const QString group = key + u'/';
+    const QStringList keys = _get_settings()->allKeys();
+    const bool held = key.isEmpty() || keys.contains(key)
+        || std::any_of(keys.begin(), keys.end(), [&group](const QString &k) { return k.startsWith(group); });
     record({Change::Kind::Remove, key, {}});
+    if (held)
+        emit SettingsChanges::instance()->changed(key);
 }
 
 void SettingsManager::clear()
 {
     record({Change::Kind::Clear, {}, {}});
+    emit SettingsChanges::instance()->cleared();
 }
 
 bool SettingsManager::contains(const QString &key)
@@ -290,4 +312,5 @@ void SettingsManager::reset()
     _unsaved.clear();
     if (!IS_WINDOWS)
         QFile::remove(fileName);
+    emit SettingsChanges::instance()->cleared();
 }

@@ -1,6 +1,7 @@
 #include "customizations/CssPreviewService.h"
 
 #include "config/PrivateFiles.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "customizations/AssetNames.h"
@@ -38,9 +39,10 @@ QString CssPreviewService::get_previews_dir(const QString &scope, const QString 
 
 QString CssPreviewService::mapKey(const QString &scope, const QString &account_id)
 {
-    if (scope == CustomizationsManager::SCOPE_ACCOUNT)
-        return QStringLiteral("custom/accounts/") + account_id + QStringLiteral("/css/preview_map");
-    return QStringLiteral("custom/global/css/preview_map");
+    const QString prefix = scope == CustomizationsManager::SCOPE_ACCOUNT
+        ? SettingsKeys::custom_account_prefix(account_id)
+        : SettingsKeys::CUSTOM_GLOBAL_PREFIX;
+    return prefix + QStringLiteral("css/preview_map");
 }
 
 QVariantMap CssPreviewService::read_map(const QString &scope, const QString &account_id)

@@ -1,6 +1,7 @@
 #include "customizations/CustomizationsManager.h"
 
 #include "config/PrivateFiles.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Platform.h"
 #include "customizations/AssetNames.h"
@@ -83,8 +84,8 @@ QString CustomizationsManager::get_assets_dir(const QString &scope, const QStrin
 QString CustomizationsManager::keyPrefix(const QString &scope, const QString &account_id)
 {
     if (scope == SCOPE_ACCOUNT)
-        return QStringLiteral("custom/accounts/") + account_id + u'/';
-    return QStringLiteral("custom/global/");
+        return SettingsKeys::custom_account_prefix(account_id);
+    return SettingsKeys::CUSTOM_GLOBAL_PREFIX;
 }
 
 bool CustomizationsManager::get_inherit(const QString &account_id)

@@ -1,6 +1,7 @@
 #include "downloads/DownloadManager.h"
 
 #include "config/PrivateFiles.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "config/WriteFailures.h"
 #include "core/Console.h"
@@ -107,17 +108,17 @@ QString DownloadManager::DOWNLOAD_PATH()
 
 QString DownloadManager::get_path()
 {
-    return SettingsManager::get(QStringLiteral("system/download_path"), DOWNLOAD_PATH()).toString();
+    return SettingsManager::get(SettingsKeys::SYSTEM_DOWNLOAD_PATH, DOWNLOAD_PATH()).toString();
 }
 
 void DownloadManager::set_path(const QString &folder)
 {
-    SettingsManager::set(QStringLiteral("system/download_path"), folder);
+    SettingsManager::set(SettingsKeys::SYSTEM_DOWNLOAD_PATH, folder);
 }
 
 void DownloadManager::restore_path()
 {
-    SettingsManager::set(QStringLiteral("system/download_path"), DOWNLOAD_PATH());
+    SettingsManager::set(SettingsKeys::SYSTEM_DOWNLOAD_PATH, DOWNLOAD_PATH());
 }
 
 QString DownloadManager::stagingFolder()
@@ -246,7 +247,7 @@ void DownloadManager::discard(QWebEngineDownloadRequest *download)
 QString DownloadManager::open_folder_dialog(QWidget *parent)
 {
     QFileDialog::Options options = QFileDialog::ShowDirsOnly;
-    if (SettingsManager::get(QStringLiteral("system/DontUseNativeDialog"), false).toBool())
+    if (SettingsManager::get(SettingsKeys::SYSTEM_DONT_USE_NATIVE_DIALOG, false).toBool())
         options |= QFileDialog::DontUseNativeDialog;
     return QFileDialog::getExistingDirectory(parent, QObject::tr("Select folder"), get_path(), options);
 }

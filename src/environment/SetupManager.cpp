@@ -1,5 +1,6 @@
 #include "environment/SetupManager.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "core/Constants.h"
@@ -41,8 +42,7 @@ QString SetupManager::get_qt_platform(const QStringList &arguments)
     const QString session = qEnvironmentVariable("XDG_SESSION_TYPE");
     Console::printLine(QStringLiteral("XDG_SESSION_TYPE: %1").arg(session));
     if (session == u"wayland")
-        return setting(QStringLiteral("system/wayland"), false) ? QStringLiteral("wayland")
-                                                                : _qt_platform_xcb;
+        return setting(SettingsKeys::SYSTEM_WAYLAND, false) ? QStringLiteral("wayland") : _qt_platform_xcb;
     return _qt_platform_xcb;
 }
 
@@ -55,35 +55,35 @@ QStringList SetupManager::chromium_flags(bool *softwareRendering)
             flags << flag;
     };
 
-    if (setting(QStringLiteral("performance/disable_gpu"), false))
+    if (setting(SettingsKeys::PERFORMANCE_DISABLE_GPU, false))
         add(QStringLiteral("--disable-gpu"));
-    if (setting(QStringLiteral("performance/in_process_gpu"), false))
+    if (setting(SettingsKeys::PERFORMANCE_IN_PROCESS_GPU, false))
         add(QStringLiteral("--in-process-gpu"));
-    if (setting(QStringLiteral("performance/disable_gpu_vsync"), false))
+    if (setting(SettingsKeys::PERFORMANCE_DISABLE_GPU_VSYNC, false))
         add(QStringLiteral("--disable-gpu-vsync"));
-    const bool software = setting(QStringLiteral("performance/software_rendering"), false);
+    const bool software = setting(SettingsKeys::PERFORMANCE_SOFTWARE_RENDERING, false);
     if (softwareRendering)
         *softwareRendering = software;
     if (software)
         add(QStringLiteral("--disable-gpu"));
-    if (setting(QStringLiteral("performance/single_process"), false))
+    if (setting(SettingsKeys::PERFORMANCE_SINGLE_PROCESS, false))
         add(QStringLiteral("--single-process"));
-    if (setting(QStringLiteral("performance/process_per_site"), true))
+    if (setting(SettingsKeys::PERFORMANCE_PROCESS_PER_SITE, true))
         add(QStringLiteral("--process-per-site"));
 
     static const int heapMegabytes[] = {0, 256, 1024, 4096};
-    const int heapIndex = SettingsManager::getInt(QStringLiteral("performance/js_memory_limit_index"), 0);
+    const int heapIndex = SettingsManager::getInt(SettingsKeys::PERFORMANCE_JS_MEMORY_LIMIT_INDEX, 0);
     if (heapIndex >= 1 && heapIndex <= 3)
         add(QStringLiteral("--js-flags=--max-old-space-size=%1").arg(heapMegabytes[heapIndex]));
 
-    if (!setting(QStringLiteral("web/background_throttling"), true)) {
+    if (!setting(SettingsKeys::WEB_BACKGROUND_THROTTLING, true)) {
         add(QStringLiteral("--disable-background-timer-throttling"));
         add(QStringLiteral("--disable-renderer-backgrounding"));
     }
-    if (setting(QStringLiteral("web/disable_pinch"), false))
+    if (setting(SettingsKeys::WEB_DISABLE_PINCH, false))
         add(QStringLiteral("--disable-pinch"));
     // Pages that ask whether motion should be reduced are told yes.
-    if (setting(QStringLiteral("web/disable_animations"), false))
+    if (setting(SettingsKeys::WEB_DISABLE_ANIMATIONS, false))
         add(QStringLiteral("--force-prefers-reduced-motion"));
     add(QStringLiteral("--disable-features=FFmpegAllowLists"));
 
@@ -96,7 +96,7 @@ QStringList SetupManager::chromium_flags(bool *softwareRendering)
 QString SetupManager::scale_factor()
 {
     bool ok = false;
-    int percent = SettingsManager::get(QStringLiteral("system/scale"), 100).toString().trimmed().toInt(&ok);
+    int percent = SettingsManager::get(SettingsKeys::SYSTEM_SCALE, 100).toString().trimmed().toInt(&ok);
     if (!ok)
         percent = 100;
     return QString::number(percent / 100.0, 'f', 2);

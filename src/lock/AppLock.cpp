@@ -1,5 +1,6 @@
 #include "lock/AppLock.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "desktop/ScreenLockMonitor.h"
 #include "lock/PasswordVerifier.h"
@@ -11,18 +12,9 @@
 
 namespace {
 
-const QString VERIFIER = QStringLiteral("lock/verifier");
-const QString AT_START = QStringLiteral("lock/at_start");
-const QString IDLE_MINUTES = QStringLiteral("lock/idle_minutes");
-const QString ON_SCREEN_LOCK = QStringLiteral("lock/on_screen_lock");
-const QString SHOW_COUNTS = QStringLiteral("lock/show_counts");
-const QString LOCKED = QStringLiteral("lock/locked");
-const QString FAILURES = QStringLiteral("lock/failures");
-const QString NEXT_TRY = QStringLiteral("lock/next_try");
-
 QByteArray stored_verifier()
 {
-    return SettingsManager::get(VERIFIER).toString().toLatin1();
+    return SettingsManager::get(SettingsKeys::LOCK_VERIFIER).toString().toLatin1();
 }
 
 } // namespace
@@ -51,7 +43,8 @@ AppLock::AppLock(QObject *parent)
 void AppLock::start()
 {
     AppLock *self = instance();
-    if (self->is_enabled() && (self->lock_at_start() || SettingsManager::get(LOCKED, false).toBool()))
+    if (self->is_enabled()
+        && (self->lock_at_start() || SettingsManager::get(SettingsKeys::LOCK_LOCKED, false).toBool()))
         self->lock();
     self->update_watchers();
 }
@@ -72,9 +65,9 @@ void AppLock::set_locked(bool now_locked)
 {
     m_locked = now_locked;
     if (now_locked)
-        SettingsManager::set(LOCKED, true);
+        SettingsManager::set(SettingsKeys::LOCK_LOCKED, true);
     else
-        SettingsManager::remove(LOCKED);
+        SettingsManager::remove(SettingsKeys::LOCK_LOCKED);
     // A crash or a power cut right after must not start the program open.
     SettingsManager::flush();
     m_last_input = now();
@@ -87,24 +80,24 @@ void AppLock::set_locked(bool now_locked)
 
 bool AppLock::lock_at_start() const
 {
-    return SettingsManager::get(AT_START, false).toBool();
+    return SettingsManager::get(SettingsKeys::LOCK_AT_START, false).toBool();
 }
 
 void AppLock::set_lock_at_start(bool enabled)
 {
-    SettingsManager::set(AT_START, enabled);
+    SettingsManager::set(SettingsKeys::LOCK_AT_START, enabled);
     emit options_changed();
 }
 
 int AppLock::idle_minutes() const
 {
-    const int minutes = SettingsManager::getInt(IDLE_MINUTES, 0);
+    const int minutes = SettingsManager::getInt(SettingsKeys::LOCK_IDLE_MINUTES, 0);
     return IDLE_CHOICES.contains(minutes) ? minutes : 0;
 }
 
 void AppLock::set_idle_minutes(int minutes)
 {
-    SettingsManager::set(IDLE_MINUTES, IDLE_CHOICES.contains(minutes) ? minutes : 0);
+    SettingsManager::set(SettingsKeys::LOCK_IDLE_MINUTES, IDLE_CHOICES.contains(minutes) ? minutes : 0);
     m_last_input = now();
     update_watchers();
     emit options_changed();
@@ -112,30 +105,30 @@ void AppLock::set_idle_minutes(int minutes)
 
 bool AppLock::lock_on_screen_lock() const
 {
-    return SettingsManager::get(ON_SCREEN_LOCK, true).toBool();
+    return SettingsManager::get(SettingsKeys::LOCK_ON_SCREEN_LOCK, true).toBool();
 }
 
 void AppLock::set_lock_on_screen_lock(bool enabled)
 {
-    SettingsManager::set(ON_SCREEN_LOCK, enabled);
+    SettingsManager::set(SettingsKeys::LOCK_ON_SCREEN_LOCK, enabled);
     update_watchers();
     emit options_changed();
 }
 
 bool AppLock::show_counts() const
 {
-    return SettingsManager::get(SHOW_COUNTS, true).toBool();
+    return SettingsManager::get(SettingsKeys::LOCK_SHOW_COUNTS, true).toBool();
 }
 
 void AppLock::set_show_counts(bool shown)
 {
-    SettingsManager::set(SHOW_COUNTS, shown);
+    SettingsManager::set(SettingsKeys::LOCK_SHOW_COUNTS, shown);
     emit options_changed();
 }
 
 int AppLock::failures() const
 {
-    return std::max(0, SettingsManager::getInt(FAILURES, 0));
+    return std::max(0, SettingsManager::getInt(SettingsKeys::LOCK_FAILURES, 0));
 }
 
 int AppLock::wait_after(int failures)
@@ -149,8 +142,8 @@ int AppLock::wait_after(int failures)
 
 int AppLock::seconds_to_wait() const
 {
-    const QDateTime next
-        = QDateTime::fromString(SettingsManager::get(NEXT_TRY).toString(), Qt::ISODateWithMs);
+    const QDateTime next = QDateTime::fromString(SettingsManager::get(SettingsKeys::LOCK_NEXT_TRY).toString(),
+                                                 Qt::ISODateWithMs);
     if (!next.isValid())
         return 0;
     const QDateTime current = now();
@@ -161,7 +154,8 @@ int AppLock::seconds_to_wait() const
     // edited). The try moves to the longest wait from now, or the count-down
     // would stand still at its top until the clock caught up.
     if (left > qint64(MAX_WAIT_SECONDS) * 1000) {
-        SettingsManager::set(NEXT_TRY, current.addSecs(MAX_WAIT_SECONDS).toUTC().toString(Qt::ISODateWithMs));
+        SettingsManager::set(SettingsKeys::LOCK_NEXT_TRY,
+                             current.addSecs(MAX_WAIT_SECONDS).toUTC().toString(Qt::ISODateWithMs));
         SettingsManager::flush();
         left = qint64(MAX_WAIT_SECONDS) * 1000;
     }
@@ -172,22 +166,24 @@ int AppLock::seconds_to_wait() const
 void AppLock::note_failure()
 {
     const int count = failures() + 1;
-    SettingsManager::set(FAILURES, count);
+    SettingsManager::set(SettingsKeys::LOCK_FAILURES, count);
     const int wait = wait_after(count);
     if (wait > 0)
-        SettingsManager::set(NEXT_TRY, now().addSecs(wait).toUTC().toString(Qt::ISODateWithMs));
+        SettingsManager::set(SettingsKeys::LOCK_NEXT_TRY,
+                             now().addSecs(wait).toUTC().toString(Qt::ISODateWithMs));
     else
-        SettingsManager::remove(NEXT_TRY);
+        SettingsManager::remove(SettingsKeys::LOCK_NEXT_TRY);
     // Kept across a restart: quitting is no way round the wait.
     SettingsManager::flush();
 }
 
 void AppLock::clear_failures()
 {
-    if (!SettingsManager::contains(FAILURES) && !SettingsManager::contains(NEXT_TRY))
+    if (!SettingsManager::contains(SettingsKeys::LOCK_FAILURES)
+        && !SettingsManager::contains(SettingsKeys::LOCK_NEXT_TRY))
         return;
-    SettingsManager::remove(FAILURES);
-    SettingsManager::remove(NEXT_TRY);
+    SettingsManager::remove(SettingsKeys::LOCK_FAILURES);
+    SettingsManager::remove(SettingsKeys::LOCK_NEXT_TRY);
 }
 
 void AppLock::off_thread(std::function<QByteArray()> work, std::function<void(const QByteArray &)> done)
@@ -240,7 +236,7 @@ void AppLock::store_password(const QString &password, std::function<void(bool)> 
         // The settings are written here, on their own thread.
         [this, done = std::move(done)](const QByteArray &made) {
             if (!made.isEmpty()) {
-                SettingsManager::set(VERIFIER, QString::fromLatin1(made));
+                SettingsManager::set(SettingsKeys::LOCK_VERIFIER, QString::fromLatin1(made));
                 SettingsManager::flush();
                 update_watchers();
             }
@@ -300,8 +296,8 @@ void AppLock::remove_password(const QString &current)
     verify(current, [this](Answer answer) {
         const bool right = answer == Answer::Right;
         if (right) {
-            SettingsManager::remove(VERIFIER);
-            SettingsManager::remove(LOCKED);
+            SettingsManager::remove(SettingsKeys::LOCK_VERIFIER);
+            SettingsManager::remove(SettingsKeys::LOCK_LOCKED);
             SettingsManager::flush();
             update_watchers();
         }

@@ -1,6 +1,7 @@
 #include "models/User.h"
 
 #include "config/Database.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "config/WriteFailures.h"
 #include "core/Console.h"
@@ -319,7 +320,7 @@ UserPtr User::restore(qint64 rowId)
 
 UserPtr User::create_new_user(const QString &name, const QString &icon)
 {
-    const auto limit = [] { return SettingsManager::getInt(QStringLiteral("users/size"), LIMITE_USERS); };
+    const auto limit = [] { return SettingsManager::getInt(SettingsKeys::USERS_SIZE, LIMITE_USERS); };
     if (count_users() >= limit()) {
         Console::printLine(
             QStringLiteral("Limite de %1 usuários atingido. Não é possível criar mais usuários.")

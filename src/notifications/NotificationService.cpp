@@ -1,6 +1,7 @@
 #include "notifications/NotificationService.h"
 
 #include "accounts/DoNotDisturb.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "core/Platform.h"
@@ -72,11 +73,11 @@ void NotificationService::notify(const NotificationOrigin &origin,
 {
     if (!notification)
         return;
-    if (!SettingsManager::get(QStringLiteral("notification/app"), true).toBool()) {
+    if (!SettingsManager::get(SettingsKeys::NOTIFICATION_APP, true).toBool()) {
         qCDebug(lcNotifications) << "Notifications are switched off; one was not shown.";
         return;
     }
-    if (!SettingsManager::get(origin.account_id + QStringLiteral("/notification"), true).toBool()) {
+    if (!SettingsManager::get(SettingsKeys::account_notification(origin.account_id), true).toBool()) {
         qCDebug(lcNotifications).noquote()
             << QStringLiteral("Notifications of account %1 are switched off; one was not shown.")
                    .arg(origin.account_id);
@@ -93,16 +94,15 @@ void NotificationService::notify(const NotificationOrigin &origin,
     // Locked, nothing of the message leaves the program: no sender, no
     // text, no photo (see shows_photo), whatever the options say.
     const bool locked = AppLock::instance()->is_locked();
-    QString title = locked ? tr("New message")
-        : SettingsManager::get(QStringLiteral("notification/show_name"), true).toBool()
-        ? notification->title()
-        : APP_NAME;
-    if (SettingsManager::get(QStringLiteral("notification/show_account"), true).toBool()
+    QString title = locked                                                          ? tr("New message")
+        : SettingsManager::get(SettingsKeys::NOTIFICATION_SHOW_NAME, true).toBool() ? notification->title()
+                                                                                    : APP_NAME;
+    if (SettingsManager::get(SettingsKeys::NOTIFICATION_SHOW_ACCOUNT, true).toBool()
         && enabled_accounts() > 1)
         title = with_account(title, origin.label);
     QString message;
     if (!locked) {
-        message = SettingsManager::get(QStringLiteral("notification/show_msg"), true).toBool()
+        message = SettingsManager::get(SettingsKeys::NOTIFICATION_SHOW_MSG, true).toBool()
             ? notification->message()
             : tr("New message...");
     }
@@ -120,7 +120,7 @@ void NotificationService::notify(const NotificationOrigin &origin,
 
 bool NotificationService::shows_photo()
 {
-    return SettingsManager::get(QStringLiteral("notification/show_photo"), true).toBool()
+    return SettingsManager::get(SettingsKeys::NOTIFICATION_SHOW_PHOTO, true).toBool()
         && !AppLock::instance()->is_locked();
 }
 

@@ -1,5 +1,6 @@
 #include "proxy/ProxyManager.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "proxy/CredentialStore.h"
@@ -56,32 +57,32 @@ QString ProxyManager::get_proxy_description(const QString &key)
 
 QString ProxyManager::prefix_for(const QString &account_id)
 {
-    return account_id.isEmpty() ? QStringLiteral("proxy/") : account_id + QStringLiteral("/proxy/");
+    return SettingsKeys::proxy_prefix(account_id);
 }
 
 ProxyManager::Configuration ProxyManager::configuration(const QString &scope)
 {
     const QString prefix = prefix_for(scope);
-    const auto text = [&prefix](const char *field) {
-        return SettingsManager::get(prefix + QLatin1String(field), QString()).toString();
+    const auto text = [&prefix](const QString &field) {
+        return SettingsManager::get(prefix + field, QString()).toString();
     };
     Configuration value;
-    value.enabled = SettingsManager::get(prefix + QStringLiteral("proxyEnable"), false).toBool();
-    value.kind = SettingsManager::get(prefix + QStringLiteral("proxyType"), value.kind).toString();
-    value.host_name = text("hostName");
-    value.port = text("port");
-    value.user = text("user");
+    value.enabled = SettingsManager::get(prefix + SettingsKeys::PROXY_ENABLE, false).toBool();
+    value.kind = SettingsManager::get(prefix + SettingsKeys::PROXY_TYPE, value.kind).toString();
+    value.host_name = text(SettingsKeys::PROXY_HOST_NAME);
+    value.port = text(SettingsKeys::PROXY_PORT);
+    value.user = text(SettingsKeys::PROXY_USER);
     return value;
 }
 
 void ProxyManager::set_configuration(const QString &scope, const Configuration &value)
 {
     const QString prefix = prefix_for(scope);
-    SettingsManager::set(prefix + QStringLiteral("proxyEnable"), value.enabled);
-    SettingsManager::set(prefix + QStringLiteral("proxyType"), value.kind);
-    SettingsManager::set(prefix + QStringLiteral("hostName"), value.host_name);
-    SettingsManager::set(prefix + QStringLiteral("port"), value.port);
-    SettingsManager::set(prefix + QStringLiteral("user"), value.user);
+    SettingsManager::set(prefix + SettingsKeys::PROXY_ENABLE, value.enabled);
+    SettingsManager::set(prefix + SettingsKeys::PROXY_TYPE, value.kind);
+    SettingsManager::set(prefix + SettingsKeys::PROXY_HOST_NAME, value.host_name);
+    SettingsManager::set(prefix + SettingsKeys::PROXY_PORT, value.port);
+    SettingsManager::set(prefix + SettingsKeys::PROXY_USER, value.user);
 }
 
 bool ProxyManager::has_file_password(const QString &scope)
@@ -115,7 +116,7 @@ QString ProxyManager::password_for(const QString &prefix)
     if (known != s_passwords.constEnd())
         return known.value();
     request_password(prefix);
-    return SettingsManager::get(prefix + QStringLiteral("password"), QString()).toString();
+    return SettingsManager::get(prefix + SettingsKeys::PROXY_PASSWORD, QString()).toString();
 }
 
 bool ProxyManager::knows_password(const QString &prefix)
@@ -131,7 +132,7 @@ void ProxyManager::load_password(const QString &prefix, const QObject *context,
         done(known.value());
         return;
     }
-    const QString key = prefix + QStringLiteral("password");
+    const QString key = prefix + SettingsKeys::PROXY_PASSWORD;
     CredentialStore::readPassword(key, context, [prefix, key, done](const std::optional<QString> &stored) {
         // A change made meanwhile is newer than this answer.
         if (!s_passwords.contains(prefix))
@@ -160,7 +161,7 @@ void ProxyManager::set_password(const QString &prefix, const QString &password, 
 {
     s_passwords.insert(prefix, password);
     s_requested.insert(prefix);
-    const QString key = prefix + QStringLiteral("password");
+    const QString key = prefix + SettingsKeys::PROXY_PASSWORD;
     if (password.isEmpty()) {
         CredentialStore::deletePassword(key, context, [done] {
             if (done)
@@ -179,11 +180,12 @@ void ProxyManager::preload_passwords()
     // An older version kept passwords in the settings file: each moves into
     // the credential store at start, and leaves the file once the store has
     // confirmed it (without a store it stays where it was, as before).
+    const QString global = SettingsKeys::proxy_prefix(QString()) + SettingsKeys::PROXY_PASSWORD;
     for (const QString &key : SettingsManager::all_keys()) {
-        if (key != u"proxy/password" && !key.endsWith(u"/proxy/password"))
+        if (key != global && !key.endsWith(u'/' + global))
             continue;
         const QString password = SettingsManager::get(key, QString()).toString();
-        const QString prefix = key.chopped(int(qstrlen("password")));
+        const QString prefix = key.chopped(int(SettingsKeys::PROXY_PASSWORD.size()));
         if (password.isEmpty()) {
             SettingsManager::remove(key);
             continue;

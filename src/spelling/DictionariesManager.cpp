@@ -1,5 +1,6 @@
 #include "spelling/DictionariesManager.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "packaging/EnvironmentManager.h"
@@ -26,12 +27,12 @@ void DictionariesManager::announce()
 
 bool DictionariesManager::enabled()
 {
-    return SettingsManager::get(QStringLiteral("system/spellCheckers"), true).toBool();
+    return SettingsManager::get(SettingsKeys::SYSTEM_SPELL_CHECKERS, true).toBool();
 }
 
 void DictionariesManager::set_enabled(bool enabled)
 {
-    SettingsManager::set(QStringLiteral("system/spellCheckers"), enabled);
+    SettingsManager::set(SettingsKeys::SYSTEM_SPELL_CHECKERS, enabled);
     announce();
 }
 
@@ -58,17 +59,16 @@ QStringList DictionariesManager::list()
 }
 
 namespace {
-const QString LANGUAGES_KEY = QStringLiteral("system/spellCheckLanguages");
-const QString OLD_LANGUAGE_KEY = QStringLiteral("system/spellCheckLanguage");
 } // namespace
 
 QStringList DictionariesManager::get_current_dicts()
 {
     // An emptied list is a choice too (checking with no language), so the
     // key's presence decides, not its content.
-    if (SettingsManager::contains(LANGUAGES_KEY))
-        return SettingsManager::getStringList(LANGUAGES_KEY);
-    return {SettingsManager::get(OLD_LANGUAGE_KEY, get_system_language()).toString()};
+    if (SettingsManager::contains(SettingsKeys::SYSTEM_SPELL_CHECK_LANGUAGES))
+        return SettingsManager::getStringList(SettingsKeys::SYSTEM_SPELL_CHECK_LANGUAGES);
+    return {
+        SettingsManager::get(SettingsKeys::SYSTEM_SPELL_CHECK_LANGUAGE, get_system_language()).toString()};
 }
 
 void DictionariesManager::set_langs(const QStringList &names)
@@ -78,12 +78,12 @@ void DictionariesManager::set_langs(const QStringList &names)
         if (!name.isEmpty() && !chosen.contains(name))
             chosen << name;
     }
-    SettingsManager::set(LANGUAGES_KEY, chosen);
+    SettingsManager::set(SettingsKeys::SYSTEM_SPELL_CHECK_LANGUAGES, chosen);
     // An older version started after this one still finds the first language.
     if (chosen.isEmpty())
-        SettingsManager::remove(OLD_LANGUAGE_KEY);
+        SettingsManager::remove(SettingsKeys::SYSTEM_SPELL_CHECK_LANGUAGE);
     else
-        SettingsManager::set(OLD_LANGUAGE_KEY, chosen.first());
+        SettingsManager::set(SettingsKeys::SYSTEM_SPELL_CHECK_LANGUAGE, chosen.first());
     announce();
 }
 
@@ -97,7 +97,8 @@ void DictionariesManager::set_lang_chosen(const QString &name, bool chosen)
     QStringList names = get_current_dicts();
     // The system's language stands in only while nothing was chosen; it is
     // kept on ticking another only when there is a dictionary for it.
-    if (!SettingsManager::contains(LANGUAGES_KEY) && !SettingsManager::contains(OLD_LANGUAGE_KEY)
+    if (!SettingsManager::contains(SettingsKeys::SYSTEM_SPELL_CHECK_LANGUAGES)
+        && !SettingsManager::contains(SettingsKeys::SYSTEM_SPELL_CHECK_LANGUAGE)
         && !list().contains(names.value(0)))
         names.clear();
     if (chosen)

@@ -1,5 +1,6 @@
 #include "spelling/PathManager.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 
@@ -28,7 +29,7 @@ const QHash<PathManager::Packaging, QString> &PathManager::paths()
 
 QString PathManager::settingsKey(Packaging packaging)
 {
-    return QStringLiteral("spellcheck/folder_") + EnvironmentManager::text(packaging);
+    return SettingsKeys::SPELLCHECK_FOLDER_PREFIX + EnvironmentManager::text(packaging);
 }
 
 std::optional<QPair<QString, QString>> PathManager::get_paths(Packaging packaging)

@@ -1,5 +1,6 @@
 #include "theme/ThemeManager.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "resources/ThemeStylesheet.h"
 #include "theme/SystemThemeMonitor.h"
@@ -77,13 +78,13 @@ ThemeManager::ThemeManager()
     connect(_system_theme_monitor, &SystemThemeMonitor::color_scheme_changed, this,
             &ThemeManager::onSystemColorSchemeChanged);
 
-    const QString stored = SettingsManager::get(QStringLiteral("system/theme"), value(Type::Auto)).toString();
+    const QString stored = SettingsManager::get(SettingsKeys::SYSTEM_THEME, value(Type::Auto)).toString();
     std::optional<Type> theme = fromValue(stored);
     if (!theme) {
         // A value set by hand (for example from the command line) that names
         // no theme: follow the desktop and say so in the file.
         theme = Type::Auto;
-        SettingsManager::set(QStringLiteral("system/theme"), value(Type::Auto));
+        SettingsManager::set(SettingsKeys::SYSTEM_THEME, value(Type::Auto));
     }
     _current_theme = *theme;
     _system_theme_monitor->setEnabled(_current_theme == Type::Auto);
@@ -103,7 +104,7 @@ bool ThemeManager::set_theme(Type theme)
     ThemeManager *self = instance();
     if (theme == self->_current_theme)
         return true;
-    SettingsManager::set(QStringLiteral("system/theme"), value(theme));
+    SettingsManager::set(SettingsKeys::SYSTEM_THEME, value(theme));
     if (theme == Type::Auto)
         self->_system_color_scheme = reduced(self->_system_theme_monitor->get_current_color_scheme());
     self->_current_theme = theme;

@@ -1,5 +1,6 @@
 #include "tray/LauncherEntry.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "lock/AppLock.h"
@@ -11,7 +12,6 @@
 #include <QVariantMap>
 
 namespace {
-const QString ENABLED = QStringLiteral("system/launcher_count");
 }
 
 // Docks match the entry by the desktop file's name, which is the
@@ -48,12 +48,12 @@ void LauncherEntry::start()
 
 bool LauncherEntry::is_enabled() const
 {
-    return SettingsManager::get(ENABLED, true).toBool();
+    return SettingsManager::get(SettingsKeys::SYSTEM_LAUNCHER_COUNT, true).toBool();
 }
 
 void LauncherEntry::set_enabled(bool enabled)
 {
-    SettingsManager::set(ENABLED, enabled);
+    SettingsManager::set(SettingsKeys::SYSTEM_LAUNCHER_COUNT, enabled);
     update();
 }
 

@@ -1,5 +1,7 @@
 #include "tray/SysTrayManager.h"
 
+#include "config/SettingsChanges.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "lock/AppLock.h"
@@ -24,7 +26,7 @@ SysTrayManager::SysTrayManager()
     : QObject(qApp)
 {
     current_icon = TrayIcon::fromValue(
-        SettingsManager::get(QStringLiteral("system/tray_theme"), TrayIcon::value(TrayIcon::Type::Default))
+        SettingsManager::get(SettingsKeys::SYSTEM_TRAY_THEME, TrayIcon::value(TrayIcon::Type::Default))
             .toString());
     _set_icon(current_icon, 0);
 
@@ -42,6 +44,8 @@ SysTrayManager::SysTrayManager()
     connect_actions();
     follow_lock();
     watch_availability();
+    SettingsChanges::watch({SettingsKeys::SYSTEM_NOTIFICATION_COUNTER}, this,
+                           [this] { _set_icon(current_icon, number_notifications); });
 }
 
 SysTrayManager::~SysTrayManager()
@@ -110,7 +114,7 @@ void SysTrayManager::check_availability()
 
 bool SysTrayManager::holds_window() const
 {
-    return m_available && SettingsManager::get(QStringLiteral("system/tray_icon"), true).toBool();
+    return m_available && SettingsManager::get(SettingsKeys::SYSTEM_TRAY_ICON, true).toBool();
 }
 
 void SysTrayManager::follow_lock()
@@ -128,7 +132,7 @@ void SysTrayManager::_set_icon(TrayIcon::Type type, int count)
 {
     current_icon = type;
     const AppLock *lock = AppLock::instance();
-    if (SettingsManager::get(QStringLiteral("system/notificationCounter"), false).toBool()
+    if (SettingsManager::get(SettingsKeys::SYSTEM_NOTIFICATION_COUNTER, false).toBool()
         || (lock->is_locked() && !lock->show_counts()))
         count = 0;
     _tray.setIcon(TrayIcon::getIcon(type, count));
@@ -136,7 +140,7 @@ void SysTrayManager::_set_icon(TrayIcon::Type type, int count)
 
 void SysTrayManager::start()
 {
-    instance()->_tray.setVisible(SettingsManager::get(QStringLiteral("system/tray_icon"), true).toBool());
+    instance()->_tray.setVisible(SettingsManager::get(SettingsKeys::SYSTEM_TRAY_ICON, true).toBool());
 }
 
 void SysTrayManager::set_number_notifications(int count)
@@ -153,7 +157,7 @@ void SysTrayManager::set_theme(TrayIcon::Type type)
 {
     SysTrayManager *self = instance();
     self->_set_icon(type, self->number_notifications);
-    SettingsManager::set(QStringLiteral("system/tray_theme"), TrayIcon::value(type));
+    SettingsManager::set(SettingsKeys::SYSTEM_TRAY_THEME, TrayIcon::value(type));
 }
 
 void SysTrayManager::refresh()
@@ -165,5 +169,5 @@ void SysTrayManager::refresh()
 void SysTrayManager::set_state(bool visible)
 {
     instance()->_tray.setVisible(visible);
-    SettingsManager::set(QStringLiteral("system/tray_icon"), visible);
+    SettingsManager::set(SettingsKeys::SYSTEM_TRAY_ICON, visible);
 }

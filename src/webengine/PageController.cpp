@@ -2,6 +2,7 @@
 
 #include "compat/ForceDarkMode.h"
 #include "compat/PagePermissions.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "core/Constants.h"
@@ -142,7 +143,7 @@ QStringList PageController::chooseFiles(FileSelectionMode mode, const QStringLis
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(mode == FileSelectOpenMultiple ? QFileDialog::ExistingFiles
                                                       : QFileDialog::ExistingFile);
-    if (SettingsManager::get(QStringLiteral("system/DontUseNativeDialog"), false).toBool())
+    if (SettingsManager::get(SettingsKeys::SYSTEM_DONT_USE_NATIVE_DIALOG, false).toBool())
         dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The page's accepted types (".pdf", "image/png", "image/*") as name patterns.
     QStringList patterns;

@@ -1,6 +1,7 @@
 #include "webengine/WebView.h"
 
 #include "compat/EngineAccessibility.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "core/Constants.h"
@@ -190,7 +191,7 @@ void WebView::create_profile()
     _storage_path = profile->persistentStoragePath();
 
     profile->setHttpUserAgent(user_agent_for(
-        SettingsManager::get(id + QStringLiteral("/user_agent"), QStringLiteral("Default")).toString()));
+        SettingsManager::get(SettingsKeys::account_user_agent(id), QStringLiteral("Default")).toString()));
 
     connect(profile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) {
@@ -215,23 +216,23 @@ void WebView::create_profile()
     // Off: cookies live as long as the run; sign-ins that rely on them do
     // not survive a restart (the page's tooltip says so).
     profile->setPersistentCookiesPolicy(
-        SettingsManager::get(QStringLiteral("performance/persistent_cookies"), true).toBool()
+        SettingsManager::get(SettingsKeys::PERFORMANCE_PERSISTENT_COOKIES, true).toBool()
             ? QWebEngineProfile::AllowPersistentCookies
             : QWebEngineProfile::NoPersistentCookies);
-    if (SettingsManager::get(QStringLiteral("web/disable_animations"), false).toBool())
+    if (SettingsManager::get(SettingsKeys::WEB_DISABLE_ANIMATIONS, false).toBool())
         insert_still_pages();
 
     QWebEngineSettings *settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled,
-                           SettingsManager::get(QStringLiteral("web/scroll_animator"), false).toBool());
+                           SettingsManager::get(SettingsKeys::WEB_SCROLL_ANIMATOR, false).toBool());
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
 
     configure_spellcheck();
 
-    profile->setHttpCacheMaximumSize(
-        1048576 * SettingsManager::getInt(QStringLiteral("performance/cache_size_max"), 0));
+    profile->setHttpCacheMaximumSize(1048576
+                                     * SettingsManager::getInt(SettingsKeys::PERFORMANCE_CACHE_SIZE_MAX, 0));
     const QString cacheType
-        = SettingsManager::get(QStringLiteral("performance/cache_type"), QStringLiteral("DiskHttpCache"))
+        = SettingsManager::get(SettingsKeys::PERFORMANCE_CACHE_TYPE, QStringLiteral("DiskHttpCache"))
               .toString();
     if (cacheType == u"MemoryHttpCache")
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -248,12 +249,12 @@ void WebView::create_profile()
 
 bool WebView::webrtc_shield()
 {
-    return SettingsManager::get(QStringLiteral("privacy/webrtc_shield"), false).toBool();
+    return SettingsManager::get(SettingsKeys::PRIVACY_WEBRTC_SHIELD, false).toBool();
 }
 
 void WebView::set_webrtc_shield(bool on)
 {
-    SettingsManager::set(QStringLiteral("privacy/webrtc_shield"), on);
+    SettingsManager::set(SettingsKeys::PRIVACY_WEBRTC_SHIELD, on);
 }
 
 void WebView::insert_webrtc_shield()
@@ -602,7 +603,7 @@ void WebView::handle_render_process_terminated(int terminationStatus, int exitCo
 bool WebView::event(QEvent *event)
 {
     if (event->type() == QEvent::NativeGesture
-        && SettingsManager::get(QStringLiteral("web/disable_pinch"), false).toBool())
+        && SettingsManager::get(SettingsKeys::WEB_DISABLE_PINCH, false).toBool())
         return true;
     return QWebEngineView::event(event);
 }
@@ -612,7 +613,7 @@ bool WebView::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::NativeGesture) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && (widget == this || isAncestorOf(widget))
-            && SettingsManager::get(QStringLiteral("web/disable_pinch"), false).toBool())
+            && SettingsManager::get(SettingsKeys::WEB_DISABLE_PINCH, false).toBool())
             return true;
     }
     return QWebEngineView::eventFilter(watched, event);

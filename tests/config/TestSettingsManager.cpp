@@ -2,6 +2,7 @@
 #include "StdoutCapture.h"
 #include "TestMain.h"
 
+#include "config/SettingsChanges.h"
 #include "config/SettingsManager.h"
 #include "config/WriteFailures.h"
 
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QUuid>
+#include <memory>
 
 class TestSettingsManager : public QObject
 {
@@ -174,6 +177,87 @@ private slots:
         SettingsManager::set(QStringLiteral("4/notification"), false);
         SettingsManager::remove(QStringLiteral("3"));
         QCOMPARE(SettingsManager::all_keys(), QStringList {QStringLiteral("4/notification")});
+    }
+
+    // Each write says which key it changed, once, and only when the value
+    // is another; the last change of a row is the barrier for the ones that
+    // must say nothing.
+    void everyChangeIsAnnounced_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QVariant>("before");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QStringList>("announced");
+        const QString key = QStringLiteral("system/menubar");
+        QTest::newRow("a new key") << QString() << QVariant() << "set" << QVariant(false)
+                                   << QStringList {key};
+        QTest::newRow("another value")
+            << key << QVariant(true) << "set" << QVariant(false) << QStringList {key};
+        QTest::newRow("the same value") << key << QVariant(true) << "set" << QVariant(true) << QStringList();
+        QTest::newRow("the same value, read back as text")
+            << key << QVariant(QStringLiteral("true")) << "set" << QVariant(true) << QStringList();
+        QTest::newRow("the same list")
+            << key << QVariant(QStringList {QStringLiteral("a"), QStringLiteral("b")}) << "set"
+            << QVariant(QStringList {QStringLiteral("a"), QStringLiteral("b")}) << QStringList();
+        QTest::newRow("another list") << key << QVariant(QStringList {QStringLiteral("a")}) << "set"
+                                      << QVariant(QStringList {QStringLiteral("b")}) << QStringList {key};
+        QTest::newRow("removed") << key << QVariant(true) << "remove" << QVariant() << QStringList {key};
+        QTest::newRow("removed, never there")
+            << QString() << QVariant() << "remove" << QVariant() << QStringList();
+    }
+
+    void everyChangeIsAnnounced()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QVariant, before);
+        QFETCH(QString, action);
+        QFETCH(QVariant, value);
+        QFETCH(QStringList, announced);
+        const QString key = QStringLiteral("system/menubar");
+        if (!stored.isEmpty())
+            SettingsManager::set(stored, before);
+        QSignalSpy changes(SettingsChanges::instance(), &SettingsChanges::changed);
+        if (action == QLatin1String("set"))
+            SettingsManager::set(key, value);
+        else
+            SettingsManager::remove(key);
+        SettingsManager::set(QStringLiteral("barrier/key"), QUuid::createUuid().toString());
+        QStringList keys;
+        for (const QList<QVariant> &change : std::as_const(changes))
+            keys << change.first().toString();
+        QCOMPARE(keys, announced + QStringList {QStringLiteral("barrier/key")});
+    }
+
+    void watchersHearTheirKeysAndTheirGroups()
+    {
+        SettingsManager::set(QStringLiteral("proxy/host"), QStringLiteral("a"));
+        SettingsManager::set(QStringLiteral("proxy/port"), 1);
+        int heard = 0;
+        auto context = std::make_unique<QObject>();
+        SettingsChanges::watch({QStringLiteral("proxy/host"), QStringLiteral("system/csr")}, context.get(),
+                               [&heard] { ++heard; });
+        SettingsManager::set(QStringLiteral("proxy/port"), 2);
+        QCOMPARE(heard, 0);
+        SettingsManager::set(QStringLiteral("proxy/host"), QStringLiteral("b"));
+        QCOMPARE(heard, 1);
+        SettingsManager::set(QStringLiteral("system/csr"), true);
+        QCOMPARE(heard, 2);
+        // A group removed whole takes the watched key with it.
+        SettingsManager::remove(QStringLiteral("proxy"));
+        QCOMPARE(heard, 3);
+        QVERIFY(!SettingsManager::contains(QStringLiteral("proxy/host")));
+        // "proxy" is no group of "proxyEnable".
+        SettingsChanges::watch({QStringLiteral("proxyEnable")}, context.get(), [&heard] { heard += 100; });
+        SettingsManager::set(QStringLiteral("proxy/host"), QStringLiteral("c"));
+        SettingsManager::remove(QStringLiteral("proxy"));
+        QCOMPARE(heard, 5);
+        SettingsManager::clear();
+        QCOMPARE(heard, 5 + 1 + 100);
+        // No call once the listener is gone.
+        context.reset();
+        SettingsManager::set(QStringLiteral("system/csr"), false);
+        QCOMPARE(heard, 106);
     }
 
     void resetLeavesNoKeysAndNoFile()

@@ -1,5 +1,6 @@
 #include "gui/accounts/Browser.h"
 
+#include "config/SettingsKeys.h"
 #include "environment/SetupManager.h"
 #include "ui_Browser.h"
 
@@ -452,7 +453,7 @@ void Browser::show_grid_view()
     grid_layout->setContentsMargins(0, 0, 0, 0);
     grid_layout->setSpacing(0);
 
-    const int columns = qMax(1, SettingsManager::getInt(QStringLiteral("system/grid_cols"), 2));
+    const int columns = qMax(1, SettingsManager::getInt(SettingsKeys::SYSTEM_GRID_COLS, 2));
     QList<WebView *> views;
     for (WebView *view : web_views()) {
         if (view->user && view->user->enable())
@@ -549,7 +550,7 @@ void Browser::set_sidebar_visible(bool visible, bool animated)
 
 void Browser::settings_sidebar()
 {
-    set_sidebar_visible(SettingsManager::get(QStringLiteral("system/sidebar"), true).toBool(), false);
+    set_sidebar_visible(SettingsManager::get(SettingsKeys::SYSTEM_SIDEBAR, true).toBool(), false);
 }
 
 void Browser::reload_pages()

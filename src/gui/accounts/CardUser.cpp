@@ -3,6 +3,7 @@
 #include "accounts/Accounts.h"
 #include "accounts/DoNotDisturb.h"
 #include "accounts/IdleSuspension.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/QuietHoursEditor.h"
 #include "gui/accounts/SleepChoices.h"
@@ -43,12 +44,12 @@ QStringList CardUser::user_agent_names()
 
 QString CardUser::notification_key(const UserPtr &user)
 {
-    return user->id() + QStringLiteral("/notification");
+    return SettingsKeys::account_notification(user->id());
 }
 
 QString CardUser::user_agent_key(const UserPtr &user)
 {
-    return user->id() + QStringLiteral("/user_agent");
+    return SettingsKeys::account_user_agent(user->id());
 }
 
 void CardUser::_setup_ui()

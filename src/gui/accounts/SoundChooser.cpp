@@ -1,5 +1,6 @@
 #include "gui/accounts/SoundChooser.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "resources/PlainText.h"
 
@@ -100,7 +101,7 @@ void SoundChooser::_on_kind_chosen(int index)
 void SoundChooser::_choose_file()
 {
     QFileDialog::Options options;
-    if (SettingsManager::get(QStringLiteral("system/DontUseNativeDialog"), false).toBool())
+    if (SettingsManager::get(SettingsKeys::SYSTEM_DONT_USE_NATIVE_DIALOG, false).toBool())
         options |= QFileDialog::DontUseNativeDialog;
     // The folder of the file in use, else the music folder, else home: a
     // folder that is not there would open the dialog nowhere.

@@ -36,12 +36,8 @@ public:
     virtual void focus_account(int page_index) = 0;
     // The account sidebar in or out (stored unless told not to).
     virtual void set_sidebar_visible(bool visible, bool animated = true, bool persist = true) = 0;
-    // The menu bar as `system/menubar` says.
-    virtual void settings_menubar() = 0;
     // A chat link handed over by a second start, opened in the shown account.
     virtual void xdgOpenChat(const QString &link) = 0;
     // True for the client-side decorated frame around the main window.
     virtual bool is_csr_wrapper() const { return false; }
-    // The frame re-reads its title-bar button settings; nothing elsewhere.
-    virtual void refresh_csr_button_preferences() { }
 };

@@ -1,5 +1,6 @@
 #include "gui/dialogs/AlertManager.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "lock/AppLock.h"
@@ -64,7 +65,7 @@ bool AlertManager::question(QWidget *parent, const QString &title, const QString
 void AlertManager::limit_users(QWidget *parent)
 {
     // The stored value as it stands: the same one the account record checks.
-    const QString limit = SettingsManager::get(QStringLiteral("users/size"), LIMITE_USERS).toString();
+    const QString limit = SettingsManager::get(SettingsKeys::USERS_SIZE, LIMITE_USERS).toString();
     information(parent, tr("Information"),
                 tr("Limit of {} users reached.\nIt is not possible to create more users!")
                     .replace(QStringLiteral("{}"), limit));

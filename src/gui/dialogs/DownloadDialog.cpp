@@ -1,5 +1,6 @@
 #include "gui/dialogs/DownloadDialog.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/DownloadNamingService.h"
@@ -155,7 +156,7 @@ void DownloadDialog::saveAs()
     const QString suffix = QFileInfo(m_fileName).suffix();
     const QString filter = suffix.isEmpty() ? QStringLiteral("*") : QStringLiteral("*.") + suffix;
     QFileDialog::Options options;
-    if (SettingsManager::get(QStringLiteral("system/DontUseNativeDialog"), false).toBool())
+    if (SettingsManager::get(SettingsKeys::SYSTEM_DONT_USE_NATIVE_DIALOG, false).toBool())
         options |= QFileDialog::DontUseNativeDialog;
     const QString chosen = QFileDialog::getSaveFileName(
         this, tr("Save file"), QDir(m_folder).filePath(m_fileName), filter, nullptr, options);

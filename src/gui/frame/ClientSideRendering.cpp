@@ -1,5 +1,8 @@
 #include "gui/frame/ClientSideRendering.h"
 
+#include "config/SettingsChanges.h"
+
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "gui/frame/ResizeArea.h"
 #include "gui/frame/TitleBar.h"
@@ -40,6 +43,10 @@ ClientSideRendering::ClientSideRendering(MainWindow *inner_window)
     const QString title
         = inner_window->windowTitle().isEmpty() ? QStringLiteral("Tavelo") : inner_window->windowTitle();
     title_bar = new _TitleBar(title, _button_theme, this);
+    SettingsChanges::watch(
+        {SettingsKeys::SYSTEM_CSR_BUTTON_THEME, SettingsKeys::SYSTEM_CSR_SHOW_MINIMIZE_BUTTON,
+         SettingsKeys::SYSTEM_CSR_SHOW_MAXIMIZE_BUTTON, SettingsKeys::SYSTEM_CSR_BUTTONS_DIRECTION},
+        this, [this] { refresh_csr_button_preferences(); });
     title_bar->setParent(container);
     inner->addWidget(title_bar);
 
@@ -80,7 +87,7 @@ ClientSideRendering::~ClientSideRendering()
 CSRButtonThemeProvider::Theme ClientSideRendering::resolve_button_theme()
 {
     const QString stored
-        = SettingsManager::get(QStringLiteral("system/csr_button_theme"), QStringLiteral("auto")).toString();
+        = SettingsManager::get(SettingsKeys::SYSTEM_CSR_BUTTON_THEME, QStringLiteral("auto")).toString();
     if (const auto theme = CSRButtonThemeProvider::parse_theme(stored))
         return *theme;
     const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower();
@@ -169,10 +176,10 @@ void ClientSideRendering::_layout_resize_areas()
 
 void ClientSideRendering::load_settings()
 {
-    restoreGeometry(SettingsManager::get(QStringLiteral("main/geometry"), QByteArray()).toByteArray());
+    restoreGeometry(SettingsManager::get(SettingsKeys::MAIN_GEOMETRY, QByteArray()).toByteArray());
     if (inner_window)
         inner_window->restoreState(
-            SettingsManager::get(QStringLiteral("main/windowState"), QByteArray()).toByteArray());
+            SettingsManager::get(SettingsKeys::MAIN_WINDOW_STATE, QByteArray()).toByteArray());
     SysTrayManager::start();
     ThemeManager::start();
 }
@@ -220,12 +227,6 @@ void ClientSideRendering::set_sidebar_visible(bool visible, bool animated, bool 
 {
     if (inner_window)
         inner_window->set_sidebar_visible(visible, animated, persist);
-}
-
-void ClientSideRendering::settings_menubar()
-{
-    if (inner_window)
-        inner_window->settings_menubar();
 }
 
 void ClientSideRendering::xdgOpenChat(const QString &link)

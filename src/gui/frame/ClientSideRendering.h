@@ -59,7 +59,9 @@ public:
     _ResizeArea *bottom_left_corner;
     _ResizeArea *bottom_right_corner;
 
-    void refresh_csr_button_preferences() override;
+    // Reads the title bar's button settings again; done whenever one of
+    // them changes.
+    void refresh_csr_button_preferences();
     void load_settings();
 
     bool is_csr_wrapper() const override { return true; }
@@ -70,7 +72,6 @@ public:
     void focus_account(int page_index) override;
     Browser *account_container() override;
     void set_sidebar_visible(bool visible, bool animated = true, bool persist = true) override;
-    void settings_menubar() override;
     void xdgOpenChat(const QString &link) override;
 
 protected:

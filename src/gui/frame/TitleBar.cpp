@@ -1,5 +1,6 @@
 #include "gui/frame/TitleBar.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "gui/frame/ClientSideRendering.h"
 
@@ -62,7 +63,7 @@ void _TitleBar::_apply_layout()
     row->setContentsMargins(12, 0, 8, 0);
     row->setSpacing(6);
     const QString direction
-        = SettingsManager::get(QStringLiteral("system/csr_buttons_direction"), QStringLiteral("right"))
+        = SettingsManager::get(SettingsKeys::SYSTEM_CSR_BUTTONS_DIRECTION, QStringLiteral("right"))
               .toString()
               .trimmed()
               .toLower();
@@ -97,9 +98,9 @@ void _TitleBar::_apply_button_theme()
         button->setProperty("csrBorderRadius", QString::number(definition.border_radius));
     }
     minimize_button->setVisible(
-        SettingsManager::get(QStringLiteral("system/csr_show_minimize_button"), true).toBool());
+        SettingsManager::get(SettingsKeys::SYSTEM_CSR_SHOW_MINIMIZE_BUTTON, true).toBool());
     maximize_button->setVisible(
-        SettingsManager::get(QStringLiteral("system/csr_show_maximize_button"), true).toBool());
+        SettingsManager::get(SettingsKeys::SYSTEM_CSR_SHOW_MAXIMIZE_BUTTON, true).toBool());
     close_button->setVisible(true);
 }
 

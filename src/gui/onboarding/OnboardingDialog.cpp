@@ -1,5 +1,6 @@
 #include "gui/onboarding/OnboardingDialog.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "environment/SetupManager.h"
@@ -19,11 +20,12 @@ QString OnboardingDialog::_current_environment()
 
 bool OnboardingDialog::should_show()
 {
-    if (!SettingsManager::get(KEY_COMPLETED, false).toBool())
+    if (!SettingsManager::get(SettingsKeys::ONBOARDING_COMPLETED, false).toBool())
         return true;
-    if (SettingsManager::get(KEY_VERSION, 0).toInt() != VERSION)
+    if (SettingsManager::get(SettingsKeys::ONBOARDING_VERSION, 0).toInt() != VERSION)
         return true;
-    return SettingsManager::get(KEY_LAST_ENVIRONMENT, QString()).toString() != _current_environment();
+    return SettingsManager::get(SettingsKeys::ONBOARDING_LAST_ENVIRONMENT, QString()).toString()
+        != _current_environment();
 }
 
 void OnboardingDialog::run(QWidget *parent)
@@ -39,9 +41,9 @@ void OnboardingDialog::run(QWidget *parent)
 
 void OnboardingDialog::_mark_as_completed()
 {
-    SettingsManager::set(KEY_COMPLETED, true);
-    SettingsManager::set(KEY_VERSION, VERSION);
-    SettingsManager::set(KEY_LAST_ENVIRONMENT, _current_environment());
+    SettingsManager::set(SettingsKeys::ONBOARDING_COMPLETED, true);
+    SettingsManager::set(SettingsKeys::ONBOARDING_VERSION, VERSION);
+    SettingsManager::set(SettingsKeys::ONBOARDING_LAST_ENVIRONMENT, _current_environment());
 }
 
 void OnboardingDialog::_open_flatseal_with_fallback()

@@ -14,9 +14,6 @@ public:
     OnboardingDialog() = delete;
 
     static constexpr int VERSION = 2;
-    static inline const QString KEY_COMPLETED = QStringLiteral("onboarding/completed");
-    static inline const QString KEY_VERSION = QStringLiteral("onboarding/version");
-    static inline const QString KEY_LAST_ENVIRONMENT = QStringLiteral("onboarding/last_environment");
 
     // "flatpak" or "local".
     static QString _current_environment();

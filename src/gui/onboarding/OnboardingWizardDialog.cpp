@@ -1,5 +1,6 @@
 #include "gui/onboarding/OnboardingWizardDialog.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "desktop/AutostartManager.h"
@@ -139,15 +140,15 @@ QWidget *_OnboardingWizardDialog::_build_general_step()
     QFrame *frame = card(step);
     auto *grid = new QGridLayout(frame);
     cb_start_background = _check_box(QStringLiteral("cb_start_background"), tr("Start hidden in background"),
-                                     QStringLiteral("system/start_background"), false, frame);
+                                     SettingsKeys::SYSTEM_START_BACKGROUND, false, frame);
     cb_quit_in_close = _check_box(QStringLiteral("cb_quit_in_close"), tr("Quit app when closing the window"),
-                                  QStringLiteral("system/quit_in_close"), false, frame);
+                                  SettingsKeys::SYSTEM_QUIT_IN_CLOSE, false, frame);
     cb_spellcheck = _check_box(QStringLiteral("cb_spellcheck"), tr("Enable spell checker"),
-                               QStringLiteral("system/spellCheckers"), true, frame);
+                               SettingsKeys::SYSTEM_SPELL_CHECKERS, true, frame);
     cb_start_system = _check_box(QStringLiteral("cb_start_system"), tr("Start automatically with the system"),
-                                 QStringLiteral("system/start_system"), false, frame);
+                                 SettingsKeys::SYSTEM_START_SYSTEM, false, frame);
     cb_wayland = _check_box(QStringLiteral("cb_wayland"), tr("Prefer Wayland (when available)"),
-                            QStringLiteral("system/wayland"), false, frame);
+                            SettingsKeys::SYSTEM_WAYLAND, false, frame);
     // Inside the sandbox the window system is the sandbox's permission, not ours.
     if (SetupManager::is_flatpak()) {
         cb_wayland->setEnabled(false);
@@ -173,16 +174,16 @@ QWidget *_OnboardingWizardDialog::_build_notifications_step()
     QFrame *frame = card(step);
     auto *list = new QVBoxLayout(frame);
     cb_notifications = _check_box(QStringLiteral("cb_notifications"), tr("Enable app notifications"),
-                                  QStringLiteral("notification/app"), true, frame);
+                                  SettingsKeys::NOTIFICATION_APP, true, frame);
     cb_message_preview
         = _check_box(QStringLiteral("cb_message_preview"), tr("Show message content in notifications"),
-                     QStringLiteral("notification/show_msg"), true, frame);
+                     SettingsKeys::NOTIFICATION_SHOW_MSG, true, frame);
     cb_show_name = _check_box(QStringLiteral("cb_show_name"), tr("Show contact name in notifications"),
-                              QStringLiteral("notification/show_name"), true, frame);
+                              SettingsKeys::NOTIFICATION_SHOW_NAME, true, frame);
     cb_show_photo = _check_box(QStringLiteral("cb_show_photo"), tr("Show contact photo in notifications"),
-                               QStringLiteral("notification/show_photo"), true, frame);
+                               SettingsKeys::NOTIFICATION_SHOW_PHOTO, true, frame);
     cb_donation_message = _check_box(QStringLiteral("cb_donation_message"), tr("Hide donation reminders"),
-                                     QStringLiteral("notification/donation_message"), false, frame);
+                                     SettingsKeys::NOTIFICATION_DONATION_MESSAGE, false, frame);
     const QList<QCheckBox *> dependent
         = {cb_message_preview, cb_show_name, cb_show_photo, cb_donation_message};
     for (QCheckBox *box : QList<QCheckBox *> {cb_notifications} + dependent)
@@ -279,15 +280,15 @@ void _OnboardingWizardDialog::_update_navigation()
 
 void _OnboardingWizardDialog::apply_selected_settings()
 {
-    SettingsManager::set(QStringLiteral("system/start_background"), cb_start_background->isChecked());
-    SettingsManager::set(QStringLiteral("system/quit_in_close"), cb_quit_in_close->isChecked());
-    SettingsManager::set(QStringLiteral("system/start_system"), cb_start_system->isChecked());
+    SettingsManager::set(SettingsKeys::SYSTEM_START_BACKGROUND, cb_start_background->isChecked());
+    SettingsManager::set(SettingsKeys::SYSTEM_QUIT_IN_CLOSE, cb_quit_in_close->isChecked());
+    SettingsManager::set(SettingsKeys::SYSTEM_START_SYSTEM, cb_start_system->isChecked());
     AutostartManager::create_desktop_file(cb_start_system->isChecked());
-    SettingsManager::set(QStringLiteral("notification/app"), cb_notifications->isChecked());
-    SettingsManager::set(QStringLiteral("notification/show_msg"), cb_message_preview->isChecked());
-    SettingsManager::set(QStringLiteral("notification/show_name"), cb_show_name->isChecked());
-    SettingsManager::set(QStringLiteral("notification/show_photo"), cb_show_photo->isChecked());
-    SettingsManager::set(QStringLiteral("notification/donation_message"), cb_donation_message->isChecked());
+    SettingsManager::set(SettingsKeys::NOTIFICATION_APP, cb_notifications->isChecked());
+    SettingsManager::set(SettingsKeys::NOTIFICATION_SHOW_MSG, cb_message_preview->isChecked());
+    SettingsManager::set(SettingsKeys::NOTIFICATION_SHOW_NAME, cb_show_name->isChecked());
+    SettingsManager::set(SettingsKeys::NOTIFICATION_SHOW_PHOTO, cb_show_photo->isChecked());
+    SettingsManager::set(SettingsKeys::NOTIFICATION_DONATION_MESSAGE, cb_donation_message->isChecked());
     DictionariesManager::set_enabled(cb_spellcheck->isChecked());
-    SettingsManager::set(QStringLiteral("system/wayland"), cb_wayland->isChecked());
+    SettingsManager::set(SettingsKeys::SYSTEM_WAYLAND, cb_wayland->isChecked());
 }

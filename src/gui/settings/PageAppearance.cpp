@@ -1,7 +1,7 @@
 #include "gui/settings/PageAppearance.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
-#include "gui/application/ApplicationWindow.h"
 #include "resources/CSRButtonThemeProvider.h"
 #include "resources/TrayIcon.h"
 #include "theme/ThemeManager.h"
@@ -14,17 +14,16 @@
 
 namespace {
 
-bool setting(const char *key, bool fallback)
+bool setting(const QString &key, bool fallback)
 {
-    return SettingsManager::get(QLatin1String(key), fallback).toBool();
+    return SettingsManager::get(key, fallback).toBool();
 }
 
 } // namespace
 
-PageAppearance::PageAppearance(ApplicationWindow *application, QWidget *parent)
+PageAppearance::PageAppearance(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::PageAppearance)
-    , m_application(application)
 {
     ui->setupUi(this);
     _load_settings();
@@ -38,32 +37,32 @@ PageAppearance::~PageAppearance()
 
 void PageAppearance::_load_settings()
 {
-    ui->browser_sidebar->setChecked(setting("system/sidebar", true));
-    ui->mainwindow_menu->setChecked(setting("system/menubar", true));
+    ui->browser_sidebar->setChecked(setting(SettingsKeys::SYSTEM_SIDEBAR, true));
+    ui->mainwindow_menu->setChecked(setting(SettingsKeys::SYSTEM_MENUBAR, true));
 
     const int scale = ui->scaleComboBox->findText(
-        SettingsManager::get(QStringLiteral("system/scale"), 100).toString() + QStringLiteral(" %"));
+        SettingsManager::get(SettingsKeys::SYSTEM_SCALE, 100).toString() + QStringLiteral(" %"));
     if (scale >= 0)
         ui->scaleComboBox->setCurrentIndex(scale);
 
-    ui->tray_groupBox->setChecked(setting("system/tray_icon", true));
-    ui->notificationCounter->setChecked(setting("system/notificationCounter", false));
+    ui->tray_groupBox->setChecked(setting(SettingsKeys::SYSTEM_TRAY_ICON, true));
+    ui->notificationCounter->setChecked(setting(SettingsKeys::SYSTEM_NOTIFICATION_COUNTER, false));
     ui->launcher_count->setChecked(LauncherEntry::instance()->is_enabled());
     explain_tray();
-    ui->csr_groupBox->setChecked(setting("system/csr", false));
+    ui->csr_groupBox->setChecked(setting(SettingsKeys::SYSTEM_CSR, false));
 
     ui->csr_theme_comboBox->clear();
     ui->csr_theme_comboBox->addItems(CSRButtonThemeProvider::available_theme_names());
     const int theme = ui->csr_theme_comboBox->findText(
-        SettingsManager::get(QStringLiteral("system/csr_button_theme"), QStringLiteral("default"))
+        SettingsManager::get(SettingsKeys::SYSTEM_CSR_BUTTON_THEME, QStringLiteral("default"))
             .toString()
             .toLower());
     ui->csr_theme_comboBox->setCurrentIndex(qMax(0, theme));
 
-    ui->csr_show_minimize_checkBox->setChecked(setting("system/csr_show_minimize_button", true));
-    ui->csr_show_maximize_checkBox->setChecked(setting("system/csr_show_maximize_button", true));
+    ui->csr_show_minimize_checkBox->setChecked(setting(SettingsKeys::SYSTEM_CSR_SHOW_MINIMIZE_BUTTON, true));
+    ui->csr_show_maximize_checkBox->setChecked(setting(SettingsKeys::SYSTEM_CSR_SHOW_MAXIMIZE_BUTTON, true));
     const bool left
-        = SettingsManager::get(QStringLiteral("system/csr_buttons_direction"), QStringLiteral("right"))
+        = SettingsManager::get(SettingsKeys::SYSTEM_CSR_BUTTONS_DIRECTION, QStringLiteral("right"))
               .toString()
               .trimmed()
               .toLower()
@@ -71,7 +70,7 @@ void PageAppearance::_load_settings()
     ui->csr_direction_comboBox->setCurrentIndex(left ? 1 : 0);
 
     const QString stored
-        = SettingsManager::get(QStringLiteral("system/theme"), QStringLiteral("auto")).toString();
+        = SettingsManager::get(SettingsKeys::SYSTEM_THEME, QStringLiteral("auto")).toString();
     if (stored == QLatin1String("auto"))
         ui->theme_auto_radioButton->setChecked(true);
     else if (stored == QLatin1String("light"))
@@ -80,7 +79,7 @@ void PageAppearance::_load_settings()
         ui->theme_dark_radioButton->setChecked(true);
 
     const QString tray
-        = SettingsManager::get(QStringLiteral("system/tray_theme"), QStringLiteral("default")).toString();
+        = SettingsManager::get(SettingsKeys::SYSTEM_TRAY_THEME, QStringLiteral("default")).toString();
     if (tray == QLatin1String("default"))
         ui->tray_default_radioButton->setChecked(true);
     else if (tray == QLatin1String("symbolic_light"))
@@ -108,7 +107,7 @@ void PageAppearance::_insert_grid_row()
     layout->addStretch(1);
     ui->verticalLayout->insertWidget(6, grid_widget);
     const int columns = gridColsComboBox->findText(
-        QString::number(SettingsManager::getInt(QStringLiteral("system/grid_cols"), 2)));
+        QString::number(SettingsManager::getInt(SettingsKeys::SYSTEM_GRID_COLS, 2)));
     gridColsComboBox->setCurrentIndex(qMax(0, columns));
 }
 
@@ -122,23 +121,18 @@ void PageAppearance::_connect_signals()
         connect(button, &QRadioButton::toggled, this, &PageAppearance::apply_tray_theme);
 
     connect(ui->csr_groupBox, &QGroupBox::toggled, this,
-            [](bool on) { SettingsManager::set(QStringLiteral("system/csr"), on); });
-    connect(ui->csr_theme_comboBox, &QComboBox::currentTextChanged, this, [this](const QString &theme) {
-        SettingsManager::set(QStringLiteral("system/csr_button_theme"), theme);
-        refresh_title_bar();
-    });
-    connect(ui->csr_show_minimize_checkBox, &QCheckBox::toggled, this, [this](bool on) {
-        SettingsManager::set(QStringLiteral("system/csr_show_minimize_button"), on);
-        refresh_title_bar();
-    });
-    connect(ui->csr_show_maximize_checkBox, &QCheckBox::toggled, this, [this](bool on) {
-        SettingsManager::set(QStringLiteral("system/csr_show_maximize_button"), on);
-        refresh_title_bar();
-    });
-    connect(ui->csr_direction_comboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
-        SettingsManager::set(QStringLiteral("system/csr_buttons_direction"),
+            [](bool on) { SettingsManager::set(SettingsKeys::SYSTEM_CSR, on); });
+    // The page only stores what is chosen: the title bar, the tray and the
+    // window each follow their keys.
+    connect(ui->csr_theme_comboBox, &QComboBox::currentTextChanged, this,
+            [](const QString &theme) { SettingsManager::set(SettingsKeys::SYSTEM_CSR_BUTTON_THEME, theme); });
+    connect(ui->csr_show_minimize_checkBox, &QCheckBox::toggled, this,
+            [](bool on) { SettingsManager::set(SettingsKeys::SYSTEM_CSR_SHOW_MINIMIZE_BUTTON, on); });
+    connect(ui->csr_show_maximize_checkBox, &QCheckBox::toggled, this,
+            [](bool on) { SettingsManager::set(SettingsKeys::SYSTEM_CSR_SHOW_MAXIMIZE_BUTTON, on); });
+    connect(ui->csr_direction_comboBox, &QComboBox::currentIndexChanged, this, [](int index) {
+        SettingsManager::set(SettingsKeys::SYSTEM_CSR_BUTTONS_DIRECTION,
                              index == 1 ? QStringLiteral("left") : QStringLiteral("right"));
-        refresh_title_bar();
     });
 
     connect(ui->tray_groupBox, &QGroupBox::toggled, this, [this](bool on) {
@@ -147,25 +141,16 @@ void PageAppearance::_connect_signals()
     });
     connect(SysTrayManager::instance(), &SysTrayManager::availability_changed, this,
             &PageAppearance::explain_tray);
-    connect(ui->notificationCounter, &QCheckBox::clicked, this, [](bool on) {
-        SettingsManager::set(QStringLiteral("system/notificationCounter"), on);
-        SysTrayManager::refresh();
-    });
+    connect(ui->notificationCounter, &QCheckBox::clicked, this,
+            [](bool on) { SettingsManager::set(SettingsKeys::SYSTEM_NOTIFICATION_COUNTER, on); });
     connect(ui->launcher_count, &QCheckBox::clicked, this,
             [](bool on) { LauncherEntry::instance()->set_enabled(on); });
-    connect(ui->browser_sidebar, &QCheckBox::clicked, this, [this](bool on) {
-        if (m_application)
-            m_application->set_sidebar_visible(on);
-        else
-            SettingsManager::set(QStringLiteral("system/sidebar"), on);
-    });
-    connect(ui->mainwindow_menu, &QCheckBox::clicked, this, [this](bool on) {
-        SettingsManager::set(QStringLiteral("system/menubar"), on);
-        if (m_application)
-            m_application->settings_menubar();
-    });
+    connect(ui->browser_sidebar, &QCheckBox::clicked, this,
+            [](bool on) { SettingsManager::set(SettingsKeys::SYSTEM_SIDEBAR, on); });
+    connect(ui->mainwindow_menu, &QCheckBox::clicked, this,
+            [](bool on) { SettingsManager::set(SettingsKeys::SYSTEM_MENUBAR, on); });
     connect(gridColsComboBox, &QComboBox::currentTextChanged, this, [](const QString &columns) {
-        SettingsManager::set(QStringLiteral("system/grid_cols"), columns.toInt());
+        SettingsManager::set(SettingsKeys::SYSTEM_GRID_COLS, columns.toInt());
     });
     connect(ui->scaleComboBox, &QComboBox::currentTextChanged, this, [](const QString &scale) {
         QString digits;
@@ -173,7 +158,7 @@ void PageAppearance::_connect_signals()
             if (c.isDigit())
                 digits += c;
         }
-        SettingsManager::set(QStringLiteral("system/scale"), digits);
+        SettingsManager::set(SettingsKeys::SYSTEM_SCALE, digits);
     });
 }
 
@@ -211,10 +196,4 @@ void PageAppearance::apply_tray_theme()
         SysTrayManager::set_theme(TrayIcon::Type::SDark);
     else
         SysTrayManager::set_theme(TrayIcon::Type::Default);
-}
-
-void PageAppearance::refresh_title_bar()
-{
-    if (m_application && m_application->is_csr_wrapper())
-        m_application->refresh_csr_button_preferences();
 }

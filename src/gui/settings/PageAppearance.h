@@ -11,7 +11,6 @@
 namespace Ui {
 class PageAppearance;
 }
-class ApplicationWindow;
 class QComboBox;
 class QLabel;
 
@@ -21,7 +20,7 @@ class PageAppearance final : public QWidget
     Q_DISABLE_COPY_MOVE(PageAppearance)
 
 public:
-    explicit PageAppearance(ApplicationWindow *application = nullptr, QWidget *parent = nullptr);
+    explicit PageAppearance(QWidget *parent = nullptr);
     ~PageAppearance() override;
 
     Ui::PageAppearance *ui;
@@ -38,7 +37,4 @@ private:
     void explain_tray();
     void apply_theme();
     void apply_tray_theme();
-    void refresh_title_bar();
-
-    ApplicationWindow *m_application;
 };

@@ -1,5 +1,6 @@
 #include "gui/settings/PageCustomizations.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "customizations/CssPreviewService.h"
 #include "customizations/CustomizationsManager.h"
@@ -56,7 +57,7 @@ QString extensionOf(const QString &asset_type)
 QFileDialog::Options fileDialogOptions()
 {
     QFileDialog::Options options;
-    if (SettingsManager::get(QStringLiteral("system/DontUseNativeDialog"), false).toBool())
+    if (SettingsManager::get(SettingsKeys::SYSTEM_DONT_USE_NATIVE_DIALOG, false).toBool())
         options |= QFileDialog::DontUseNativeDialog;
     return options;
 }

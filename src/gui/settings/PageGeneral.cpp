@@ -1,5 +1,6 @@
 #include "gui/settings/PageGeneral.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "core/Constants.h"
@@ -22,18 +23,18 @@ namespace {
 struct BehaviourBox
 {
     QCheckBox *Ui::PageGeneral::*box;
-    const char *key;
+    const QString &key;
 };
 
 // The check boxes that only store their state; what reads the key acts on it.
 const BehaviourBox BEHAVIOUR_BOXES[] = {
-    {&Ui::PageGeneral::btn_confirm_in_close, "system/confirm_on_close"},
-    {&Ui::PageGeneral::btn_quit_in_close, "system/quit_in_close"},
-    {&Ui::PageGeneral::btn_start_background, "system/start_background"},
-    {&Ui::PageGeneral::btn_start_system, "system/start_system"},
-    {&Ui::PageGeneral::btn_ask_chat_account, "chat_links/ask"},
-    {&Ui::PageGeneral::dontUseNativeDialog, "system/DontUseNativeDialog"},
-    {&Ui::PageGeneral::btn_wayland, "system/wayland"},
+    {&Ui::PageGeneral::btn_confirm_in_close, SettingsKeys::SYSTEM_CONFIRM_ON_CLOSE},
+    {&Ui::PageGeneral::btn_quit_in_close, SettingsKeys::SYSTEM_QUIT_IN_CLOSE},
+    {&Ui::PageGeneral::btn_start_background, SettingsKeys::SYSTEM_START_BACKGROUND},
+    {&Ui::PageGeneral::btn_start_system, SettingsKeys::SYSTEM_START_SYSTEM},
+    {&Ui::PageGeneral::btn_ask_chat_account, SettingsKeys::CHAT_LINKS_ASK},
+    {&Ui::PageGeneral::dontUseNativeDialog, SettingsKeys::SYSTEM_DONT_USE_NATIVE_DIALOG},
+    {&Ui::PageGeneral::btn_wayland, SettingsKeys::SYSTEM_WAYLAND},
 };
 
 } // namespace
@@ -99,7 +100,7 @@ void PageGeneral::_load_settings()
 
     ui->download_path->setText(DownloadManager::get_path());
     for (const BehaviourBox &entry : BEHAVIOUR_BOXES)
-        (ui->*entry.box)->setChecked(SettingsManager::get(QLatin1String(entry.key), false).toBool());
+        (ui->*entry.box)->setChecked(SettingsManager::get(entry.key, false).toBool());
     ui->flatpak_command_input->setText(FLATPAK_OVERRIDE_COMMAND);
 }
 
@@ -114,14 +115,14 @@ void PageGeneral::_connect_signals()
             &PageGeneral::restore_download_folder);
 
     for (const BehaviourBox &entry : BEHAVIOUR_BOXES) {
-        const QString key = QLatin1String(entry.key);
+        const QString key = entry.key;
         connect(ui->*entry.box, &QCheckBox::clicked, this, [key](bool checked) {
             SettingsManager::set(key, checked);
-            if (key == u"system/start_system")
+            if (key == SettingsKeys::SYSTEM_START_SYSTEM)
                 AutostartManager::create_desktop_file(checked);
             // Switching the question on again is how a remembered answer is forgotten.
-            if (key == u"chat_links/ask")
-                SettingsManager::remove(QStringLiteral("chat_links/account"));
+            if (key == SettingsKeys::CHAT_LINKS_ASK)
+                SettingsManager::remove(SettingsKeys::CHAT_LINKS_ACCOUNT);
         });
     }
 

@@ -1,5 +1,6 @@
 #include "gui/settings/PageNotifications.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "ui_PageNotifications.h"
 
@@ -8,18 +9,18 @@ namespace {
 struct Box
 {
     QCheckBox *Ui::PageNotifications::*box;
-    const char *key;
+    const QString &key;
     bool defaultValue;
 };
 
 const Box BOXES[] = {
-    {&Ui::PageNotifications::show_photo, "notification/show_photo", true},
-    {&Ui::PageNotifications::show_name, "notification/show_name", true},
-    {&Ui::PageNotifications::show_msg, "notification/show_msg", true},
-    {&Ui::PageNotifications::show_account, "notification/show_account", true},
+    {&Ui::PageNotifications::show_photo, SettingsKeys::NOTIFICATION_SHOW_PHOTO, true},
+    {&Ui::PageNotifications::show_name, SettingsKeys::NOTIFICATION_SHOW_NAME, true},
+    {&Ui::PageNotifications::show_msg, SettingsKeys::NOTIFICATION_SHOW_MSG, true},
+    {&Ui::PageNotifications::show_account, SettingsKeys::NOTIFICATION_SHOW_ACCOUNT, true},
     // Unticked when absent, although the start-up reminder treats a missing
     // key as hidden.
-    {&Ui::PageNotifications::donationMessage, "notification/donation_message", false},
+    {&Ui::PageNotifications::donationMessage, SettingsKeys::NOTIFICATION_DONATION_MESSAGE, false},
 };
 
 } // namespace
@@ -29,16 +30,15 @@ PageNotifications::PageNotifications(QWidget *parent)
     , ui(new Ui::PageNotifications)
 {
     ui->setupUi(this);
-    ui->notify_groupBox->setChecked(SettingsManager::get(QStringLiteral("notification/app"), true).toBool());
+    ui->notify_groupBox->setChecked(SettingsManager::get(SettingsKeys::NOTIFICATION_APP, true).toBool());
     for (const Box &entry : BOXES)
-        (ui->*entry.box)
-            ->setChecked(SettingsManager::get(QLatin1String(entry.key), entry.defaultValue).toBool());
+        (ui->*entry.box)->setChecked(SettingsManager::get(entry.key, entry.defaultValue).toBool());
 
     connect(ui->label_sound_info, &QLabel::linkActivated, this, &PageNotifications::accounts_page_requested);
     connect(ui->notify_groupBox, &QGroupBox::toggled, this,
-            [](bool on) { SettingsManager::set(QStringLiteral("notification/app"), on); });
+            [](bool on) { SettingsManager::set(SettingsKeys::NOTIFICATION_APP, on); });
     for (const Box &entry : BOXES) {
-        const QString key = QLatin1String(entry.key);
+        const QString key = entry.key;
         connect(ui->*entry.box, &QCheckBox::clicked, this,
                 [key](bool checked) { SettingsManager::set(key, checked); });
     }

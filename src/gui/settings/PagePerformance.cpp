@@ -1,6 +1,7 @@
 #include "gui/settings/PagePerformance.h"
 
 #include "accounts/IdleSuspension.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/SleepChoices.h"
@@ -13,31 +14,24 @@ namespace {
 struct Box
 {
     QCheckBox *Ui::PagePerformance::*box;
-    const char *key;
+    const QString &key;
     bool defaultValue;
 };
 
 // Each key ends with its box's object name.
 const Box BOXES[] = {
-    {&Ui::PagePerformance::persistent_cookies, "performance/persistent_cookies", true},
-    {&Ui::PagePerformance::in_process_gpu, "performance/in_process_gpu", false},
-    {&Ui::PagePerformance::disable_gpu, "performance/disable_gpu", false},
-    {&Ui::PagePerformance::disable_gpu_vsync, "performance/disable_gpu_vsync", false},
-    {&Ui::PagePerformance::software_rendering, "performance/software_rendering", false},
-    {&Ui::PagePerformance::single_process, "performance/single_process", false},
-    {&Ui::PagePerformance::process_per_site, "performance/process_per_site", true},
-    {&Ui::PagePerformance::scroll_animator, "web/scroll_animator", false},
-    {&Ui::PagePerformance::background_throttling, "web/background_throttling", true},
-    {&Ui::PagePerformance::disable_animations, "web/disable_animations", false},
-    {&Ui::PagePerformance::disable_pinch, "web/disable_pinch", false},
+    {&Ui::PagePerformance::persistent_cookies, SettingsKeys::PERFORMANCE_PERSISTENT_COOKIES, true},
+    {&Ui::PagePerformance::in_process_gpu, SettingsKeys::PERFORMANCE_IN_PROCESS_GPU, false},
+    {&Ui::PagePerformance::disable_gpu, SettingsKeys::PERFORMANCE_DISABLE_GPU, false},
+    {&Ui::PagePerformance::disable_gpu_vsync, SettingsKeys::PERFORMANCE_DISABLE_GPU_VSYNC, false},
+    {&Ui::PagePerformance::software_rendering, SettingsKeys::PERFORMANCE_SOFTWARE_RENDERING, false},
+    {&Ui::PagePerformance::single_process, SettingsKeys::PERFORMANCE_SINGLE_PROCESS, false},
+    {&Ui::PagePerformance::process_per_site, SettingsKeys::PERFORMANCE_PROCESS_PER_SITE, true},
+    {&Ui::PagePerformance::scroll_animator, SettingsKeys::WEB_SCROLL_ANIMATOR, false},
+    {&Ui::PagePerformance::background_throttling, SettingsKeys::WEB_BACKGROUND_THROTTLING, true},
+    {&Ui::PagePerformance::disable_animations, SettingsKeys::WEB_DISABLE_ANIMATIONS, false},
+    {&Ui::PagePerformance::disable_pinch, SettingsKeys::WEB_DISABLE_PINCH, false},
 };
-
-const QString CACHE_TYPE_KEY = QStringLiteral("performance/cache_type");
-const QString CACHE_SIZE_KEY = QStringLiteral("performance/cache_size_max");
-const QString JS_LIMIT_KEY = QStringLiteral("performance/js_memory_limit_index");
-const QString SUSPEND_AFTER_KEY = QStringLiteral("performance/suspend_after");
-const QString SUSPEND_CHECK_KEY = QStringLiteral("performance/suspend_check");
-const QString SUSPEND_CAP_KEY = QStringLiteral("performance/suspend_memory_cap");
 
 // "50 MB" gives "50".
 QString digitsOf(const QString &text)
@@ -64,15 +58,15 @@ const QList<QPair<QString, QVariant>> &PagePerformance::_default_settings()
 {
     static const QList<QPair<QString, QVariant>> defaults = [] {
         QList<QPair<QString, QVariant>> list {
-            {CACHE_TYPE_KEY, QStringLiteral("DiskHttpCache")},
-            {CACHE_SIZE_KEY, QStringLiteral("0")},
+            {SettingsKeys::PERFORMANCE_CACHE_TYPE, QStringLiteral("DiskHttpCache")},
+            {SettingsKeys::PERFORMANCE_CACHE_SIZE_MAX, QStringLiteral("0")},
         };
         for (const Box &entry : BOXES)
-            list.append({QLatin1String(entry.key), entry.defaultValue});
-        list.append({JS_LIMIT_KEY, 0});
-        list.append({SUSPEND_AFTER_KEY, 0});
-        list.append({SUSPEND_CHECK_KEY, 15});
-        list.append({SUSPEND_CAP_KEY, 0});
+            list.append({entry.key, entry.defaultValue});
+        list.append({SettingsKeys::PERFORMANCE_JS_MEMORY_LIMIT_INDEX, 0});
+        list.append({SettingsKeys::PERFORMANCE_SUSPEND_AFTER, 0});
+        list.append({SettingsKeys::PERFORMANCE_SUSPEND_CHECK, 15});
+        list.append({SettingsKeys::PERFORMANCE_SUSPEND_MEMORY_CAP, 0});
         return list;
     }();
     return defaults;
@@ -106,23 +100,26 @@ void PagePerformance::_load_settings()
     ui->cache_type->clear();
     ui->cache_type->addItems(CACHE_TYPES);
     ui->cache_type->setCurrentIndex(std::max(
-        0, int(CACHE_TYPES.indexOf(SettingsManager::get(CACHE_TYPE_KEY, CACHE_TYPES.first()).toString()))));
+        0,
+        int(CACHE_TYPES.indexOf(
+            SettingsManager::get(SettingsKeys::PERFORMANCE_CACHE_TYPE, CACHE_TYPES.first()).toString()))));
 
     // By the number alone, so that a translated unit still matches.
-    const QString size = SettingsManager::get(CACHE_SIZE_KEY, QStringLiteral("0")).toString().trimmed();
+    const QString size = SettingsManager::get(SettingsKeys::PERFORMANCE_CACHE_SIZE_MAX, QStringLiteral("0"))
+                             .toString()
+                             .trimmed();
     for (int i = 0; i < ui->cache_size_max->count(); ++i) {
         if (digitsOf(ui->cache_size_max->itemText(i)) == size)
             ui->cache_size_max->setCurrentIndex(i);
     }
 
     for (const Box &entry : BOXES)
-        (ui->*entry.box)
-            ->setChecked(SettingsManager::get(QLatin1String(entry.key), entry.defaultValue).toBool());
+        (ui->*entry.box)->setChecked(SettingsManager::get(entry.key, entry.defaultValue).toBool());
 
     // Blocked, so that loading (after "Restore defaults" too) never writes.
     const QSignalBlocker blocker(ui->js_memory_limit);
-    const int index
-        = std::clamp(SettingsManager::getInt(JS_LIMIT_KEY, 0), 0, ui->js_memory_limit->count() - 1);
+    const int index = std::clamp(SettingsManager::getInt(SettingsKeys::PERFORMANCE_JS_MEMORY_LIMIT_INDEX, 0),
+                                 0, ui->js_memory_limit->count() - 1);
     ui->js_memory_limit->setCurrentIndex(index);
 
     SleepChoices::fill_default(ui->suspend_after, IdleSuspension::default_minutes());
@@ -133,25 +130,26 @@ void PagePerformance::_load_settings()
 void PagePerformance::_connect_signals()
 {
     connect(ui->cache_type, &QComboBox::textActivated, this,
-            [](const QString &text) { SettingsManager::set(CACHE_TYPE_KEY, text); });
-    connect(ui->cache_size_max, &QComboBox::textActivated, this,
-            [](const QString &text) { SettingsManager::set(CACHE_SIZE_KEY, digitsOf(text)); });
+            [](const QString &text) { SettingsManager::set(SettingsKeys::PERFORMANCE_CACHE_TYPE, text); });
+    connect(ui->cache_size_max, &QComboBox::textActivated, this, [](const QString &text) {
+        SettingsManager::set(SettingsKeys::PERFORMANCE_CACHE_SIZE_MAX, digitsOf(text));
+    });
     for (const Box &entry : BOXES) {
-        const QString key = QLatin1String(entry.key);
+        const QString key = entry.key;
         connect(ui->*entry.box, &QCheckBox::clicked, this,
                 [key](bool checked) { SettingsManager::set(key, checked); });
     }
     connect(ui->js_memory_limit, &QComboBox::currentIndexChanged, this,
-            [](int index) { SettingsManager::set(JS_LIMIT_KEY, index); });
+            [](int index) { SettingsManager::set(SettingsKeys::PERFORMANCE_JS_MEMORY_LIMIT_INDEX, index); });
     const auto storeChoice = [this](QComboBox *box, const QString &key) {
         connect(box, &QComboBox::activated, this, [this, box, key](int index) {
             SettingsManager::set(key, box->itemData(index).toInt());
             apply_sleep_settings();
         });
     };
-    storeChoice(ui->suspend_after, SUSPEND_AFTER_KEY);
-    storeChoice(ui->suspend_check, SUSPEND_CHECK_KEY);
-    storeChoice(ui->suspend_memory_cap, SUSPEND_CAP_KEY);
+    storeChoice(ui->suspend_after, SettingsKeys::PERFORMANCE_SUSPEND_AFTER);
+    storeChoice(ui->suspend_check, SettingsKeys::PERFORMANCE_SUSPEND_CHECK);
+    storeChoice(ui->suspend_memory_cap, SettingsKeys::PERFORMANCE_SUSPEND_MEMORY_CAP);
     connect(ui->btn_restore, &QPushButton::clicked, this, &PagePerformance::_restore_defaults);
 }
 

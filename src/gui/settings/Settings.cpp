@@ -30,7 +30,7 @@ Settings::Settings(ApplicationWindow *application, QWidget *parent)
     _add_page(new PageGeneral, ui->btn_page_general);
     _add_page(new PageAccount, ui->btn_account);
     _add_page(new PageLock, ui->btn_page_lock);
-    _add_page(new PageAppearance(application), ui->btn_page_appearence);
+    _add_page(new PageAppearance, ui->btn_page_appearence);
     _add_page(new PageCustomizations(application), ui->btn_page_customizations);
     auto *notifications = new PageNotifications;
     _add_page(notifications, ui->btn_page_notifications);

@@ -1,6 +1,8 @@
 #include "gui/window/MainWindow.h"
+#include "config/SettingsKeys.h"
 #include "ui_MainWindow.h"
 
+#include "config/SettingsChanges.h"
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "gui/accounts/Browser.h"
@@ -82,10 +84,18 @@ MainWindow::MainWindow(QWidget *parent)
         apply_lock(true);
     settings_menubar();
     refresh_theme_menu();
-    set_sidebar_visible(SettingsManager::get(QStringLiteral("system/sidebar"), true).toBool(), false, false);
+    set_sidebar_visible(SettingsManager::get(SettingsKeys::SYSTEM_SIDEBAR, true).toBool(), false, false);
+    SettingsChanges::watch({SettingsKeys::SYSTEM_MENUBAR}, this, [this] { settings_menubar(); });
+    // Whoever stored the choice (the Appearance page, the View menu), the
+    // window follows it; a change it stored itself is shown already.
+    SettingsChanges::watch({SettingsKeys::SYSTEM_SIDEBAR}, this, [this] {
+        const bool visible = SettingsManager::get(SettingsKeys::SYSTEM_SIDEBAR, true).toBool();
+        if (visible != ui->actionToggle_sidebar->isChecked())
+            set_sidebar_visible(visible, true, false);
+    });
     connect(ThemeManager::instance(), &ThemeManager::theme_changed, this, &MainWindow::refresh_theme_menu);
     // With the custom title bar the frame shows it, placed by its own corner.
-    if (QtoasterDonation::is_due() && !SettingsManager::get(QStringLiteral("system/csr"), false).toBool())
+    if (QtoasterDonation::is_due() && !SettingsManager::get(SettingsKeys::SYSTEM_CSR, false).toBool())
         QtoasterDonation::showMessage(this);
 }
 
@@ -167,9 +177,8 @@ void MainWindow::connect_actions()
 
 void MainWindow::load_settings()
 {
-    window()->restoreGeometry(
-        SettingsManager::get(QStringLiteral("main/geometry"), QByteArray()).toByteArray());
-    restoreState(SettingsManager::get(QStringLiteral("main/windowState"), QByteArray()).toByteArray());
+    window()->restoreGeometry(SettingsManager::get(SettingsKeys::MAIN_GEOMETRY, QByteArray()).toByteArray());
+    restoreState(SettingsManager::get(SettingsKeys::MAIN_WINDOW_STATE, QByteArray()).toByteArray());
     SysTrayManager::start();
 }
 
@@ -192,8 +201,8 @@ void MainWindow::show_window()
 
 void MainWindow::save_window_state()
 {
-    SettingsManager::set(QStringLiteral("main/geometry"), window()->saveGeometry());
-    SettingsManager::set(QStringLiteral("main/windowState"), saveState());
+    SettingsManager::set(SettingsKeys::MAIN_GEOMETRY, window()->saveGeometry());
+    SettingsManager::set(SettingsKeys::MAIN_WINDOW_STATE, saveState());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -212,7 +221,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
     // Quitting while locked asks nothing: the question is no one's business
     // but the owner's, and the next start is locked again.
-    if (SettingsManager::get(QStringLiteral("system/confirm_on_close"), false).toBool()
+    if (SettingsManager::get(SettingsKeys::SYSTEM_CONFIRM_ON_CLOSE, false).toBool()
         && !AppLock::instance()->is_locked()) {
         QMessageBox box(QMessageBox::Question, tr("Close Tavelo"), tr("Are you sure you want to close?"),
                         QMessageBox::Yes | QMessageBox::No, window());
@@ -226,10 +235,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
             return;
         }
         if (dontAsk->isChecked())
-            SettingsManager::set(QStringLiteral("system/confirm_on_close"), false);
+            SettingsManager::set(SettingsKeys::SYSTEM_CONFIRM_ON_CLOSE, false);
     }
 
-    if (event && !SettingsManager::get(QStringLiteral("system/quit_in_close"), false).toBool()) {
+    if (event && !SettingsManager::get(SettingsKeys::SYSTEM_QUIT_IN_CLOSE, false).toBool()) {
         _prepare_for_background(event);
         return;
     }
@@ -458,20 +467,19 @@ void MainWindow::set_sidebar_visible(bool visible, bool animated, bool persist)
     const QSignalBlocker blocker(ui->actionToggle_sidebar);
     ui->actionToggle_sidebar->setChecked(visible);
     if (persist)
-        SettingsManager::set(QStringLiteral("system/sidebar"), visible);
+        SettingsManager::set(SettingsKeys::SYSTEM_SIDEBAR, visible);
 }
 
 void MainWindow::settings_menubar()
 {
     // Collapsed, never hidden: a hidden menu bar would take its shortcuts along.
-    ui->menubar->setMaximumHeight(SettingsManager::get(QStringLiteral("system/menubar"), true).toBool() ? 2000
-                                                                                                        : 0);
+    ui->menubar->setMaximumHeight(SettingsManager::get(SettingsKeys::SYSTEM_MENUBAR, true).toBool() ? 2000
+                                                                                                    : 0);
 }
 
 void MainWindow::refresh_theme_menu()
 {
-    const QString theme
-        = SettingsManager::get(QStringLiteral("system/theme"), QStringLiteral("auto")).toString();
+    const QString theme = SettingsManager::get(SettingsKeys::SYSTEM_THEME, QStringLiteral("auto")).toString();
     const QList<QPair<QAction *, QString>> actions = {{ui->actionTheme_auto, QStringLiteral("auto")},
                                                       {ui->actionTheme_light, QStringLiteral("light")},
                                                       {ui->actionTheme_dark, QStringLiteral("dark")}};
@@ -515,7 +523,7 @@ void MainWindow::with_chat_account(const std::function<void(WebView *)> &open)
         if (view->user->enable() && view->whatsapp_page && !view->is_shutting_down())
             candidates << view;
     }
-    const bool ask = SettingsManager::get(QStringLiteral("chat_links/ask"), false).toBool();
+    const bool ask = SettingsManager::get(SettingsKeys::CHAT_LINKS_ASK, false).toBool();
     if (!ask || candidates.size() < 2) {
         if (WebView *view = active_account_view())
             open(view);
@@ -532,7 +540,7 @@ void MainWindow::with_chat_account(const std::function<void(WebView *)> &open)
         return false;
     };
     // A remembered account that was deleted or disabled since is asked about again.
-    if (goTo(SettingsManager::get(QStringLiteral("chat_links/account")).toString()))
+    if (goTo(SettingsManager::get(SettingsKeys::CHAT_LINKS_ACCOUNT).toString()))
         return;
 
     // One chooser at a time; the latest link is the one the user wants.
@@ -546,7 +554,7 @@ void MainWindow::with_chat_account(const std::function<void(WebView *)> &open)
     connect(chat_account_chooser, &AccountChooserDialog::chosen, this,
             [goTo](const QString &accountId, bool remember) {
                 if (remember)
-                    SettingsManager::set(QStringLiteral("chat_links/account"), accountId);
+                    SettingsManager::set(SettingsKeys::CHAT_LINKS_ACCOUNT, accountId);
                 goTo(accountId);
             });
     // Shown without a loop of its own: links and notifications keep arriving.

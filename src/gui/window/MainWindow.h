@@ -67,7 +67,8 @@ public:
     void close_settings();
     void open_about();
     void set_sidebar_visible(bool visible, bool animated = true, bool persist = true) override;
-    void settings_menubar() override;
+    // The menu bar as `system/menubar` says; done whenever it changes.
+    void settings_menubar();
     void xdgOpenChat(const QString &link) override;
     void new_chat();
     void new_chat_by_phone();

@@ -1,5 +1,6 @@
 #include "gui/window/QtoasterDonation.h"
 
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "gui/settings/PageAbout.h"
@@ -143,7 +144,7 @@ QtoasterDonation::QtoasterDonation(QWidget *parent)
             [] { QDesktopServices::openUrl(QUrl(PROJECT_PAGE_URL)); });
     // Whichever state the click leaves the box in, the wish was not to be asked again.
     connect(donationMessage, &QCheckBox::clicked, this,
-            [] { SettingsManager::set(QStringLiteral("notification/donation_message"), true); });
+            [] { SettingsManager::set(SettingsKeys::NOTIFICATION_DONATION_MESSAGE, true); });
     connect(qApp, &QApplication::focusChanged, this, &QtoasterDonation::_focus_changed);
     _place();
 }
@@ -157,7 +158,7 @@ QtoasterDonation *QtoasterDonation::showMessage(QWidget *parent)
 
 bool QtoasterDonation::is_due()
 {
-    return !SettingsManager::get(QStringLiteral("notification/donation_message"), true).toBool();
+    return !SettingsManager::get(SettingsKeys::NOTIFICATION_DONATION_MESSAGE, true).toBool();
 }
 
 bool QtoasterDonation::eventFilter(QObject *watched, QEvent *event)

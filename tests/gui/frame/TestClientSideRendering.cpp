@@ -177,7 +177,6 @@ private slots:
     void theIosThemeHasItsOwnColours()
     {
         SettingsManager::set(QStringLiteral("system/csr_button_theme"), QStringLiteral("ios"));
-        m_frame->refresh_csr_button_preferences();
         QCOMPARE(m_frame->_button_theme, CSRButtonThemeProvider::Theme::Ios);
         QCOMPARE(m_frame->_colors.button_bg, QStringLiteral("#f3bf4f"));
         QCOMPARE(m_frame->_colors.close_bg, QStringLiteral("#f06a5f"));
@@ -199,7 +198,6 @@ private slots:
         QFETCH(bool, buttonsFirst);
         if (!direction.isNull())
             SettingsManager::set(QStringLiteral("system/csr_buttons_direction"), direction);
-        m_frame->refresh_csr_button_preferences();
         _TitleBar *bar = m_frame->title_bar;
         QTRY_VERIFY(bar->minimize_button->x() < bar->maximize_button->x());
         QVERIFY(bar->maximize_button->x() < bar->close_button->x());
@@ -215,18 +213,17 @@ private slots:
         }
     }
 
+    // The title bar follows its keys, whoever stores them.
     void hiddenButtonsLeaveOnlyClose()
     {
         SettingsManager::set(QStringLiteral("system/csr_show_minimize_button"), false);
         SettingsManager::set(QStringLiteral("system/csr_show_maximize_button"), false);
-        m_frame->refresh_csr_button_preferences();
         _TitleBar *bar = m_frame->title_bar;
         QVERIFY(!bar->minimize_button->isVisibleTo(m_frame.get()));
         QVERIFY(!bar->maximize_button->isVisibleTo(m_frame.get()));
         QVERIFY(bar->close_button->isVisibleTo(m_frame.get()));
 
         SettingsManager::set(QStringLiteral("system/csr_show_maximize_button"), true);
-        m_frame->refresh_csr_button_preferences();
         QVERIFY(bar->maximize_button->isVisibleTo(m_frame.get()));
     }
 
@@ -367,7 +364,6 @@ private slots:
     void theColoursFollowTheTheme()
     {
         SettingsManager::set(QStringLiteral("system/csr_button_theme"), QStringLiteral("plasma"));
-        m_frame->refresh_csr_button_preferences();
         QVERIFY(ThemeManager::set_theme(ThemeManager::Type::Light));
         QTRY_COMPARE(m_frame->_colors.frame, QStringLiteral("#f7f5f3"));
         QCOMPARE(pixel(m_frame->title_bar, QPoint(2, 2)), QColor(QStringLiteral("#f7f5f3")));

@@ -17,8 +17,9 @@ class TestOnboardingDialog : public QObject
 private slots:
     void init()
     {
-        for (const QString &key : {OnboardingDialog::KEY_COMPLETED, OnboardingDialog::KEY_VERSION,
-                                   OnboardingDialog::KEY_LAST_ENVIRONMENT})
+        for (const QString &key :
+             {QStringLiteral("onboarding/completed"), QStringLiteral("onboarding/version"),
+              QStringLiteral("onboarding/last_environment")})
             SettingsManager::remove(key);
         SetupManager::set_flatpak_for_testing(std::nullopt);
     }
@@ -57,11 +58,11 @@ private slots:
         QFETCH(bool, due);
         SetupManager::set_flatpak_for_testing(flatpak);
         if (completed.isValid())
-            SettingsManager::set(OnboardingDialog::KEY_COMPLETED, completed);
+            SettingsManager::set(QStringLiteral("onboarding/completed"), completed);
         if (version.isValid())
-            SettingsManager::set(OnboardingDialog::KEY_VERSION, version);
+            SettingsManager::set(QStringLiteral("onboarding/version"), version);
         if (environment.isValid())
-            SettingsManager::set(OnboardingDialog::KEY_LAST_ENVIRONMENT, environment);
+            SettingsManager::set(QStringLiteral("onboarding/last_environment"), environment);
         QCOMPARE(OnboardingDialog::should_show(), due);
     }
 

@@ -189,10 +189,8 @@ private slots:
         // Put things back for the window's sake.
         if (key == QLatin1String("system/sidebar"))
             m_window->set_sidebar_visible(true, false);
-        if (key == QLatin1String("system/menubar")) {
+        if (key == QLatin1String("system/menubar"))
             SettingsManager::set(key, true);
-            m_window->settings_menubar();
-        }
         if (key == QLatin1String("system/tray_icon"))
             SysTrayManager::set_state(true);
         if (key == QLatin1String("system/theme"))
@@ -203,7 +201,7 @@ private slots:
     void changesAtOnce()
     {
         ThemeManager::set_theme(ThemeManager::Type::Light);
-        PageAppearance page(m_window.get());
+        PageAppearance page;
         QTest::mouseClick(page.ui->theme_dark_radioButton, Qt::LeftButton);
         QCOMPARE(qApp->styleSheet(), ThemeStylesheet::get_stylesheet(QStringLiteral("dark")));
         QTest::mouseClick(page.ui->theme_light_radioButton, Qt::LeftButton);
