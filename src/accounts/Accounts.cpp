@@ -29,20 +29,20 @@ UserPtr Accounts::create()
 void Accounts::set_enabled(const UserPtr &account, bool enabled)
 {
     account->setEnable(enabled);
-    emit instance()->changed(account);
+    emit instance()->changed(account, Change::Enabled);
 }
 
 void Accounts::set_notifications(const UserPtr &account, bool enabled)
 {
     SettingsManager::set(SettingsKeys::account_notification(account->id()), enabled);
-    emit instance()->changed(account);
+    emit instance()->changed(account, Change::Notifications);
 }
 
 void Accounts::set_quiet_hours(const UserPtr &account, const QuietHours &hours)
 {
     hours.save(account->id());
     DoNotDisturb::instance()->reschedule();
-    emit instance()->changed(account);
+    emit instance()->changed(account, Change::QuietHours);
 }
 
 void Accounts::rename(const UserPtr &account, const QString &name)
@@ -50,19 +50,19 @@ void Accounts::rename(const UserPtr &account, const QString &name)
     if (account->name() == name)
         return;
     account->setName(name);
-    emit instance()->changed(account);
+    emit instance()->changed(account, Change::Name);
 }
 
 void Accounts::set_icon(const UserPtr &account, const QString &icon)
 {
     account->setIcon(icon);
-    emit instance()->changed(account);
+    emit instance()->changed(account, Change::Icon);
 }
 
 void Accounts::set_idle_choice(const UserPtr &account, int choice)
 {
     SettingsManager::set(IdleSuspension::idle_key(account->id()), choice);
-    emit instance()->changed(account);
+    emit instance()->changed(account, Change::IdleChoice);
 }
 
 bool Accounts::is_account_key(const QString &account_id, const QString &key)

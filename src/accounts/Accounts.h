@@ -17,6 +17,10 @@ class Accounts final : public QObject
     Q_OBJECT
 
 public:
+    // What a change touched, so that each listener does only its part.
+    enum class Change { Enabled, Notifications, QuietHours, Name, Icon, IdleChoice };
+    Q_ENUM(Change)
+
     // Announces the changes; the operations themselves are static.
     static Accounts *instance();
 
@@ -41,7 +45,7 @@ public:
 
 signals:
     void added(const UserPtr &account);
-    void changed(const UserPtr &account);
+    void changed(const UserPtr &account, Accounts::Change what);
     void removed(const UserPtr &account);
 
 private:

@@ -17,6 +17,7 @@ using Operation = std::function<void(const UserPtr &)>;
 using Check = std::function<bool(const UserPtr &)>;
 Q_DECLARE_METATYPE(Operation)
 Q_DECLARE_METATYPE(Check)
+using Change = Accounts::Change;
 
 class TestAccounts : public QObject
 {
@@ -38,34 +39,41 @@ private slots:
     void everyChangeIsAnnouncedWithTheAccount_data()
     {
         QTest::addColumn<Operation>("operation");
+        QTest::addColumn<Change>("what");
         QTest::addColumn<Check>("stored");
-        QTest::newRow("disable") << Operation([](const UserPtr &a) {
-            Accounts::set_enabled(a, false);
-        }) << Check([](const UserPtr &a) { return !User::select_by_id(a->id())->enable(); });
+        QTest::newRow("disable") << Operation([](const UserPtr &a) { Accounts::set_enabled(a, false); })
+                                 << Change::Enabled << Check([](const UserPtr &a) {
+                                        return !User::select_by_id(a->id())->enable();
+                                    });
         QTest::newRow("do not disturb")
             << Operation([](const UserPtr &a) { Accounts::set_notifications(a, false); })
-            << Check([](const UserPtr &a) {
+            << Change::Notifications << Check([](const UserPtr &a) {
                    return !SettingsManager::get(a->id() + QStringLiteral("/notification"), true).toBool();
                });
         QTest::newRow("rename") << Operation([](const UserPtr &a) {
             Accounts::rename(a, QStringLiteral("Work"));
-        }) << Check([](const UserPtr &a) { return User::select_by_id(a->id())->name() == u"Work"; });
+        }) << Change::Name << Check([](const UserPtr &a) {
+            return User::select_by_id(a->id())->name() == u"Work";
+        });
         QTest::newRow("icon") << Operation([](const UserPtr &a) {
             Accounts::set_icon(a, QStringLiteral("<svg/>"));
-        }) << Check([](const UserPtr &a) { return User::select_by_id(a->id())->icon() == u"<svg/>"; });
+        }) << Change::Icon << Check([](const UserPtr &a) {
+            return User::select_by_id(a->id())->icon() == u"<svg/>";
+        });
         QTest::newRow("sleep when idle")
-            << Operation([](const UserPtr &a) { Accounts::set_idle_choice(a, 15); })
+            << Operation([](const UserPtr &a) { Accounts::set_idle_choice(a, 15); }) << Change::IdleChoice
             << Check([](const UserPtr &a) { return IdleSuspension::account_choice(a->id()) == 15; });
         QTest::newRow("quiet hours") << Operation([](const UserPtr &a) {
             QuietHours hours;
             hours.enabled = true;
             Accounts::set_quiet_hours(a, hours);
-        }) << Check([](const UserPtr &a) { return QuietHours::load(a->id()).enabled; });
+        }) << Change::QuietHours << Check([](const UserPtr &a) { return QuietHours::load(a->id()).enabled; });
     }
 
     void everyChangeIsAnnouncedWithTheAccount()
     {
         QFETCH(Operation, operation);
+        QFETCH(Change, what);
         QFETCH(Check, stored);
         const UserPtr account = Accounts::create();
         QVERIFY(account);
@@ -73,6 +81,8 @@ private slots:
         operation(account);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(spied(changed), account);
+        // It says what changed, so that each listener does only its part.
+        QCOMPARE(changed.first().at(1).value<Change>(), what);
         QVERIFY(stored(account));
     }
 

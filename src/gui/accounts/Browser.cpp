@@ -338,14 +338,18 @@ void Browser::add_new_user()
         AlertManager::limit_users(this);
 }
 
-void Browser::_account_changed(const UserPtr &user)
+void Browser::_account_changed(const UserPtr &user, Accounts::Change what)
 {
+    // The button shows the name, the icon and whether notifications are off.
     update_icons_page_button(user);
-    WebView *view = view_for(user);
-    // A view without a profile is a disabled account's.
-    if (view && user->enable() != bool(view->profile))
-        disable_page(user);
-    suspension->check();
+    if (what == Accounts::Change::Enabled) {
+        WebView *view = view_for(user);
+        // A view without a profile is a disabled account's.
+        if (view && user->enable() != bool(view->profile))
+            disable_page(user);
+    }
+    if (what == Accounts::Change::Enabled || what == Accounts::Change::IdleChoice)
+        suspension->check();
 }
 
 void Browser::disable_page(const UserPtr &user)

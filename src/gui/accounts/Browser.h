@@ -5,6 +5,7 @@
 // all accounts. It loads the accounts, switches between them, follows what
 // the accounts service announces and passes unread counts on to the tray.
 
+#include "accounts/Accounts.h"
 #include "models/User.h"
 #include "theme/ThemeManager.h"
 
@@ -102,7 +103,7 @@ public slots:
 private:
     void _add_page(const UserPtr &user);
     void _select_default_page();
-    void _account_changed(const UserPtr &user);
+    void _account_changed(const UserPtr &user, Accounts::Change what);
     void _handle_page_button_click(WebView *page, PageButton *button);
     void _set_up_suspension();
     void _suspend_account(const QString &accountId);

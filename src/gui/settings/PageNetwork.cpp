@@ -24,8 +24,12 @@ PageNetwork::PageNetwork(QWidget *parent)
 
     connect(accountSelector, &QComboBox::currentIndexChanged, this, &PageNetwork::_load_settings);
     // The page stays made while the Accounts page renames, adds and removes.
-    for (const auto signal : {&Accounts::added, &Accounts::changed, &Accounts::removed})
+    for (const auto signal : {&Accounts::added, &Accounts::removed})
         connect(Accounts::instance(), signal, this, &PageNetwork::fill_account_selector);
+    connect(Accounts::instance(), &Accounts::changed, this, [this](const UserPtr &, Accounts::Change what) {
+        if (what == Accounts::Change::Name)
+            fill_account_selector();
+    });
     // Picking a kind only describes it; the next save stores it.
     connect(ui->proxyComboBox, &QComboBox::textActivated, this, [this](const QString &kind) {
         ui->proxyDescription->setText(ProxyManager::get_proxy_description(kind));
