@@ -1,5 +1,6 @@
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "app/MessageLineReader.h"
 #include "app/SingleApplication.h"
@@ -197,12 +198,7 @@ private slots:
         QVERIFY(waitForClient(m_view->page()));
     }
 
-    void cleanupTestCase()
-    {
-        if (m_window)
-            m_window->browser->shutdown();
-        m_window.reset();
-    }
+    void cleanupTestCase() { WindowFixture::close(m_window); }
 
     void init() { resetChat(); }
 

@@ -2,6 +2,7 @@
 #include "NotificationTestSupport.h"
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "accounts/NotificationSound.h"
 #include "accounts/QuietHours.h"
@@ -122,9 +123,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (m_window)
-            m_window->browser->shutdown();
-        m_window.reset();
+        WindowFixture::close(m_window);
         m_service->terminate();
         m_service->waitForFinished();
     }

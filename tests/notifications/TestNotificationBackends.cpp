@@ -2,6 +2,7 @@
 #include "NotificationTestSupport.h"
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "accounts/NotificationSound.h"
 #include "config/SettingsManager.h"
@@ -153,9 +154,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (m_window)
-            m_window->browser->shutdown();
-        m_window.reset();
+        WindowFixture::close(m_window);
         m_portal.terminate();
         m_portal.waitForFinished();
     }

@@ -3,6 +3,7 @@
 #include "SocksProxy.h"
 #include "TinyProxy.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
@@ -13,7 +14,6 @@
 #include "models/User.h"
 #include "proxy/ProxyManager.h"
 #include "ui_PageNetwork.h"
-#include "ui_Settings.h"
 #include "webengine/WebView.h"
 
 #include <QNetworkProxy>
@@ -154,10 +154,8 @@ private slots:
         QVERIFY(ProxyManager::start_router());
         ProxyManager::apply();
         QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("127.0.0.1"));
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        for (WebView *view : m_window->browser->web_views())
-            QVERIFY2(waitForClient(view->page()), qPrintable(m_http->log()));
+        m_window = WindowFixture::open();
+        QVERIFY2(m_window, qPrintable(m_http->log()));
         // All three loaded at once, each its own way.
         const Counts start = settle();
         QVERIFY(start.http > 0);
@@ -175,8 +173,7 @@ private slots:
         QStringList secrets;
         for (const QString &id : {QStringLiteral("storage-whats"), QStringLiteral("2"), QStringLiteral("3")})
             secrets << ProxyManager::router_credentials(id)->secret;
-        m_window->browser->shutdown();
-        m_window.reset();
+        WindowFixture::close(m_window);
         // The router's secrets are in no log line and no file.
         const QByteArray written = TestSupport::everythingWritten();
         for (const QString &secret : std::as_const(secrets)) {
@@ -219,9 +216,8 @@ private slots:
 
     void theNetworkPageMovesOnlyThatAccount()
     {
-        m_window->open_settings();
-        m_window->app_settings->ui->btn_page_network->click();
-        auto *page = m_window->app_settings->findChild<PageNetwork *>();
+        auto *page = WindowFixture::openPage<PageNetwork>(m_window.get(), QStringLiteral("btn_page_network"));
+        QVERIFY(page);
         page->accountSelector->setCurrentIndex(2);
         QCOMPARE(page->_prefix(), QStringLiteral("2/proxy/"));
         QVERIFY(ComboChoice::choose(page->ui->proxyComboBox, QStringLiteral("HttpProxy")));

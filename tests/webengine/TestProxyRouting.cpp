@@ -1,6 +1,7 @@
 #include "SocksProxy.h"
 #include "TinyProxy.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
@@ -105,10 +106,8 @@ private slots:
 
         // As at start-up: the global proxy before the first window.
         ProxyManager::apply();
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        for (WebView *view : m_window->browser->web_views())
-            QVERIFY2(waitForClient(view->page()), qPrintable(m_http->log()));
+        m_window = WindowFixture::open();
+        QVERIFY2(m_window, qPrintable(m_http->log()));
         // The first account is shown at start: every page came through the
         // global HTTP proxy.
         QTRY_VERIFY(viaHttp() >= 3);
@@ -117,9 +116,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (m_window)
-            m_window->browser->shutdown();
-        m_window.reset();
+        WindowFixture::close(m_window);
         m_http.reset();
         m_socks.reset();
     }

@@ -1,6 +1,7 @@
 #include "FakeLogind.h"
 #include "NotificationTestSupport.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "accounts/IdleSuspension.h"
 #include "accounts/ProcessMemory.h"
@@ -126,9 +127,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (m_window)
-            m_window->browser->shutdown();
-        m_window.reset();
+        WindowFixture::close(m_window);
         m_notifications.terminate();
         m_notifications.waitForFinished();
     }

@@ -1,4 +1,5 @@
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "accounts/IdleSuspension.h"
 #include "accounts/ProcessMemory.h"
@@ -35,9 +36,8 @@ private:
     {
         if (m_window->app_settings)
             m_window->close_settings();
-        m_window->open_settings();
-        m_window->app_settings->ui->btn_page_performance->click();
-        auto *page = m_window->app_settings->findChild<PagePerformance *>();
+        auto *page = WindowFixture::openPage<PagePerformance>(m_window.get(),
+                                                              QStringLiteral("btn_page_performance"));
         return page ? page->accounts_table : nullptr;
     }
 
@@ -65,20 +65,11 @@ private slots:
         QApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(User::create_new_user(QStringLiteral("Work")));
         QVERIFY(User::create_new_user(QStringLiteral("Family")));
-        m_window = std::make_unique<MainWindow>();
-        m_window->resize(1000, 700);
-        m_window->show();
-        for (WebView *view : m_window->browser->web_views())
-            QVERIFY(waitForClient(view->page()));
+        m_window = WindowFixture::open(WindowFixture::Options().size(1000, 700));
+        QVERIFY(m_window);
     }
 
-    void cleanupTestCase()
-    {
-        if (m_window->app_settings)
-            m_window->close_settings();
-        m_window->browser->shutdown();
-        m_window.reset();
-    }
+    void cleanupTestCase() { WindowFixture::close(m_window); }
 
     void eachAccountWithItsStateAndMemory()
     {

@@ -2,6 +2,7 @@
 #include "FileDialogAnswerer.h"
 #include "MessageBoxAnswerer.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "accounts/DoNotDisturb.h"
 #include "accounts/IdleSuspension.h"
@@ -20,7 +21,6 @@
 #include "ui_CardUser.h"
 #include "ui_MainWindow.h"
 #include "ui_PageAccount.h"
-#include "ui_Settings.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 
@@ -53,13 +53,7 @@ private:
 
     PageAccount *openAccounts()
     {
-        if (!m_window->app_settings)
-            m_window->open_settings();
-        Settings *panel = m_window->app_settings;
-        if (!panel)
-            return nullptr;
-        panel->ui->btn_account->click();
-        return qobject_cast<PageAccount *>(panel->pages->currentWidget());
+        return WindowFixture::openPage<PageAccount>(m_window.get(), QStringLiteral("btn_account"));
     }
 
     static CardUser *cardFor(PageAccount *page, const QString &id)
@@ -165,17 +159,11 @@ private slots:
         QVERIFY(User::create_new_user(QStringLiteral("Ana")));
         QVERIFY(User::create_new_user());
         QVERIFY(User::create_new_user(QStringLiteral("Caio")));
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        for (WebView *view : browser()->web_views())
-            QVERIFY(waitForClient(view->page()));
+        m_window = WindowFixture::open();
+        QVERIFY(m_window);
     }
 
-    void cleanupTestCase()
-    {
-        browser()->shutdown();
-        m_window.reset();
-    }
+    void cleanupTestCase() { WindowFixture::close(m_window); }
 
     void cleanup()
     {

@@ -1,4 +1,5 @@
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
@@ -77,17 +78,14 @@ private slots:
         startFakeClient(this);
         QApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(User::create_new_user());
-        m_window = std::make_unique<MainWindow>();
-        m_window->load_settings();
-        m_window->show();
+        m_window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         ThemeManager::start();
     }
 
     void cleanupTestCase()
     {
         ThemeManager::stop();
-        m_window->browser->shutdown();
-        m_window.reset();
+        WindowFixture::close(m_window);
     }
 
     void init()

@@ -3,6 +3,7 @@
 #include "HttpsTestServer.h"
 #include "MessageBoxAnswerer.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "config/SettingsManager.h"
 #include "customizations/CssPreviewService.h"
@@ -70,10 +71,8 @@ private:
 
     PageCustomizations *openPage()
     {
-        if (!window()->app_settings)
-            window()->open_settings();
-        window()->app_settings->ui->btn_page_customizations->click();
-        auto *page = qobject_cast<PageCustomizations *>(window()->app_settings->pages->currentWidget());
+        auto *page = WindowFixture::openPage<PageCustomizations>(window(),
+                                                                 QStringLiteral("btn_page_customizations"));
         if (page)
             connect(page, &PageCustomizations::feedback, this, [this](const QString &m) { m_feedback << m; });
         return page;
@@ -193,13 +192,7 @@ private slots:
         QVERIFY(User::create_new_user());
     }
 
-    void cleanupTestCase()
-    {
-        if (m_window) {
-            m_window->browser->shutdown();
-            m_window.reset();
-        }
-    }
+    void cleanupTestCase() { WindowFixture::close(m_window); }
 
     void cleanup()
     {

@@ -1,6 +1,7 @@
 #include "FileDialogAnswerer.h"
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
@@ -99,19 +100,11 @@ private slots:
         User::select().last()->setEnable(false);
         // The program's own dialog, which a test can answer.
         SettingsManager::set(QStringLiteral("system/DontUseNativeDialog"), true);
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        for (WebView *view : enabledViews())
-            QVERIFY(waitForClient(view->page()));
+        m_window = WindowFixture::open();
+        QVERIFY(m_window);
     }
 
-    void cleanupTestCase()
-    {
-        if (m_window->app_settings)
-            m_window->close_settings();
-        m_window->browser->shutdown();
-        m_window.reset();
-    }
+    void cleanupTestCase() { WindowFixture::close(m_window); }
 
     void cleanup()
     {

@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 #include "TinyProxy.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "accounts/Accounts.h"
 #include "config/SettingsManager.h"
@@ -51,9 +52,9 @@ private:
     {
         if (m_window->app_settings)
             m_window->close_settings();
-        m_window->open_settings();
-        m_window->app_settings->ui->btn_page_network->click();
-        auto *page = m_window->app_settings->findChild<PageNetwork *>();
+        auto *page = WindowFixture::openPage<PageNetwork>(m_window.get(), QStringLiteral("btn_page_network"));
+        if (!page)
+            return nullptr;
         page->accountSelector->setCurrentIndex(selectorIndex);
         return page;
     }
@@ -99,17 +100,13 @@ private slots:
         QVERIFY(User::create_new_user());
         QVERIFY(User::create_new_user(QStringLiteral("<i>Work</i>")));
         ProxyManager::apply();
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        QVERIFY(waitForClient(m_window->browser->web_views().first()->page()));
+        m_window = WindowFixture::open();
+        QVERIFY(m_window);
     }
 
     void cleanupTestCase()
     {
-        if (m_window->app_settings)
-            m_window->close_settings();
-        m_window->browser->shutdown();
-        m_window.reset();
+        WindowFixture::close(m_window);
         QVERIFY(!m_log->text().contains(SECRET));
         // Gone before the test framework's own message handler is.
         m_log.reset();

@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 #include "NotificationTestSupport.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
@@ -9,7 +10,6 @@
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
 #include "ui_PageNotifications.h"
-#include "ui_Settings.h"
 #include "webengine/WebView.h"
 
 #include <QGroupBox>
@@ -34,9 +34,8 @@ private:
 
     PageNotifications *openPage()
     {
-        m_window->open_settings();
-        m_window->app_settings->ui->btn_page_notifications->click();
-        return m_window->app_settings->findChild<PageNotifications *>();
+        return WindowFixture::openPage<PageNotifications>(m_window.get(),
+                                                          QStringLiteral("btn_page_notifications"));
     }
 
     // Raises one notification and returns the service's record of it.
@@ -57,15 +56,13 @@ private slots:
         startFakeClient(this);
         QApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(User::create_new_user());
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        QVERIFY(waitForClient(page()));
+        m_window = WindowFixture::open();
+        QVERIFY(m_window);
     }
 
     void cleanupTestCase()
     {
-        m_window->browser->shutdown();
-        m_window.reset();
+        WindowFixture::close(m_window);
         m_service.terminate();
         m_service.waitForFinished();
     }

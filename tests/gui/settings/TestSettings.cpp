@@ -1,5 +1,6 @@
 #include "MessageBoxAnswerer.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "accounts/NotificationSound.h"
 #include "config/Database.h"
@@ -91,16 +92,11 @@ private slots:
         startFakeClient(this);
         QApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(User::create_new_user());
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        QVERIFY(waitForClient(m_window->browser->web_views().first()->page()));
+        m_window = WindowFixture::open();
+        QVERIFY(m_window);
     }
 
-    void cleanupTestCase()
-    {
-        m_window->browser->shutdown();
-        m_window.reset();
-    }
+    void cleanupTestCase() { WindowFixture::close(m_window); }
 
     void init()
     {

@@ -1,6 +1,7 @@
 #include "DialogAnswerer.h"
 #include "FakeScreenSaver.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "accounts/Accounts.h"
 #include "config/SettingsManager.h"
@@ -126,13 +127,8 @@ private slots:
         m_lock->set_idle_poll(std::chrono::milliseconds(20));
         m_lock->set_idle_minutes(1);
 
-        m_window = std::make_unique<MainWindow>();
-        m_window->load_settings();
-        m_window->resize(1000, 700);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        for (WebView *view : m_window->browser->web_views())
-            QVERIFY(waitForClient(view->page()));
+        m_window = WindowFixture::open(WindowFixture::Options().loadSettings().size(1000, 700).exposed());
+        QVERIFY(m_window);
         QVERIFY(deletableButton());
 
         // Both ways of locking are heard before any dialog depends on them.
@@ -145,11 +141,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (m_window) {
-            m_window->browser->shutdown();
-            m_window.reset();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        WindowFixture::close(m_window);
         m_saver.reset();
     }
 

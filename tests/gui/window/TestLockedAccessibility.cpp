@@ -1,6 +1,7 @@
 #include "DialogAnswerer.h"
 #include "NotificationTestSupport.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/PageButton.h"
@@ -203,8 +204,7 @@ private:
     {
         if (!m_window)
             return;
-        m_window->browser->shutdown();
-        m_window.reset();
+        WindowFixture::close(m_window);
         m_views.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

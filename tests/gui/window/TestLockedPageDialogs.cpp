@@ -1,5 +1,6 @@
 #include "DialogAnswerer.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "downloads/DownloadManager.h"
 #include "gui/accounts/Browser.h"
@@ -111,22 +112,15 @@ private slots:
         QVERIFY(answered.first().first().toBool());
         m_desktop = std::make_unique<DesktopCapture>(QStringList {QStringLiteral("file")});
 
-        m_window = std::make_unique<MainWindow>();
-        m_window->resize(1000, 700);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window = WindowFixture::open(WindowFixture::Options().size(1000, 700).exposed());
+        QVERIFY(m_window);
         QCOMPARE(m_window->browser->web_views().size(), 1);
         m_view = m_window->browser->web_views().first();
-        QVERIFY(waitForClient(m_view->page()));
     }
 
     void cleanupTestCase()
     {
-        if (m_window) {
-            m_window->browser->shutdown();
-            m_window.reset();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WindowFixture::close(m_window);
         m_desktop.reset();
     }
 

@@ -2,6 +2,7 @@
 #include "MessageBoxAnswerer.h"
 #include "NotificationTestSupport.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
@@ -80,8 +81,7 @@ private:
     {
         if (!m_window)
             return;
-        m_window->browser->shutdown();
-        m_window.reset();
+        WindowFixture::close(m_window);
         m_views.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

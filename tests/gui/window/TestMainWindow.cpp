@@ -1,6 +1,7 @@
 #include "MessageBoxAnswerer.h"
 #include "WebEngineTest.h"
 #include "WindowActivation.h"
+#include "WindowFixture.h"
 
 #include "accounts/Accounts.h"
 #include "config/Database.h"
@@ -49,29 +50,6 @@ class TestMainWindow : public QObject
 
 private:
     LoopbackServer *m_server = nullptr;
-
-    std::unique_ptr<MainWindow> openWindow(bool waitForPages = true)
-    {
-        auto window = std::make_unique<MainWindow>();
-        window->load_settings();
-        window->show();
-        if (waitForPages) {
-            for (WebView *view : window->browser->web_views()) {
-                if (view->user->enable() && !waitForClient(view->page()))
-                    return nullptr;
-            }
-        }
-        return window;
-    }
-
-    static void closeWindow(std::unique_ptr<MainWindow> &window)
-    {
-        if (!window)
-            return;
-        window->browser->shutdown();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 
     static QStringList usersMenu(MainWindow *window)
     {
@@ -134,7 +112,7 @@ private slots:
 
     void theFirstStartMakesOneAccount()
     {
-        auto window = openWindow();
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings());
         QVERIFY(window);
         Browser *browser = window->browser;
         const QList<UserPtr> users = User::select();
@@ -186,13 +164,13 @@ private slots:
             QVERIFY(accessible);
             QCOMPARE(accessible->text(QAccessible::Name), text);
         }
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void addingStopsAtTheLimit()
     {
         SettingsManager::set(QStringLiteral("users/size"), QStringLiteral("3"));
-        auto window = openWindow(false);
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         QVERIFY(window);
         Browser *browser = window->browser;
         browser->ui->btn_new_account->click();
@@ -215,13 +193,13 @@ private slots:
         browser->add_new_user();
         QCOMPARE(browser->page_buttons.size(), 4);
         QCOMPARE(usersMenu(window.get()).last(), QStringLiteral("Account 4=Ctrl+4"));
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void deletingTheFirstAccount()
     {
         makeAccounts(3);
-        auto window = openWindow();
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings());
         QVERIFY(window);
         Browser *browser = window->browser;
         WebView *first = browser->web_views().first();
@@ -243,7 +221,7 @@ private slots:
                  (QStringList {QStringLiteral("New account=Ctrl+U"), QStringLiteral("|"),
                                QStringLiteral("Account 1=Ctrl+1"), QStringLiteral("Account 2=Ctrl+2"),
                                QStringLiteral("Account 3=Ctrl+3")}));
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     // A name is text, never markup or a keyboard mnemonic.
@@ -251,7 +229,7 @@ private slots:
     {
         const QString name = QStringLiteral("R&D <b>Bold</b> 50%1");
         User::create_new_user(name, UserIcon::ICON_DEFAULT);
-        auto window = openWindow();
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings());
         QVERIFY(window);
         QAction *entry = window->ui->menuUsers->actions().at(2);
         QCOMPARE(entry->text(), QStringLiteral("R&&D <b>Bold</b> 50%1"));
@@ -264,7 +242,7 @@ private slots:
         // The switch shows the whole name inside the page too.
         window->browser->page_buttons.value(1)->click();
         QTRY_COMPARE(toastText(window->browser->web_views().first()), name);
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     // Disabled in an earlier run: no profile was made in this one.
@@ -274,17 +252,17 @@ private slots:
         QString storage;
         QString cache;
         {
-            auto window = openWindow();
+            auto window = WindowFixture::open(WindowFixture::Options().loadSettings());
             QVERIFY(window);
             WebView *second = window->browser->web_views().at(1);
             storage = second->storage_path();
             cache = second->cachePath();
             QCOMPARE(WebView::profile_paths(QStringLiteral("2")), qMakePair(cache, storage));
             second->user->setEnable(false);
-            closeWindow(window);
+            WindowFixture::close(window);
         }
         QVERIFY(QDir(storage).exists());
-        auto window = openWindow();
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings());
         QVERIFY(window);
         const UserPtr user = User::select_by_id(QStringLiteral("2"));
         QVERIFY(user && !user->enable());
@@ -303,13 +281,13 @@ private slots:
         QTRY_VERIFY(!QDir(cache).exists());
         // The other account keeps its own.
         QVERIFY(signIn.exists());
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void disabledAccounts()
     {
         makeAccounts(3, {2});
-        auto window = openWindow();
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings());
         QVERIFY(window);
         Browser *browser = window->browser;
         PageButton *second = browser->page_buttons.value(2);
@@ -351,13 +329,13 @@ private slots:
                 action->trigger();
         }
         QCOMPARE(browser->current_webview()->user->id(), QStringLiteral("3"));
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void allAccountsDisabled()
     {
         makeAccounts(2, {1, 2});
-        auto window = openWindow(false);
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         QVERIFY(window);
         Browser *browser = window->browser;
         QCOMPARE(browser->ui->pages->currentIndex(), browser->grid_page_index);
@@ -372,13 +350,13 @@ private slots:
         QVERIFY(box->answered);
         QCOMPARE(box->title, QStringLiteral("Attention"));
         QCOMPARE(box->text, QStringLiteral("No active account!"));
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void unreadCountsReachTheTray()
     {
         makeAccounts(2);
-        auto window = openWindow();
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings());
         QVERIFY(window);
         const QList<WebView *> views = window->browser->web_views();
         SysTrayManager *tray = SysTrayManager::instance();
@@ -403,13 +381,13 @@ private slots:
         // A deleted account's messages leave the total with it.
         Accounts::remove(window->browser->page_buttons.value(2)->user());
         QCOMPARE(tray->unread_total(), 0);
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void closingGoesToTheBackground()
     {
         makeAccounts(2);
-        auto window = openWindow();
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings());
         QVERIFY(window);
         window->open_settings();
         QVERIFY(window->app_settings);
@@ -432,25 +410,25 @@ private slots:
                                           " return e.type === 'chat-closed'; })"))
                             .toBool());
         QVERIFY(SettingsManager::contains(QStringLiteral("main/geometry")));
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void quitCommandsEndTheLoop()
     {
-        auto window = openWindow(false);
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         QVERIFY(window);
         QCOMPARE(runLoop([&] { window->ui->actionQuit->trigger(); }), 0);
 
         // With quit_in_close the window's close button quits too.
         SettingsManager::set(QStringLiteral("system/quit_in_close"), true);
         QCOMPARE(runLoop([&] { window->close(); }), 0);
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void theCloseConfirmation()
     {
         SettingsManager::set(QStringLiteral("system/confirm_on_close"), true);
-        auto window = openWindow(false);
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         QVERIFY(window);
         std::shared_ptr<MessageBoxAnswerer::Answer> box;
         QCOMPARE(runLoop([&] {
@@ -471,12 +449,12 @@ private slots:
                  0);
         QVERIFY(box->answered);
         QCOMPARE(SettingsManager::get(QStringLiteral("system/confirm_on_close"), true), QVariant(false));
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void showWindowToggles()
     {
-        auto window = openWindow(false);
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         QVERIFY(window);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -489,22 +467,22 @@ private slots:
         QVERIFY(activateShownWindow(window.get()));
         window->show_window();
         QVERIFY(window->isMinimized());
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void geometryAndSidebarSurviveARestart()
     {
         {
-            auto window = openWindow(false);
+            auto window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
             QVERIFY(window);
             window->resize(760, 520);
             window->set_sidebar_visible(false, false);
             window->close();
-            closeWindow(window);
+            WindowFixture::close(window);
         }
         SettingsManager::_get_settings()->sync();
         QCOMPARE(SettingsManager::get(QStringLiteral("system/sidebar"), true), QVariant(false));
-        auto window = openWindow(false);
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         QVERIFY(window);
         QCOMPARE(window->size(), QSize(760, 520));
         QCOMPARE(window->browser->ui->browser_sidebar->maximumWidth(), 0);
@@ -516,13 +494,13 @@ private slots:
         QTRY_COMPARE(window->browser->ui->browser_sidebar->maximumWidth(), 50);
         QTRY_VERIFY(!window->browser->_sidebar_animation_group);
         QCOMPARE(SettingsManager::get(QStringLiteral("system/sidebar"), false), QVariant(true));
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void hidingWhileOpeningAnimatesBackFromWhereItIs()
     {
         SettingsManager::set(QStringLiteral("system/sidebar"), false);
-        auto window = openWindow(false);
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         QVERIFY(window);
         Browser *browser = window->browser;
         browser->set_sidebar_visible(true);
@@ -533,13 +511,13 @@ private slots:
         QVERIFY(browser->_sidebar_animation_group);
         QTRY_COMPARE(browser->ui->browser_sidebar->maximumWidth(), 0);
         QTRY_VERIFY(browser->ui->browser_sidebar->isHidden());
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void aCollapsedMenuBarKeepsItsShortcuts()
     {
         SettingsManager::set(QStringLiteral("system/menubar"), false);
-        auto window = openWindow(false);
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QCOMPARE(window->menuBar()->height(), 0);
@@ -547,13 +525,13 @@ private slots:
         QTest::keyClick(window.get(), Qt::Key_U, Qt::ControlModifier);
         QTRY_COMPARE(User::count_users(), 2);
         QCOMPARE(window->browser->page_buttons.size(), 2);
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void theGridSizesItsThumbnails()
     {
         makeAccounts(5);
-        auto window = openWindow();
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings());
         QVERIFY(window);
         Browser *browser = window->browser;
         browser->show_grid_view();
@@ -586,13 +564,13 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (ClickableLabel *label : browser->grid_widget->findChildren<ClickableLabel *>())
             QCOMPARE(label->size(), QSize(200, 150));
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void chatCommandsGoToTheCurrentAccount()
     {
         makeAccounts(2);
-        auto window = openWindow();
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings());
         QVERIFY(window);
         WebView *second = window->browser->web_views().at(1);
         window->browser->page_buttons.value(2)->click();
@@ -613,7 +591,7 @@ private slots:
         // While the grid is shown, commands go to the last account shown.
         window->browser->show_grid_view();
         QCOMPARE(window->browser->current_webview(), second);
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     // The chats a page opened, oldest first.
@@ -633,7 +611,7 @@ private slots:
         makeAccounts(3, {3});
         User::select_by_id(QStringLiteral("2"))->setName(QStringLiteral("<i>Work</i>"));
         SettingsManager::set(QStringLiteral("chat_links/ask"), true);
-        auto window = openWindow();
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings());
         QVERIFY(window);
         const QList<WebView *> views = window->browser->web_views();
         WebView *first = views.at(0);
@@ -692,7 +670,7 @@ private slots:
         QVERIFY(!window->chat_account_chooser);
         QTRY_COMPARE(chatsOpened(second),
                      (QStringList {QStringLiteral("5511900000001"), QStringLiteral("5511900000005")}));
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void theShortcutsDialog()
@@ -711,7 +689,7 @@ private slots:
     void themeActionsFollowTheStoredTheme()
     {
         SettingsManager::set(QStringLiteral("system/theme"), QStringLiteral("dark"));
-        auto window = openWindow(false);
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         QVERIFY(window);
         QVERIFY(window->ui->actionTheme_dark->isChecked());
         QVERIFY(!window->ui->actionTheme_auto->isChecked());
@@ -724,13 +702,13 @@ private slots:
         window->ui->actionTheme_light->trigger();
         QVERIFY(window->ui->actionTheme_light->isChecked());
         QCOMPARE(window->theme_action_group->checkedAction(), window->ui->actionTheme_light);
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void theViewMenuSwitchesEveryPage()
     {
         makeAccounts(3, {2});
-        auto window = openWindow();
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings());
         QVERIFY(window);
         const QList<WebView *> views = window->browser->web_views();
         const auto label = [](WebView *view) {
@@ -758,12 +736,12 @@ private slots:
         QVERIFY(!window->ui->actionTheme_dark->isChecked());
         QTRY_COMPARE(label(views.at(0)), QStringLiteral("light"));
         QTRY_COMPARE(label(views.at(2)), QStringLiteral("light"));
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void clipboardImagesAreCleanedOnce()
     {
-        auto window = openWindow(false);
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         QVERIFY(window);
         QImage original(40, 30, QImage::Format_RGB16);
         original.fill(Qt::blue);
@@ -792,7 +770,7 @@ private slots:
         QTRY_COMPARE(QApplication::clipboard()->image().pixelColor(1, 1), QColor(Qt::red));
         QTRY_VERIFY(QApplication::clipboard()->image().format() != QImage::Format_RGB16);
         QCOMPARE(changes.size(), 2);
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 
     void clipboardWithMoreThanAnImageIsKept_data()
@@ -810,7 +788,7 @@ private slots:
         QFETCH(QByteArray, content);
         // Nothing left from earlier tests for the window's own activation to clean.
         QApplication::clipboard()->clear();
-        auto window = openWindow(false);
+        auto window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         QVERIFY(window);
         const auto activate = [&] {
             QEvent event(QEvent::WindowActivate);
@@ -834,7 +812,7 @@ private slots:
         QTRY_VERIFY(QApplication::clipboard()->image().format() != QImage::Format_RGB16);
         // Set twice and cleaned once: the mixed content was never replaced.
         QCOMPARE(changes.size(), 3);
-        closeWindow(window);
+        WindowFixture::close(window);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "MessageBoxAnswerer.h"
 #include "WebEngineTest.h"
 #include "WindowActivation.h"
+#include "WindowFixture.h"
 
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
@@ -29,18 +30,12 @@ private slots:
         QVERIFY(m_tray.start());
         QApplication::setQuitOnLastWindowClosed(false);
         SettingsManager::reset();
-        m_window = std::make_unique<MainWindow>();
-        m_window->load_settings();
-        m_window->show();
+        m_window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         m_window->activateWindow();
         QTRY_VERIFY(m_window->isActiveWindow());
     }
 
-    void cleanupTestCase()
-    {
-        m_window->browser->shutdown();
-        m_window.reset();
-    }
+    void cleanupTestCase() { WindowFixture::close(m_window); }
 
     void clicksToggleTheWindow()
     {

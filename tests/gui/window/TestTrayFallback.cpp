@@ -1,5 +1,6 @@
 #include "FakeStatusNotifierWatcher.h"
 #include "WebEngineTest.h"
+#include "WindowFixture.h"
 
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
@@ -55,16 +56,10 @@ private slots:
         QApplication::setQuitOnLastWindowClosed(false);
         SettingsManager::reset();
         QVERIFY(User::create_new_user());
-        m_window = std::make_unique<MainWindow>();
-        m_window->load_settings();
-        m_window->show();
+        m_window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
     }
 
-    void cleanupTestCase()
-    {
-        m_window->browser->shutdown();
-        m_window.reset();
-    }
+    void cleanupTestCase() { WindowFixture::close(m_window); }
 
     void withATrayClosingHides()
     {
