@@ -162,10 +162,11 @@ private slots:
             }(),
             60000);
         QTRY_COMPARE(storedValue(QStringLiteral("proxy/password")), QVariant(secret));
-        // Nor does the output show it.
-        const QByteArray output = tavelo.peek(1 << 20);
-        QVERIFY2(output.contains("Configurando proxy/password para ********\n"), output.constData());
-        QVERIFY(!output.contains(secret.toUtf8()));
+        // Nor does the output show it. The file can be written before the
+        // line is read from the program's pipe.
+        QTRY_VERIFY_WITH_TIMEOUT(tavelo.peek(1 << 20).contains("Configurando proxy/password para ********\n"),
+                                 20000);
+        QVERIFY(!tavelo.peek(1 << 20).contains(secret.toUtf8()));
 
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(tavelo.processId()));
         QVERIFY(cmdline.open(QIODevice::ReadOnly));
