@@ -1,7 +1,6 @@
 #include "gui/frame/ClientSideRendering.h"
 
 #include "config/SettingsChanges.h"
-
 #include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "gui/frame/ResizeArea.h"

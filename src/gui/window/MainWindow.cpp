@@ -1,8 +1,8 @@
 #include "gui/window/MainWindow.h"
-#include "config/SettingsKeys.h"
 #include "ui_MainWindow.h"
 
 #include "config/SettingsChanges.h"
+#include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "gui/accounts/Browser.h"
