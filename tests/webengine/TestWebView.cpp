@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
@@ -301,14 +302,19 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("browser");
-        const QString chrome = QStringLiteral("Chrome/%1.0.0.0").arg(WebView::chromium_major_version());
+        // The engine's own identification, untouched by the program: its
+        // Chromium version's major number is the one to name.
+        QWebEngineProfile bare;
+        const QString major
+            = QRegularExpression(QStringLiteral("Chrome/(\\d+)\\.")).match(bare.httpUserAgent()).captured(1);
+        QVERIFY2(!major.isEmpty(), qPrintable(bare.httpUserAgent()));
+        const QString chrome = QStringLiteral("Chrome/%1.0.0.0").arg(major);
         QTest::newRow("Default") << QStringLiteral("Default") << chrome;
         QTest::newRow("Linux Chrome") << QStringLiteral("Linux Chrome") << chrome;
         QTest::newRow("Windows Chrome") << QStringLiteral("Windows Chrome") << chrome;
         QTest::newRow("Mac Chrome") << QStringLiteral("Mac Chrome") << chrome;
         QTest::newRow("Windows Edge")
-            << QStringLiteral("Windows Edge")
-            << QStringLiteral("Edg/%1.0.0.0").arg(WebView::chromium_major_version());
+            << QStringLiteral("Windows Edge") << QStringLiteral("Edg/%1.0.0.0").arg(major);
         QTest::newRow("Linux Firefox") << QStringLiteral("Linux Firefox") << QStringLiteral("Firefox/121.0");
     }
 
