@@ -1,9 +1,10 @@
 // GUI-thread time of one unread-count change: from the account page's title
 // change to the redrawn tray icon (title digits, the account button's badge,
-// the total, the tray picture). Runs offscreen; the page itself is not loaded.
+// the total, the tray picture, the launcher). Runs offscreen; the page itself is not loaded.
 //
 // Usage: tavelo_bench_unread [changes]   (default 2000)
 
+#include "accounts/AccountStates.h"
 #include "gui/accounts/Browser.h"
 #include "gui/window/MainWindow.h"
 #include "tray/SysTrayManager.h"
@@ -42,7 +43,8 @@ int main(int argc, char **argv)
         emit view->titleChanged(title);
         micros << clock.nsecsElapsed() / 1e3;
     }
-    if (SysTrayManager::instance()->unread_total() != (changes - 1) % 1200)
+    if (AccountStates::instance()->total() != (changes - 1) % 1200
+        || SysTrayManager::instance()->shown_count() != (changes - 1) % 1200)
         return 1;
     std::sort(micros.begin(), micros.end());
     std::printf(

@@ -123,8 +123,8 @@ void IdleSuspension::wake(const QString &accountId)
         return;
     // A check whose client had loaded knows the count; one woken from sleep
     // or mid-load reports it as the client loads.
-    if (entry->state == State::Checking && entry->loadedAt.isValid() && entry->countKnown)
-        emit count_settled(accountId, entry->count);
+    if (entry->state == State::Checking && entry->loadedAt.isValid())
+        emit count_settled(accountId);
     entry->state = State::Awake;
     entry->byHand = false;
     entry->asleepSince = QDateTime();
@@ -161,18 +161,14 @@ void IdleSuspension::note_loaded(const QString &accountId)
     schedule();
 }
 
-void IdleSuspension::note_count(const QString &accountId, int count)
+void IdleSuspension::note_count(const QString &accountId)
 {
     auto entry = m_entries.find(accountId);
     if (entry == m_entries.end() || entry->state == State::Asleep)
         return;
-    if (!entry->countKnown || entry->count != count) {
-        entry->count = count;
-        entry->countKnown = true;
-        entry->countChangedAt = now();
-        if (entry->state == State::Checking)
-            schedule();
-    }
+    entry->countChangedAt = now();
+    if (entry->state == State::Checking)
+        schedule();
 }
 
 IdleSuspension::State IdleSuspension::state(const QString &accountId) const
@@ -188,11 +184,6 @@ QDateTime IdleSuspension::asleep_since(const QString &accountId) const
 QDateTime IdleSuspension::checked_at(const QString &accountId) const
 {
     return m_entries.value(accountId).checkedAt;
-}
-
-int IdleSuspension::last_count(const QString &accountId) const
-{
-    return m_entries.value(accountId).count;
 }
 
 bool IdleSuspension::mayRest(const QString &accountId) const
@@ -218,8 +209,7 @@ void IdleSuspension::finishCheck(const QString &accountId, Entry &entry)
     // A client that never loaded (no connection) said nothing worth showing.
     if (entry.loadedAt.isValid()) {
         entry.checkedAt = moment;
-        if (entry.countKnown)
-            emit count_settled(accountId, entry.count);
+        emit count_settled(accountId);
     }
     const bool wanted = entry.byHand || idle_minutes(accountId) > 0
         || (memory_cap_mb() > 0 && account_choice(accountId) != 0);

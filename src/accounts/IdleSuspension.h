@@ -73,15 +73,15 @@ public:
     // sleeps (between its checks) until the user wakes it. False when it may
     // not (on screen, busy) or could not.
     bool sleep_now(const QString &accountId);
-    // The account's client finished loading, and its unread counts.
+    // The account's client finished loading; its page reported a count
+    // other than its last one.
     void note_loaded(const QString &accountId);
-    void note_count(const QString &accountId, int count);
+    void note_count(const QString &accountId);
 
     State state(const QString &accountId) const;
     QDateTime asleep_since(const QString &accountId) const;
     // When a sleeping account's count was last brought up to date.
     QDateTime checked_at(const QString &accountId) const;
-    int last_count(const QString &accountId) const;
     QDateTime now() const;
 
 public slots:
@@ -92,8 +92,9 @@ signals:
     void suspend_requested(const QString &accountId);
     // `scheduled`: a background check, not the user.
     void wake_requested(const QString &accountId, bool scheduled);
-    // The count a check arrived at, to be shown before the account sleeps.
-    void count_settled(const QString &accountId, int count);
+    // A check arrived at the account's count: its page's last word is to
+    // be shown before the account sleeps.
+    void count_settled(const QString &accountId);
     void state_changed(const QString &accountId);
 
 private:
@@ -107,8 +108,6 @@ private:
         QDateTime checkStarted;
         QDateTime loadedAt;
         QDateTime countChangedAt;
-        int count = 0;
-        bool countKnown = false;
         // Put to sleep by the user: it goes back to sleep after each check
         // even when its own choice is never.
         bool byHand = false;

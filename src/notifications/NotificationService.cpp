@@ -1,5 +1,6 @@
 #include "notifications/NotificationService.h"
 
+#include "accounts/AccountStates.h"
 #include "accounts/DoNotDisturb.h"
 #include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
@@ -98,7 +99,7 @@ void NotificationService::notify(const NotificationOrigin &origin,
         : SettingsManager::get(SettingsKeys::NOTIFICATION_SHOW_NAME, true).toBool() ? notification->title()
                                                                                     : APP_NAME;
     if (SettingsManager::get(SettingsKeys::NOTIFICATION_SHOW_ACCOUNT, true).toBool()
-        && enabled_accounts() > 1)
+        && AccountStates::instance()->enabled_accounts() > 1)
         title = with_account(title, origin.label);
     QString message;
     if (!locked) {
@@ -122,13 +123,6 @@ bool NotificationService::shows_photo()
 {
     return SettingsManager::get(SettingsKeys::NOTIFICATION_SHOW_PHOTO, true).toBool()
         && !AppLock::instance()->is_locked();
-}
-
-int NotificationService::enabled_accounts()
-{
-    const QList<UserPtr> users = User::select();
-    return int(
-        std::count_if(users.cbegin(), users.cend(), [](const UserPtr &user) { return user->enable(); }));
 }
 
 QString NotificationService::with_account(const QString &title, const QString &account)

@@ -40,7 +40,6 @@ public:
     // The sender's picture goes with the notification: chosen, and not locked.
     static bool shows_photo();
     // Accounts switched on: with more than one, notifications name theirs.
-    static int enabled_accounts();
     // "Ana — Work": the sender first, as every desktop cuts a long summary at its end.
     static QString with_account(const QString &title, const QString &account);
 

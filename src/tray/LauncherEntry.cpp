@@ -1,10 +1,9 @@
 #include "tray/LauncherEntry.h"
 
+#include "accounts/AccountStates.h"
 #include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
-#include "lock/AppLock.h"
-#include "tray/SysTrayManager.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -38,10 +37,9 @@ void LauncherEntry::start()
     if (self->m_started)
         return;
     self->m_started = true;
-    connect(SysTrayManager::instance(), &SysTrayManager::unread_total_changed, self, &LauncherEntry::update);
-    AppLock *lock = AppLock::instance();
-    for (auto signal : {&AppLock::locked, &AppLock::unlocked, &AppLock::options_changed})
-        connect(lock, signal, self, &LauncherEntry::update);
+    AccountStates *states = AccountStates::instance();
+    connect(states, &AccountStates::total_changed, self, &LauncherEntry::update);
+    connect(states, &AccountStates::visibility_changed, self, &LauncherEntry::update);
     connect(qApp, &QCoreApplication::aboutToQuit, self, &LauncherEntry::clear);
     self->update();
 }
@@ -65,10 +63,7 @@ void LauncherEntry::clear()
 
 void LauncherEntry::update()
 {
-    const AppLock *lock = AppLock::instance();
-    int count = SysTrayManager::instance()->unread_total();
-    if (!is_enabled() || (lock->is_locked() && !lock->show_counts()))
-        count = 0;
+    const int count = is_enabled() ? AccountStates::instance()->visible_total() : 0;
     // Each change once: the dock redraws on every signal.
     if (count != m_shown)
         send(count);

@@ -3,8 +3,9 @@
 // Puts the unread total on the program's launcher in the docks and task bars
 // that follow the Unity launcher API (KDE Plasma's task manager, the Ubuntu
 // dock, Dash to Dock): a broadcast Update signal on the session bus naming
-// the desktop entry. It shows the tray's total and hides it while locked as
-// the tray does; zero hides the badge, and a quit clears it.
+// the desktop entry. It shows the account states' total as it may be shown
+// (hidden while locked unless the user chose otherwise); zero hides the
+// badge, and a quit clears it.
 
 #include <QObject>
 #include <QString>
@@ -20,8 +21,8 @@ public:
     static const QString OBJECT_PATH;
 
     static LauncherEntry *instance();
-    // Follows the tray's total and the lock from now on and sends the count
-    // the launcher should show.
+    // Follows the total from now on and sends the count the launcher should
+    // show.
     static void start();
 
     // Whether the count goes to the launcher (the Appearance page's switch).

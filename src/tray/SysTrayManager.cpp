@@ -1,5 +1,6 @@
 #include "tray/SysTrayManager.h"
 
+#include "accounts/AccountStates.h"
 #include "config/SettingsChanges.h"
 #include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
@@ -28,7 +29,7 @@ SysTrayManager::SysTrayManager()
     current_icon = TrayIcon::fromValue(
         SettingsManager::get(SettingsKeys::SYSTEM_TRAY_THEME, TrayIcon::value(TrayIcon::Type::Default))
             .toString());
-    _set_icon(current_icon, 0);
+    _set_icon(current_icon);
 
     _trayMenu = new QMenu();
     _actions.insert(QStringLiteral("show"), _trayMenu->addAction(tr("Show")));
@@ -45,7 +46,10 @@ SysTrayManager::SysTrayManager()
     follow_lock();
     watch_availability();
     SettingsChanges::watch({SettingsKeys::SYSTEM_NOTIFICATION_COUNTER}, this,
-                           [this] { _set_icon(current_icon, number_notifications); });
+                           [this] { _set_icon(current_icon); });
+    AccountStates *states = AccountStates::instance();
+    connect(states, &AccountStates::total_changed, this, [this] { _set_icon(current_icon); });
+    connect(states, &AccountStates::visibility_changed, this, [this] { _set_icon(current_icon); });
 }
 
 SysTrayManager::~SysTrayManager()
@@ -125,16 +129,16 @@ void SysTrayManager::follow_lock()
         _actions.value(QLatin1String(name))->setVisible(!locked);
     _actions.value(QStringLiteral("unlock"))->setVisible(locked);
     _actions.value(QStringLiteral("lock"))->setVisible(!locked && lock->is_enabled());
-    _set_icon(current_icon, number_notifications);
 }
 
-void SysTrayManager::_set_icon(TrayIcon::Type type, int count)
+void SysTrayManager::_set_icon(TrayIcon::Type type)
 {
+    // The setting hides the badge ("hide the counter"), whatever the total.
+    const int count = SettingsManager::get(SettingsKeys::SYSTEM_NOTIFICATION_COUNTER, false).toBool()
+        ? 0
+        : AccountStates::instance()->visible_total();
     current_icon = type;
-    const AppLock *lock = AppLock::instance();
-    if (SettingsManager::get(SettingsKeys::SYSTEM_NOTIFICATION_COUNTER, false).toBool()
-        || (lock->is_locked() && !lock->show_counts()))
-        count = 0;
+    m_shown_count = count;
     _tray.setIcon(TrayIcon::getIcon(type, count));
 }
 
@@ -143,27 +147,10 @@ void SysTrayManager::start()
     instance()->_tray.setVisible(SettingsManager::get(SettingsKeys::SYSTEM_TRAY_ICON, true).toBool());
 }
 
-void SysTrayManager::set_number_notifications(int count)
-{
-    SysTrayManager *self = instance();
-    const bool changed = count != self->number_notifications;
-    self->number_notifications = count;
-    self->_set_icon(self->current_icon, count);
-    if (changed)
-        emit self->unread_total_changed(count);
-}
-
 void SysTrayManager::set_theme(TrayIcon::Type type)
 {
-    SysTrayManager *self = instance();
-    self->_set_icon(type, self->number_notifications);
+    instance()->_set_icon(type);
     SettingsManager::set(SettingsKeys::SYSTEM_TRAY_THEME, TrayIcon::value(type));
-}
-
-void SysTrayManager::refresh()
-{
-    SysTrayManager *self = instance();
-    self->_set_icon(self->current_icon, self->number_notifications);
 }
 
 void SysTrayManager::set_state(bool visible)

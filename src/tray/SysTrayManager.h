@@ -1,8 +1,9 @@
 #pragma once
 
 // Keeps the application's icon in the system tray: the total unread count as
-// a badge, a click that shows or hides the window, and a small menu. What the
-// icon and the menu ask for is announced; whichever window is shown answers.
+// a badge (the account states' total, as it may be shown), a click that shows
+// or hides the window, and a small menu. What the icon and the menu ask for
+// is announced; whichever window is shown answers.
 
 #include "resources/TrayIcon.h"
 
@@ -23,14 +24,12 @@ public:
     static SysTrayManager *instance();
 
     static void start();
-    static void set_number_notifications(int number_notifications);
     static void set_theme(TrayIcon::Type type);
-    static void refresh();
     static void set_state(bool visible = true);
 
     QSystemTrayIcon &tray_icon() { return _tray; }
-    // The unread total of every account, whether or not the icon shows it.
-    int unread_total() const { return number_notifications; }
+    // The count on the icon now (0: none shown).
+    int shown_count() const { return m_shown_count; }
     // Whether the desktop has a tray the toolkit can show the icon in (GNOME
     // without an extension and some Wayland sessions have none).
     bool is_available() const { return m_available; }
@@ -47,20 +46,18 @@ signals:
     void show_requested();
     void settings_requested();
     void quit_requested();
-    void unread_total_changed(int total);
     void availability_changed(bool available);
 
 private:
     SysTrayManager();
     ~SysTrayManager() override;
-    void _set_icon(TrayIcon::Type type, int count);
+    void _set_icon(TrayIcon::Type type);
     void connect_actions();
-    // While locked the menu offers Unlock and Quit only, and the count is
-    // shown only if the user chose so.
+    // While locked the menu offers Unlock and Quit only.
     void follow_lock();
     void watch_availability();
 
-    int number_notifications = 0;
+    int m_shown_count = 0;
     QSystemTrayIcon _tray;
     TrayIcon::Type current_icon = TrayIcon::Type::Default;
     QHash<QString, QAction *> _actions;

@@ -1,5 +1,6 @@
 #include "webengine/WebView.h"
 
+#include "accounts/AccountStates.h"
 #include "compat/EngineAccessibility.h"
 #include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
@@ -102,11 +103,10 @@ QString substitute(const QString &text, const QHash<QString, QString> &values)
 
 QString WebView::account_label() const
 {
-    const QString name = user ? user->name() : QString();
-    if (!name.isEmpty())
-        return name;
-    return QCoreApplication::translate("Browser", "Account {}")
-        .replace(QStringLiteral("{}"), QString::number(page_index));
+    AccountStates *states = AccountStates::instance();
+    if (user && states->tracks(user->id()))
+        return states->label(user->id());
+    return AccountStates::label_of(user, page_index);
 }
 
 WebView::WebView(const UserPtr &user_, int page_index_, QWidget *parent)
@@ -562,7 +562,8 @@ void WebView::close_devtools()
 
 void WebView::handle_title_changed(const QString &title)
 {
-    emit update_button_signal(page_index, UnreadTitle::count(title));
+    if (user)
+        AccountStates::instance()->report_count(user->id(), UnreadTitle::count(title));
 }
 
 void WebView::handle_load_finished(bool ok)

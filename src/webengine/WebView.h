@@ -95,8 +95,8 @@ public:
     // A download or a call (sound) that sleeping would cut off.
     bool has_work_in_progress() const;
 
-    // The account's name, or "Account" and the page's number when it has none:
-    // what the sidebar, the toast, notifications and the account chooser show.
+    // The name the account goes by (its live state's label): what the
+    // sidebar, the toast, notifications and the account chooser show.
     QString account_label() const;
 
     bool is_shutting_down() const { return _shutting_down; }
@@ -109,7 +109,6 @@ public:
     static QPair<QString, QString> profile_paths(const QString &id);
 
 signals:
-    void update_button_signal(int page_index, int count);
     // The profile has taken up the application proxy of the moment.
     void proxy_change_noticed();
 

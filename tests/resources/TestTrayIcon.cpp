@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "UnreadAccount.h"
 
 #include "config/SettingsManager.h"
 #include "resources/SystemIcon.h"
@@ -107,8 +108,9 @@ private slots:
     void theManagerDrawsTotalsLooksAndTheHiddenCounter()
     {
         SysTrayManager *tray = SysTrayManager::instance();
-        SysTrayManager::set_number_notifications(12);
-        QCOMPARE(tray->unread_total(), 12);
+        const UnreadAccount account;
+        account.set(12);
+        QCOMPARE(tray->shown_count(), 12);
         QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 12)));
 
         SysTrayManager::set_theme(TrayIcon::Type::SDark);
@@ -117,10 +119,10 @@ private slots:
         QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::SDark, 12)));
 
         SettingsManager::set(QStringLiteral("system/notificationCounter"), true);
-        SysTrayManager::set_number_notifications(30);
+        account.set(30);
         QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::SDark, 0)));
+        QCOMPARE(tray->shown_count(), 0);
         SettingsManager::set(QStringLiteral("system/notificationCounter"), false);
-        SysTrayManager::refresh();
         QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::SDark, 30)));
 
         SysTrayManager::set_state(false);

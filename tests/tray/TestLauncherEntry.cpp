@@ -1,9 +1,9 @@
 #include "TestMain.h"
+#include "UnreadAccount.h"
 
 #include "config/SettingsManager.h"
 #include "lock/AppLock.h"
 #include "tray/LauncherEntry.h"
-#include "tray/SysTrayManager.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -63,6 +63,7 @@ class TestLauncherEntry : public QObject
 private:
     DockListener m_dock;
     LauncherEntry *m_entry = LauncherEntry::instance();
+    UnreadAccount m_account;
 
     // The next Update the dock hears, as (count, count-visible).
     QPair<qint64, bool> nextUpdate()
@@ -103,7 +104,7 @@ private slots:
     void init()
     {
         // Back to nothing shown, the option on and no lock.
-        SysTrayManager::set_number_notifications(0);
+        m_account.set(0);
         m_entry->set_enabled(true);
         QCOMPARE(m_entry->shown_count(), 0);
         // The dock has heard the last of the test before: its badge is hidden.
@@ -113,27 +114,27 @@ private slots:
 
     void theTotalReachesTheDock()
     {
-        SysTrayManager::set_number_notifications(3);
+        m_account.set(3);
         QCOMPARE(nextUpdate(), qMakePair(qint64(3), true));
         QCOMPARE(m_dock.updates.last().sender, QDBusConnection::sessionBus().baseService());
-        SysTrayManager::set_number_notifications(12);
+        m_account.set(12);
         QCOMPARE(nextUpdate(), qMakePair(qint64(12), true));
         // The same total again is not sent again: the next change is the
         // next thing the dock hears.
-        SysTrayManager::set_number_notifications(12);
-        SysTrayManager::set_number_notifications(0);
+        m_account.set(12);
+        m_account.set(0);
         QCOMPARE(nextUpdate(), qMakePair(qint64(0), false));
     }
 
     void switchedOffHidesTheBadge()
     {
-        SysTrayManager::set_number_notifications(5);
+        m_account.set(5);
         QCOMPARE(nextUpdate(), qMakePair(qint64(5), true));
         m_entry->set_enabled(false);
         QCOMPARE(nextUpdate(), qMakePair(qint64(0), false));
         QVERIFY(!SettingsManager::get(QStringLiteral("system/launcher_count"), true).toBool());
         // Changes while off reach no dock; switched on, the current total does.
-        SysTrayManager::set_number_notifications(6);
+        m_account.set(6);
         m_entry->set_enabled(true);
         QCOMPARE(nextUpdate(), qMakePair(qint64(6), true));
     }
@@ -141,17 +142,17 @@ private slots:
     void theLockHidesTheCountWhenAsked()
     {
         QVERIFY(setPassword());
-        SysTrayManager::set_number_notifications(4);
+        m_account.set(4);
         QCOMPARE(nextUpdate(), qMakePair(qint64(4), true));
 
         // Counts shown while locked (the default): the badge stays and counts on.
         AppLock::instance()->lock();
-        SysTrayManager::set_number_notifications(5);
+        m_account.set(5);
         QCOMPARE(nextUpdate(), qMakePair(qint64(5), true));
 
         AppLock::instance()->set_show_counts(false);
         QCOMPARE(nextUpdate(), qMakePair(qint64(0), false));
-        SysTrayManager::set_number_notifications(7);
+        m_account.set(7);
         QVERIFY(unlock());
         QCOMPARE(nextUpdate(), qMakePair(qint64(7), true));
 
@@ -165,7 +166,7 @@ private slots:
 
     void aQuitClearsTheBadge()
     {
-        SysTrayManager::set_number_notifications(2);
+        m_account.set(2);
         QCOMPARE(nextUpdate(), qMakePair(qint64(2), true));
         m_entry->clear();
         QCOMPARE(nextUpdate(), qMakePair(qint64(0), false));

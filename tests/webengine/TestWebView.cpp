@@ -1,6 +1,7 @@
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
 
+#include "accounts/AccountStates.h"
 #include "config/Database.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
@@ -61,24 +62,32 @@ private slots:
 
     void unreadCountFollowsTheTitle()
     {
-        auto view = openView(firstUser());
+        const UserPtr user = firstUser();
+        AccountStates *states = AccountStates::instance();
+        states->track(user, 1);
+        auto view = openView(user);
         QVERIFY(waitForClient(view->page()));
-        QSignalSpy counts(view.get(), &WebView::update_button_signal);
+        QSignalSpy counts(states, &AccountStates::changed);
 
         const auto setTitle = [&](const QString &title) {
             js(view->page(), QStringLiteral("document.title = %1;").arg(QStringLiteral("\"%1\"").arg(title)));
         };
         setTitle(QStringLiteral("(3) WhatsApp"));
-        QTRY_VERIFY(!counts.isEmpty() && counts.last() == (QVariantList {1, 3}));
+        QTRY_COMPARE(states->count(user->id()), 3);
         setTitle(QStringLiteral("WhatsApp"));
-        QTRY_VERIFY(counts.last() == (QVariantList {1, 0}));
+        QTRY_COMPARE(states->count(user->id()), 0);
         // The count the client writes, not every digit of the title.
         setTitle(QStringLiteral("(1) chats, 2 calls"));
-        QTRY_VERIFY(counts.last() == (QVariantList {1, 1}));
+        QTRY_COMPARE(states->count(user->id()), 1);
 
         view->hide();
         js(view->page(), QStringLiteral("fixtureSetUnread(7);"));
-        QTRY_VERIFY(counts.last() == (QVariantList {1, 7}));
+        QTRY_COMPARE(states->count(user->id()), 7);
+        // Each new number was announced once, for this account.
+        QCOMPARE(counts.size(), 4);
+        for (const QList<QVariant> &each : std::as_const(counts))
+            QCOMPARE(each.first().toString(), user->id());
+        states->forget(user->id());
     }
 
     void theProfileIsPersistentAndNamedAfterTheAccount()

@@ -4,6 +4,7 @@
 #include "environment/SetupManager.h"
 #include "ui_Browser.h"
 
+#include "accounts/AccountStates.h"
 #include "accounts/Accounts.h"
 #include "accounts/DoNotDisturb.h"
 #include "accounts/IdleSuspension.h"
@@ -20,7 +21,6 @@
 #include "resources/PlainText.h"
 #include "resources/SystemIcon.h"
 #include "resources/UserIcon.h"
-#include "tray/SysTrayManager.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 
@@ -171,11 +171,7 @@ void Browser::_set_up_suspension()
         if (WebView *view = view_for(accountId))
             view->wake();
     });
-    connect(suspension, &IdleSuspension::count_settled, this, [this](const QString &accountId, int count) {
-        if (WebView *view = view_for(accountId))
-            _show_count(page_buttons.value(view->page_index), count);
-    });
-    connect(suspension, &IdleSuspension::state_changed, this, &Browser::_show_sleep);
+    AccountStates::instance()->attach(suspension);
 }
 
 void Browser::_suspend_account(const QString &accountId)
@@ -188,20 +184,6 @@ void Browser::_suspend_account(const QString &accountId)
     suspension->wake(accountId);
 }
 
-void Browser::_show_sleep(const QString &accountId)
-{
-    WebView *view = view_for(accountId);
-    PageButton *button = view ? page_buttons.value(view->page_index) : nullptr;
-    if (!button)
-        return;
-    const IdleSuspension::State state = suspension->state(accountId);
-    if (state == IdleSuspension::State::Awake) {
-        button->set_asleep(QDateTime(), QDateTime());
-    } else {
-        button->set_asleep(suspension->asleep_since(accountId), suspension->checked_at(accountId));
-    }
-}
-
 void Browser::_add_page(const UserPtr &user)
 {
     const int index = ++page_count;
@@ -209,7 +191,6 @@ void Browser::_add_page(const UserPtr &user)
     // view without a parent draws a first frame at the view's default size
     // even once hidden, and the engine keeps that 1.2 MB buffer per account.
     auto *view = new WebView(user, index, ui->pages);
-    connect(view, &WebView::update_button_signal, this, &Browser::update_page_button_number_notifications);
     connect(view, &QWebEngineView::loadFinished, this, [this, view](bool ok) {
         if (ok && view->user)
             suspension->note_loaded(view->user->id());
@@ -217,10 +198,9 @@ void Browser::_add_page(const UserPtr &user)
         if (view->user && m_awaiting_first_load.remove(view->user->id()) && m_awaiting_first_load.isEmpty())
             QTimer::singleShot(0, this, &ProcessMemory::release_free_heap);
     });
-    if (user->enable()) {
-        suspension->track(user->id());
+    AccountStates::instance()->track(user, index);
+    if (user->enable())
         m_awaiting_first_load.insert(user->id());
-    }
     ui->pages->addWidget(view);
 
     auto *button = new PageButton(user, index, ui->browser_sidebar);
@@ -295,8 +275,7 @@ void Browser::switch_to_page(WebView *page, PageButton *button)
     storeScreenshot(ui->pages->currentWidget());
     for (PageButton *other : std::as_const(page_buttons))
         other->unselected();
-    // A sleeping account wakes before it is shown.
-    suspension->set_shown(page->user->id());
+    AccountStates::instance()->set_on_screen(page->user->id());
     ui->pages->setCurrentWidget(page);
     _last_active_webview = page;
     ProxyManager::apply(page->user->id());
@@ -348,8 +327,6 @@ void Browser::_account_changed(const UserPtr &user, Accounts::Change what)
         if (view && user->enable() != bool(view->profile))
             disable_page(user);
     }
-    if (what == Accounts::Change::Enabled || what == Accounts::Change::IdleChoice)
-        suspension->check();
 }
 
 void Browser::disable_page(const UserPtr &user)
@@ -361,10 +338,7 @@ void Browser::disable_page(const UserPtr &user)
         if (user->enable()) {
             button->show();
             view->enable_page();
-            suspension->track(user->id());
         } else {
-            suspension->forget(user->id());
-            button->set_asleep(QDateTime(), QDateTime());
             view->disable_page();
             ProxyManager::forget_account(user->id());
         }
@@ -377,7 +351,7 @@ void Browser::delete_page(const UserPtr &user)
 {
     PageButton *button = button_for(user);
     if (user) {
-        suspension->forget(user->id());
+        AccountStates::instance()->forget(user->id());
         ProxyManager::forget_account(user->id());
     }
     if (WebView *view = view_for(user)) {
@@ -394,8 +368,6 @@ void Browser::delete_page(const UserPtr &user)
         page_buttons.remove(button->page_index);
         button->close();
         button->deleteLater();
-        // Its unread messages are gone with it.
-        _update_tray_total();
     }
     _select_default_page();
     emit pages_changed();
@@ -408,42 +380,6 @@ void Browser::update_icons_page_button(const UserPtr &user)
     if (WebView *view = view_for(user))
         view->user = user;
     emit pages_changed();
-}
-
-void Browser::update_page_button_number_notifications(int page_index, int count)
-{
-    PageButton *button = page_buttons.value(page_index);
-    if (!button)
-        return;
-    if (const UserPtr user = button->user()) {
-        suspension->note_count(user->id(), count);
-        // While a sleeping account is checked its client loads from scratch
-        // and passes through counts it does not mean; its button keeps the
-        // last known one until the count settles.
-        if (suspension->state(user->id()) != IdleSuspension::State::Awake)
-            return;
-    }
-    _show_count(button, count);
-}
-
-void Browser::_show_count(PageButton *button, int count)
-{
-    // The title changes far more often than the count (every load, every
-    // chat opened): redrawing the same badge and tray icon costs two SVG
-    // renderings each time, at start-up for every account.
-    if (!button || button->number_notifications == count)
-        return;
-    button->update_notifications(count);
-    _update_tray_total();
-}
-
-void Browser::_update_tray_total()
-{
-    int total = 0;
-    for (PageButton *each : std::as_const(page_buttons))
-        total += each->number_notifications;
-    SysTrayManager::set_number_notifications(total);
-    emit unread_changed();
 }
 
 void Browser::show_grid_view()
@@ -503,7 +439,7 @@ void Browser::show_grid_view()
     }
     for (PageButton *button : std::as_const(page_buttons))
         button->unselected();
-    suspension->set_shown(QString());
+    AccountStates::instance()->set_on_screen(QString());
     ui->pages->setCurrentIndex(ui->pages->indexOf(grid_scroll));
 }
 
@@ -610,4 +546,9 @@ void Browser::shutdown()
         return;
     _shutting_down = true;
     close_pages();
+    // The pages' states go with them; a later container starts afresh.
+    AccountStates *states = AccountStates::instance();
+    for (const QString &id : states->accounts())
+        states->forget(id);
+    states->attach(nullptr);
 }

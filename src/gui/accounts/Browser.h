@@ -3,7 +3,8 @@
 // The account container: a sidebar with one button per account and the
 // action buttons, and a stack with one web view per account plus a grid of
 // all accounts. It loads the accounts, switches between them, follows what
-// the accounts service announces and passes unread counts on to the tray.
+// the accounts service announces and carries out the idle suspension's
+// decisions on the pages; each account's live state is the account states'.
 
 #include "accounts/Accounts.h"
 #include "models/User.h"
@@ -69,7 +70,6 @@ public:
     void show_grid_view();
     void set_sidebar_visible(bool visible, bool animated = true);
     void settings_sidebar();
-    void update_page_button_number_notifications(int page_index, int count);
     void reload_pages();
     // After a suspend or an outage: failed and unfinished pages load again
     // now, and after a wake the checks that fell due meanwhile run (once).
@@ -89,8 +89,6 @@ signals:
     // An account's page was added, removed, switched on or off, renamed or
     // given a new icon: the window's account menu follows.
     void pages_changed();
-    // Some account's unread count changed (or its page went away).
-    void unread_changed();
     // The sidebar's action buttons, answered by the window.
     void new_chat_requested();
     void new_chat_by_phone_requested();
@@ -107,9 +105,6 @@ private:
     void _handle_page_button_click(WebView *page, PageButton *button);
     void _set_up_suspension();
     void _suspend_account(const QString &accountId);
-    void _show_count(PageButton *button, int count);
-    void _update_tray_total();
-    void _show_sleep(const QString &accountId);
     QPushButton *make_action_button(const QString &toolTip);
 
     QPointer<QMenu> m_button_menu;

@@ -1,5 +1,6 @@
 #include "gui/accounts/PageButton.h"
 
+#include "accounts/AccountStates.h"
 #include "accounts/DoNotDisturb.h"
 #include "config/SettingsManager.h"
 #include "resources/PlainText.h"
@@ -46,6 +47,11 @@ PageButton::PageButton(const UserPtr &user, int page_index_, QWidget *parent)
     // The look's qproperty only takes effect once the button is polished;
     // a button selected before it is first shown must have the size too.
     setIconSize(QSize(25, 25));
+    connect(AccountStates::instance(), &AccountStates::changed, this,
+            [this](const QString &account_id, AccountStates::What what) {
+                if (_user && account_id == _user->id() && what != AccountStates::What::Screen)
+                    update_user_icon();
+            });
     update_user_icon();
 }
 
@@ -55,19 +61,21 @@ void PageButton::setUser(const UserPtr &user)
     update_user_icon();
 }
 
-void PageButton::update_notifications(int count)
+int PageButton::count() const
 {
-    number_notifications = count;
-    update_user_icon();
+    return _user ? AccountStates::instance()->count(_user->id()) : 0;
 }
 
-void PageButton::set_asleep(const QDateTime &since, const QDateTime &checked)
+bool PageButton::asleep() const
 {
-    if (since == _asleep_since && checked == _checked_at)
-        return;
-    _asleep_since = since;
-    _checked_at = checked;
-    update_user_icon();
+    return _user && AccountStates::instance()->asleep_since(_user->id()).isValid();
+}
+
+QString PageButton::label() const
+{
+    // The record it was last handed: a rename reaches the button before
+    // the account states may have heard of it.
+    return AccountStates::label_of(_user, page_index);
 }
 
 void PageButton::update_user_icon()
@@ -79,14 +87,14 @@ void PageButton::update_user_icon()
         type = UserIcon::Type::Disable;
     else if (DoNotDisturb::instance()->silenced(_user->id()))
         type = UserIcon::Type::Silence;
-    setIcon(UserIcon::get_icon(_user->icon(), type, number_notifications, asleep()));
+    const int number_notifications = count();
+    const AccountStates *states = AccountStates::instance();
+    const QDateTime asleep_since = states->asleep_since(_user->id());
+    const QDateTime checked_at = states->checked_at(_user->id());
+    setIcon(UserIcon::get_icon(_user->icon(), type, number_notifications, asleep_since.isValid()));
 
-    // The account's name, or the label its notifications carry when it has none.
-    const QString label = _user->name().isEmpty()
-        ? QCoreApplication::translate("PageButton", "Account {}")
-              .replace(QStringLiteral("{}"), QString::number(page_index))
-        : _user->name();
-    QString tip = label;
+    const QString name = label();
+    QString tip = name;
     if (number_notifications > 0)
         tip += QStringLiteral(" (%1)").arg(number_notifications);
     if (!_user->enable()) {
@@ -94,19 +102,19 @@ void PageButton::update_user_icon()
             "PageButton", "Account disabled - click to activate or right-click to manage");
         tip = tip.isEmpty() ? disabled : tip + u'\n' + disabled;
     }
-    if (asleep()) {
+    if (asleep_since.isValid()) {
         QString sleeping = QCoreApplication::translate("PageButton", "Asleep since {time} to save memory")
-                               .replace(QStringLiteral("{time}"), shortMoment(_asleep_since));
-        if (_checked_at.isValid())
+                               .replace(QStringLiteral("{time}"), shortMoment(asleep_since));
+        if (checked_at.isValid())
             sleeping += u'\n'
                 + QCoreApplication::translate("PageButton", "Unread messages checked at {time}")
-                      .replace(QStringLiteral("{time}"), shortMoment(_checked_at));
+                      .replace(QStringLiteral("{time}"), shortMoment(checked_at));
         tip = tip.isEmpty() ? sleeping : tip + u'\n' + sleeping;
     }
     setToolTip(PlainText::forRichTextWidget(tip));
 
     // What a screen reader says for the icon: whose account, and how much waits.
-    QString spoken = label;
+    QString spoken = name;
     if (number_notifications > 0)
         spoken = QCoreApplication::translate("PageButton", "{name}, {count} unread")
                      .replace(QStringLiteral("{count}"), QString::number(number_notifications))
@@ -114,7 +122,7 @@ void PageButton::update_user_icon()
     if (!_user->enable())
         spoken = QCoreApplication::translate("PageButton", "{name}, disabled")
                      .replace(QStringLiteral("{name}"), spoken);
-    else if (asleep())
+    else if (asleep_since.isValid())
         spoken = QCoreApplication::translate("PageButton", "{name}, asleep")
                      .replace(QStringLiteral("{name}"), spoken);
     setAccessibleName(spoken);

@@ -2,7 +2,8 @@
 
 // The square sidebar button of one account: its icon with the unread badge,
 // padlock or crossed bell, a tooltip with name and count, and a bar on the
-// left edge while its page is shown.
+// left edge while its page is shown. The count, the label and whether the
+// account sleeps are the account states'; the button follows them.
 
 #include "models/User.h"
 
@@ -25,14 +26,11 @@ public:
     void setUser(const UserPtr &user);
 
     int page_index;
-    int number_notifications = 0;
     bool isSelected = false;
 
-    void update_notifications(int number_notifications);
-    // Asleep since `since` (invalid: awake), its count last checked at
-    // `checked` (invalid: not since it fell asleep).
-    void set_asleep(const QDateTime &since, const QDateTime &checked);
-    bool asleep() const { return _asleep_since.isValid(); }
+    // The unread count on the badge.
+    int count() const;
+    bool asleep() const;
     void update_user_icon();
     void selected();
     void unselected();
@@ -42,7 +40,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    QString label() const;
+
     UserPtr _user;
-    QDateTime _asleep_since;
-    QDateTime _checked_at;
 };

@@ -1,6 +1,6 @@
 #include "gui/settings/AccountMemoryTable.h"
 
-#include "accounts/IdleSuspension.h"
+#include "accounts/AccountStates.h"
 #include "gui/accounts/Browser.h"
 #include "webengine/WebView.h"
 
@@ -68,10 +68,12 @@ AccountMemoryTable::AccountMemoryTable(Browser *container, QWidget *parent)
         });
         // A state shows at once; the memory that comes with it at the next
         // measurement, asked for now.
-        connect(m_container->suspension, &IdleSuspension::state_changed, this, [this] {
-            if (isVisible())
-                refresh();
-        });
+        connect(AccountStates::instance(), &AccountStates::changed, this,
+                [this](const QString &, AccountStates::What what) {
+                    if ((what == AccountStates::What::Sleep || what == AccountStates::What::Label)
+                        && isVisible())
+                        refresh();
+                });
     }
     rebuild_rows();
 }
@@ -174,7 +176,7 @@ void AccountMemoryTable::show_states()
         if (!on) {
             state = tr("Switched off");
         } else {
-            switch (m_container->suspension->state(view->user->id())) {
+            switch (AccountStates::instance()->sleep_state(view->user->id())) {
             case IdleSuspension::State::Awake:
                 state = view == shown ? tr("Awake, on screen") : tr("Awake");
                 break;
@@ -232,7 +234,7 @@ void AccountMemoryTable::act(const QString &accountId)
     WebView *view = m_container->view_for(accountId);
     const QString name = view ? view->account_label() : QString();
     status_label->hide();
-    if (suspension->state(accountId) == IdleSuspension::State::Asleep) {
+    if (AccountStates::instance()->sleep_state(accountId) == IdleSuspension::State::Asleep) {
         suspension->wake(accountId);
     } else if (!suspension->sleep_now(accountId)) {
         status_label->setText(tr("{} could not go to sleep now: it is on screen, busy, or its "

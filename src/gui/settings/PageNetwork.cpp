@@ -1,5 +1,6 @@
 #include "gui/settings/PageNetwork.h"
 
+#include "accounts/AccountStates.h"
 #include "accounts/Accounts.h"
 #include "models/User.h"
 #include "proxy/CredentialStore.h"
@@ -80,9 +81,10 @@ void PageNetwork::fill_account_selector()
         accountSelector->addItem(tr("Global (Default)"));
         for (const UserPtr &user : User::select()) {
             // Combo box items are plain text, so a name never renders as markup.
-            const QString text = user->name().isEmpty()
-                ? tr("Account {}").replace(QStringLiteral("{}"), user->id())
-                : user->name();
+            const AccountStates *states = AccountStates::instance();
+            const QString text = states->tracks(user->id())
+                ? states->label(user->id())
+                : AccountStates::label_of(user, int(user->rowId()));
             accountSelector->addItem(text, user->id());
         }
         accountSelector->setCurrentIndex(std::max(0, accountSelector->findData(chosen)));

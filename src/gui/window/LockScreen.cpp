@@ -1,10 +1,8 @@
 #include "gui/window/LockScreen.h"
 
-#include "gui/accounts/Browser.h"
-#include "gui/accounts/PageButton.h"
+#include "accounts/AccountStates.h"
 #include "lock/AppLock.h"
 #include "resources/TrayIcon.h"
-#include "webengine/WebView.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,9 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LockScreen::LockScreen(Browser *accounts, QWidget *parent)
+LockScreen::LockScreen(QWidget *parent)
     : QWidget(parent)
-    , m_accounts(accounts)
 {
     setObjectName(QStringLiteral("lock_screen"));
     auto *outer = new QVBoxLayout(this);
@@ -76,11 +73,13 @@ LockScreen::LockScreen(Browser *accounts, QWidget *parent)
     AppLock *lock = AppLock::instance();
     connect(lock, &AppLock::unlock_refused, this, &LockScreen::refused);
     connect(lock, &AppLock::unlocked, this, &LockScreen::tick);
-    connect(lock, &AppLock::options_changed, this, &LockScreen::refresh_counts);
-    if (accounts) {
-        connect(accounts, &Browser::unread_changed, this, &LockScreen::refresh_counts);
-        connect(accounts, &Browser::pages_changed, this, &LockScreen::refresh_counts);
-    }
+    AccountStates *states = AccountStates::instance();
+    connect(states, &AccountStates::visibility_changed, this, &LockScreen::refresh_counts);
+    connect(states, &AccountStates::listed, this, &LockScreen::refresh_counts);
+    connect(states, &AccountStates::changed, this, [this](const QString &, AccountStates::What what) {
+        if (what == AccountStates::What::Count || what == AccountStates::What::Label)
+            refresh_counts();
+    });
     refresh_counts();
 }
 
@@ -155,24 +154,20 @@ void LockScreen::refresh_counts()
         delete item->widget();
         delete item;
     }
-    const bool shown = AppLock::instance()->show_counts() && m_accounts;
+    const bool shown = AccountStates::counts_visible();
     counts->setVisible(shown);
     if (!shown)
         return;
+    const AccountStates *states = AccountStates::instance();
     int rows = 0;
-    for (PageButton *button : std::as_const(m_accounts->page_buttons)) {
-        const UserPtr user = button->user();
-        const WebView *view = m_accounts->view_for(user);
-        if (!user || !user->enable() || !view || button->number_notifications <= 0)
+    for (const QString &id : states->accounts()) {
+        const int count = states->count(id);
+        if (count <= 0)
             continue;
-        // The name the notifications use too ("Account 2" when it has none).
-        const QString name = view->account_label();
         // The name is outside text: shown as written, never as markup.
-        auto *row = new QLabel(
-            name + QStringLiteral(": ")
-                + tr("{} unread")
-                      .replace(QStringLiteral("{}"), QString::number(button->number_notifications)),
-            counts);
+        auto *row = new QLabel(states->label(id) + QStringLiteral(": ")
+                                   + tr("{} unread").replace(QStringLiteral("{}"), QString::number(count)),
+                               counts);
         row->setTextFormat(Qt::PlainText);
         row->setAlignment(Qt::AlignCenter);
         m_count_rows->addWidget(row);

@@ -5,11 +5,9 @@
 // wrong answer makes the next one wait, and each account's unread count
 // when the user chose to see them.
 
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
-class Browser;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,8 +19,8 @@ class LockScreen final : public QWidget
     Q_DISABLE_COPY_MOVE(LockScreen)
 
 public:
-    // `accounts` gives the names and counts shown; it may go first.
-    explicit LockScreen(Browser *accounts, QWidget *parent = nullptr);
+    // The names and counts come from the account states.
+    explicit LockScreen(QWidget *parent = nullptr);
 
     QLineEdit *password = nullptr;
     QPushButton *btn_unlock = nullptr;
@@ -43,7 +41,6 @@ private:
     void refused(int seconds_to_wait);
     void tick();
 
-    QPointer<Browser> m_accounts;
     QVBoxLayout *m_count_rows = nullptr;
     QTimer m_countdown;
 };

@@ -1,6 +1,7 @@
 #include "gui/window/MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "accounts/AccountStates.h"
 #include "config/SettingsChanges.h"
 #include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
@@ -58,7 +59,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(browser, &Browser::settings_requested, this, &MainWindow::open_settings);
     connect(browser, &Browser::pages_changed, this, &MainWindow::update_user_menu);
     update_user_menu();
-    lock_screen = new LockScreen(browser, this);
+    lock_screen = new LockScreen(this);
     ui->stackedWidget->addWidget(lock_screen);
 
     theme_action_group = new QActionGroup(this);
@@ -126,9 +127,7 @@ void MainWindow::update_user_menu()
         const UserPtr user = button->user();
         if (!user || !user->enable())
             continue;
-        const QString title = user->name().isEmpty()
-            ? tr("Account {}").replace(QStringLiteral("{}"), QString::number(position))
-            : user->name();
+        const QString title = AccountStates::instance()->label(user->id());
         auto *action = new QAction(PlainText::forMnemonicWidget(title), this);
         action->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(position)));
         QPointer<PageButton> target(button);

@@ -3,6 +3,7 @@
 #include "WebEngineTest.h"
 #include "WindowFixture.h"
 
+#include "accounts/AccountStates.h"
 #include "accounts/IdleSuspension.h"
 #include "accounts/ProcessMemory.h"
 #include "config/SettingsManager.h"
@@ -153,8 +154,8 @@ private slots:
         setUnread(1, 1);
         setUnread(2, 4);
         setUnread(3, 0);
-        QTRY_COMPARE(button(2)->number_notifications, 4);
-        QTRY_COMPARE(SysTrayManager::instance()->unread_total(), 5);
+        QTRY_COMPARE(button(2)->count(), 4);
+        QTRY_COMPARE(AccountStates::instance()->total(), 5);
         QVERIFY(view(2)->page()->renderProcessPid() > 0);
 
         pass(14);
@@ -165,8 +166,8 @@ private slots:
         QVERIFY(!view(1)->is_suspended());
         // Its renderer is gone; its count and the tray's total are not.
         QTRY_COMPARE(view(2)->page()->renderProcessPid(), 0);
-        QCOMPARE(button(2)->number_notifications, 4);
-        QCOMPARE(SysTrayManager::instance()->unread_total(), 5);
+        QCOMPARE(button(2)->count(), 4);
+        QCOMPARE(AccountStates::instance()->total(), 5);
         QVERIFY(button(2)->toolTip().contains(QStringLiteral("Asleep since")));
         QVERIFY(button(2)->accessibleName().contains(QStringLiteral("asleep")));
         QCOMPARE(suspension()->asleep_since(id(2)), m_now);
@@ -177,8 +178,8 @@ private slots:
         QVERIFY(!button(2)->toolTip().contains(QStringLiteral("Asleep")));
         QCOMPARE(js(view(2)->page(), QStringLiteral("localStorage.getItem('signed-in')")).toString(),
                  QStringLiteral("yes"));
-        QTRY_COMPARE(button(2)->number_notifications, 4);
-        QCOMPARE(SysTrayManager::instance()->unread_total(), 5);
+        QTRY_COMPARE(button(2)->count(), 4);
+        QCOMPARE(AccountStates::instance()->total(), 5);
         show(1);
     }
 
@@ -196,15 +197,15 @@ private slots:
         QCOMPARE(suspension()->state(id(2)), IdleSuspension::State::Checking);
         QVERIFY(!view(2)->is_suspended());
         QVERIFY(loaded.wait(20000));
-        QTRY_COMPARE(suspension()->last_count(id(2)), 9);
+        QTRY_COMPARE(AccountStates::instance()->page_count(id(2)), 9);
         // Until the count settles the button keeps what it had.
-        QCOMPARE(button(2)->number_notifications, 4);
+        QCOMPARE(button(2)->count(), 4);
         pass(0, 5);
         QCOMPARE(suspension()->state(id(2)), IdleSuspension::State::Checking);
         pass(0, 6);
         QVERIFY(asleep(2));
-        QCOMPARE(button(2)->number_notifications, 9);
-        QCOMPARE(SysTrayManager::instance()->unread_total(), 10);
+        QCOMPARE(button(2)->count(), 9);
+        QCOMPARE(AccountStates::instance()->total(), 10);
         QCOMPARE(suspension()->asleep_since(id(2)), since);
         QCOMPARE(suspension()->checked_at(id(2)), m_now);
         QVERIFY(button(2)->toolTip().contains(QStringLiteral("checked at")));
@@ -216,7 +217,7 @@ private slots:
     {
         show(3);
         setUnread(3, 6);
-        QTRY_COMPARE(button(3)->number_notifications, 6);
+        QTRY_COMPARE(button(3)->count(), 6);
         show(1);
         pass(16);
         QVERIFY(asleep(3));
@@ -228,7 +229,7 @@ private slots:
         QCOMPARE(suspension()->state(id(3)), IdleSuspension::State::Checking);
         pass(0, 2);
         QVERIFY(asleep(3));
-        QCOMPARE(button(3)->number_notifications, 6);
+        QCOMPARE(button(3)->count(), 6);
         QCOMPARE(suspension()->checked_at(id(3)), checked);
         QVERIFY(m_server->start(m_server->port()));
         setUnread(3, 0);

@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include "accounts/AccountStates.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/PageButton.h"
 #include "resources/UserIcon.h"
@@ -81,25 +82,31 @@ private slots:
         auto user = std::make_shared<User>(3, name, svg, enabled);
         if (silenced)
             SettingsManager::set(QStringLiteral("3/notification"), false);
+        AccountStates *states = AccountStates::instance();
+        states->track(user, 7);
         PageButton button(user, 7);
-        button.update_notifications(count);
+        // The button follows what the account's page reports.
+        states->report_count(user->id(), count);
         QCOMPARE(shownTooltip(button.toolTip()), tooltip);
         QCOMPARE(QAccessible::queryAccessibleInterface(&button)->text(QAccessible::Name), spoken);
-        QCOMPARE(button.number_notifications, count);
+        QCOMPARE(button.count(), count);
         QCOMPARE(picture(button.icon()), picture(UserIcon::get_icon(svg, UserIcon::Type(iconType), count)));
         QCOMPARE(button.size(), QSize(40, 40));
         QCOMPARE(button.iconSize(), QSize(25, 25));
+        states->forget(user->id());
     }
 
     void aNewRecordRedraws()
     {
         auto user = std::make_shared<User>(2, QStringLiteral("Old"), UserIcon::ICON_DEFAULT);
+        AccountStates::instance()->track(user, 2);
+        AccountStates::instance()->report_count(user->id(), 5);
         PageButton button(user, 2);
-        button.update_notifications(5);
         auto renamed = std::make_shared<User>(2, QStringLiteral("New"), UserIcon::ICON_DEFAULT, false);
         button.setUser(renamed);
         QCOMPARE(button.user(), renamed);
         QVERIFY(button.toolTip().startsWith(QStringLiteral("New (5)\n")));
+        AccountStates::instance()->forget(user->id());
     }
 
     void looksFollowSelectionAndPointer()

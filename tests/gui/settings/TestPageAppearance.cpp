@@ -1,3 +1,4 @@
+#include "UnreadAccount.h"
 #include "WebEngineTest.h"
 #include "WindowFixture.h"
 
@@ -213,7 +214,8 @@ private slots:
         page.ui->tray_groupBox->setChecked(true);
         QVERIFY(tray->tray_icon().isVisible());
 
-        SysTrayManager::set_number_notifications(7);
+        const UnreadAccount account;
+        account.set(7);
         QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 7)));
         QTest::mouseClick(page.ui->notificationCounter, Qt::LeftButton);
         QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 0)));

@@ -137,7 +137,7 @@ private slots:
             ids << page->accountSelector->itemData(i).toString();
         }
         QCOMPARE(texts,
-                 (QStringList {QStringLiteral("Global (Default)"), QStringLiteral("Account storage-whats"),
+                 (QStringList {QStringLiteral("Global (Default)"), QStringLiteral("Account 1"),
                                QStringLiteral("<i>Work</i>")}));
         QCOMPARE(ids, (QStringList {QString(), QStringLiteral("storage-whats"), QStringLiteral("2")}));
         // Building and loading the page wrote nothing.
@@ -176,7 +176,7 @@ private slots:
 
         // Renamed back to no name, it is named by its id again.
         Accounts::rename(first, QString());
-        QCOMPARE(page->accountSelector->itemText(1), QStringLiteral("Account storage-whats"));
+        QCOMPARE(page->accountSelector->itemText(1), QStringLiteral("Account 1"));
 
         const UserPtr added = Accounts::create();
         QVERIFY(added);

@@ -4,6 +4,7 @@
 #include "WebEngineTest.h"
 #include "WindowFixture.h"
 
+#include "accounts/AccountStates.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/PageButton.h"
@@ -346,7 +347,7 @@ private slots:
     void countsWhileLockedFollowTheOption()
     {
         js(m_views.at(1)->page(), QStringLiteral("fixtureSetUnread(3); true"));
-        QTRY_COMPARE(SysTrayManager::instance()->unread_total(), 3);
+        QTRY_COMPARE(AccountStates::instance()->total(), 3);
         SysTrayManager::instance()->action(QStringLiteral("lock"))->trigger();
         QVERIFY(m_lock->is_locked());
         QCOMPARE(lockScreenCounts(), QStringList {QStringLiteral("Account 2: 3 unread")});
@@ -364,7 +365,7 @@ private slots:
                  picture(TrayIcon::getIcon(TrayIcon::Type::Default, 0)));
         // Counting goes on behind the lock.
         js(m_views.at(0)->page(), QStringLiteral("fixtureSetUnread(0); true"));
-        QTRY_COMPARE(SysTrayManager::instance()->unread_total(), 3);
+        QTRY_COMPARE(AccountStates::instance()->total(), 3);
         m_lock->set_show_counts(true);
         QCOMPARE(lockScreenCounts(), QStringList {QStringLiteral("Account 2: 3 unread")});
         QVERIFY(unlock());

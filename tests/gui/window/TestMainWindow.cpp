@@ -3,6 +3,7 @@
 #include "WindowActivation.h"
 #include "WindowFixture.h"
 
+#include "accounts/AccountStates.h"
 #include "accounts/Accounts.h"
 #include "config/Database.h"
 #include "config/SettingsManager.h"
@@ -217,10 +218,13 @@ private slots:
         browser->add_new_user();
         QCOMPARE(browser->page_buttons.keys(), (QList<int> {2, 3, 4}));
         QCOMPARE(browser->page_buttons.value(4)->user()->id(), QStringLiteral("4"));
+        // Each goes by the label its button and its notifications carry; the
+        // shortcuts follow the places in the menu.
         QCOMPARE(usersMenu(window.get()),
                  (QStringList {QStringLiteral("New account=Ctrl+U"), QStringLiteral("|"),
-                               QStringLiteral("Account 1=Ctrl+1"), QStringLiteral("Account 2=Ctrl+2"),
-                               QStringLiteral("Account 3=Ctrl+3")}));
+                               QStringLiteral("Account 2=Ctrl+1"), QStringLiteral("Account 3=Ctrl+2"),
+                               QStringLiteral("Account 4=Ctrl+3")}));
+        QCOMPARE(browser->page_buttons.value(2)->toolTip(), QStringLiteral("Account 2"));
         WindowFixture::close(window);
     }
 
@@ -362,25 +366,28 @@ private slots:
         SysTrayManager *tray = SysTrayManager::instance();
         js(views.at(0)->page(), QStringLiteral("fixtureSetUnread(3);"));
         js(views.at(1)->page(), QStringLiteral("fixtureSetUnread(5);"));
-        QTRY_COMPARE(tray->unread_total(), 8);
-        QCOMPARE(window->browser->page_buttons.value(1)->number_notifications, 3);
+        AccountStates *states = AccountStates::instance();
+        QTRY_COMPARE(states->total(), 8);
+        QCOMPARE(tray->shown_count(), 8);
+        QCOMPARE(window->browser->page_buttons.value(1)->count(), 3);
         QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 8)));
 
         js(views.at(0)->page(), QStringLiteral("fixtureSetUnread(0);"));
-        QTRY_COMPARE(tray->unread_total(), 5);
+        QTRY_COMPARE(tray->shown_count(), 5);
 
         js(views.at(1)->page(), QStringLiteral("fixtureSetUnread(1500);"));
-        QTRY_COMPARE(tray->unread_total(), 1500);
+        QTRY_COMPARE(tray->shown_count(), 1500);
         QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 999)));
         QCOMPARE(window->browser->page_buttons.value(2)->toolTip(), QStringLiteral("Account 2 (1500)"));
 
-        // A report for a page index without a button changes nothing.
-        window->browser->update_page_button_number_notifications(99, 7);
-        QCOMPARE(tray->unread_total(), 1500);
+        // A report for an account without a page changes nothing.
+        states->report_count(QStringLiteral("99"), 7);
+        QCOMPARE(states->total(), 1500);
 
         // A deleted account's messages leave the total with it.
         Accounts::remove(window->browser->page_buttons.value(2)->user());
-        QCOMPARE(tray->unread_total(), 0);
+        QCOMPARE(states->total(), 0);
+        QCOMPARE(tray->shown_count(), 0);
         WindowFixture::close(window);
     }
 
