@@ -1,6 +1,8 @@
 #include "accounts/AccountStates.h"
 
 #include "accounts/Accounts.h"
+#include "accounts/ProcessMemory.h"
+#include "desktop/ResumeMonitor.h"
 #include "lock/AppLock.h"
 
 #include <QCoreApplication>
@@ -15,13 +17,28 @@ AccountStates *AccountStates::instance()
 
 AccountStates::AccountStates()
     : QObject(QCoreApplication::instance())
+    , m_suspension(new IdleSuspension(this))
 {
+    m_suspension->set_memory_probe([] { return ProcessMemory::tree_pss_kib(); });
+    connect(m_suspension, &IdleSuspension::state_changed, this,
+            [this](const QString &account_id) { emit changed(account_id, What::Sleep); });
+    connect(m_suspension, &IdleSuspension::count_settled, this, [this](const QString &account_id) {
+        if (const Entry *known = entry(account_id); known && known->page_count >= 0)
+            publish(account_id, known->page_count);
+    });
+    // Checks that fell due while the machine slept run now, once each.
+    connect(ResumeMonitor::instance(), &ResumeMonitor::resumed, m_suspension,
+            [this](ResumeMonitor::Reason reason) {
+                if (reason == ResumeMonitor::Reason::Wake)
+                    m_suspension->check();
+            });
+
     Accounts *accounts = Accounts::instance();
     connect(accounts, &Accounts::changed, this, [this](const UserPtr &account, Accounts::Change what) {
         follow_account(account);
         if (what == Accounts::Change::Name)
             emit changed(account->id(), What::Label);
-        if (!m_suspension || !tracks(account->id()))
+        if (!tracks(account->id()))
             return;
         if (what == Accounts::Change::Enabled) {
             if (account->enable()) {
@@ -66,7 +83,7 @@ void AccountStates::track(const UserPtr &account, int number)
     added.account = account;
     added.number = number;
     m_entries.append(added);
-    if (m_suspension && account->enable())
+    if (account->enable())
         m_suspension->track(account->id());
     emit listed();
 }
@@ -78,8 +95,7 @@ void AccountStates::forget(const QString &account_id)
             continue;
         const bool counted = each->count != 0;
         m_entries.erase(each);
-        if (m_suspension)
-            m_suspension->forget(account_id);
+        m_suspension->forget(account_id);
         if (m_on_screen == account_id)
             m_on_screen.clear();
         emit listed();
@@ -88,26 +104,6 @@ void AccountStates::forget(const QString &account_id)
             emit total_changed(total());
         return;
     }
-}
-
-void AccountStates::attach(IdleSuspension *suspension)
-{
-    if (m_suspension)
-        m_suspension->disconnect(this);
-    m_suspension = suspension;
-    if (!suspension)
-        return;
-    for (const Entry &each : std::as_const(m_entries)) {
-        if (each.account->enable())
-            suspension->track(each.account->id());
-    }
-    suspension->set_shown(m_on_screen);
-    connect(suspension, &IdleSuspension::state_changed, this,
-            [this](const QString &account_id) { emit changed(account_id, What::Sleep); });
-    connect(suspension, &IdleSuspension::count_settled, this, [this](const QString &account_id) {
-        if (const Entry *known = entry(account_id); known && known->page_count >= 0)
-            publish(account_id, known->page_count);
-    });
 }
 
 void AccountStates::report_count(const QString &account_id, int count)
@@ -122,8 +118,7 @@ void AccountStates::report_count(const QString &account_id, int count)
         return;
     if (known->page_count != count) {
         known->page_count = count;
-        if (m_suspension)
-            m_suspension->note_count(account_id);
+        m_suspension->note_count(account_id);
     }
     if (state == IdleSuspension::State::Awake)
         publish(account_id, count);
@@ -136,8 +131,7 @@ void AccountStates::set_on_screen(const QString &account_id)
     const QString previous = m_on_screen;
     m_on_screen = account_id;
     // A sleeping account wakes before it is shown.
-    if (m_suspension)
-        m_suspension->set_shown(account_id);
+    m_suspension->set_shown(account_id);
     if (!previous.isEmpty())
         emit changed(previous, What::Screen);
     if (!account_id.isEmpty())
@@ -219,17 +213,17 @@ QString AccountStates::label(const QString &account_id) const
 
 IdleSuspension::State AccountStates::sleep_state(const QString &account_id) const
 {
-    return m_suspension ? m_suspension->state(account_id) : IdleSuspension::State::Awake;
+    return m_suspension->state(account_id);
 }
 
 QDateTime AccountStates::asleep_since(const QString &account_id) const
 {
-    return m_suspension ? m_suspension->asleep_since(account_id) : QDateTime();
+    return m_suspension->asleep_since(account_id);
 }
 
 QDateTime AccountStates::checked_at(const QString &account_id) const
 {
-    return m_suspension ? m_suspension->checked_at(account_id) : QDateTime();
+    return m_suspension->checked_at(account_id);
 }
 
 int AccountStates::total() const

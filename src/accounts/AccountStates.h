@@ -3,7 +3,9 @@
 // What each account is doing right now, in one place: the unread count the
 // user should see, whether it is awake, asleep or being checked, the label it
 // goes by and whether it is on screen, and the total of the counts. The pages
-// report what their titles say and the idle suspension what it decided; the
+// report what their titles say; the idle suspension, a part of it, decides
+// when accounts sleep and is told what it needs (tracked accounts, the one
+// on screen, count changes, the machine waking). The
 // sidebar, the tray, the launcher, the lock screen, the memory table and the
 // notifications read it here and follow its announcements. Whether counts may
 // be seen while the program is locked is decided here too, once.
@@ -14,7 +16,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 class AccountStates final : public QObject
@@ -35,9 +36,9 @@ public:
     // The account container's pages, in the sidebar's order.
     void track(const UserPtr &account, int number);
     void forget(const QString &account_id);
-    // The container's suspension, whose decisions are passed on (nothing:
-    // every account is awake).
-    void attach(IdleSuspension *suspension);
+    // Decides when accounts sleep; the account container carries its
+    // decisions out on the pages.
+    IdleSuspension *suspension() const { return m_suspension; }
     // What the account's page title says. While a sleeping account is
     // checked its client loads from scratch and passes through counts it
     // does not mean: the last known one stays until the check settles.
@@ -92,6 +93,6 @@ private:
 
     QList<Entry> m_entries;
     QString m_on_screen;
-    QPointer<IdleSuspension> m_suspension;
+    IdleSuspension *m_suspension = nullptr;
     bool m_visible = true;
 };

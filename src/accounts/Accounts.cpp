@@ -29,6 +29,10 @@ UserPtr Accounts::create()
 void Accounts::set_enabled(const UserPtr &account, bool enabled)
 {
     account->setEnable(enabled);
+    // A switched-off account has no page to route: its route goes, and
+    // comes back with its page.
+    if (!enabled)
+        ProxyManager::forget_account(account->id());
     emit instance()->changed(account, Change::Enabled);
 }
 
@@ -83,6 +87,7 @@ bool Accounts::remove(const UserPtr &account)
     // The store's entry is only there when the account's proxy had a user.
     if (!ProxyManager::configuration(id).user.isEmpty())
         ProxyManager::set_password(ProxyManager::prefix_for(id), QString());
+    ProxyManager::forget_account(id);
     account->remove();
     for (const QString &key : SettingsManager::all_keys()) {
         if (is_account_key(id, key))

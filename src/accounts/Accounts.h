@@ -1,10 +1,12 @@
 #pragma once
 
 // What is done to an account, in one place, and announced by what changed:
-// the account container, its sidebar, the Users menu, the tray's total and
-// the idle suspension listen to `added`, `changed` and `removed` instead of
-// being told by whichever control made the change. The account's own
-// settings go with it when it is deleted: a new account may get the same id.
+// the account container, its sidebar, the Users menu and the account states
+// listen to `added`, `changed` and `removed` instead of being told by
+// whichever control made the change. What belongs to the account alone goes
+// with it here: its settings and stored proxy password when it is deleted (a
+// new account may get the same id), its proxy route when it is switched off
+// or deleted.
 
 #include "accounts/QuietHours.h"
 #include "models/User.h"

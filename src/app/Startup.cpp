@@ -13,6 +13,7 @@
 #include "core/Constants.h"
 #include "debug/CrashDumpHandler.h"
 #include "debug/FatalSignalLog.h"
+#include "desktop/AutostartManager.h"
 #include "environment/SetupManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/application/ApplicationWindow.h"
@@ -30,6 +31,7 @@
 #include "resources/TrayIcon.h"
 #include "theme/ThemeManager.h"
 #include "tray/LauncherEntry.h"
+#include "webengine/AccountProfile.h"
 #include "webengine/WebView.h"
 
 #include <QApplication>
@@ -77,7 +79,7 @@ QStringList Startup::missingDataFiles()
 
 bool Startup::checkAccountsDatabase()
 {
-    const QString profilesRoot = QFileInfo(WebView::profile_paths(User::USER_DEFAULT).second).path();
+    const QString profilesRoot = QFileInfo(AccountProfile::profile_paths(User::USER_DEFAULT).second).path();
     const DatabaseRecovery::Result result = DatabaseRecovery::check(profilesRoot);
     const QString file = QDir::toNativeSeparators(Database::DATABASE_FILE());
     switch (result.state) {
@@ -281,6 +283,7 @@ int Startup::run(int argc, char **argv)
     // screen, never with an account's page for a moment.
     AppLock::start();
     LauncherEntry::start();
+    AutostartManager::follow_setting();
 
     // A session that ends (logout, shutdown, a terminal's Ctrl+C) quits as the
     // Quit command does, never asking, so nothing of the state is lost.

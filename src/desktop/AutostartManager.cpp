@@ -1,5 +1,8 @@
 #include "desktop/AutostartManager.h"
 
+#include "config/SettingsChanges.h"
+#include "config/SettingsKeys.h"
+#include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "core/Constants.h"
 
@@ -43,6 +46,17 @@ QString AutostartManager::CONFIG_PATH()
 bool AutostartManager::IS_FLATPAK()
 {
     return IS_FLATPAK_INSTALL();
+}
+
+void AutostartManager::follow_setting()
+{
+    static bool following = false;
+    if (following)
+        return;
+    following = true;
+    SettingsChanges::watch({SettingsKeys::SYSTEM_START_SYSTEM}, QCoreApplication::instance(), [] {
+        create_desktop_file(SettingsManager::get(SettingsKeys::SYSTEM_START_SYSTEM, false).toBool());
+    });
 }
 
 void AutostartManager::create_desktop_file(bool enable)

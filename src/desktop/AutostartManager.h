@@ -2,7 +2,8 @@
 
 // Registers the program to start hidden with the user's session, or removes
 // that registration: the Windows registry, the desktop portal inside Flatpak,
-// or an autostart desktop entry elsewhere. Failures are printed, never raised.
+// or an autostart desktop entry elsewhere, as the start-with-the-system
+// setting says. Failures are printed, never raised.
 
 #include <QString>
 
@@ -16,6 +17,9 @@ public:
     static const QString DESKTOP_ENTRY;
 
     static void create_desktop_file(bool enable);
+    // From now on each change of the setting registers or removes; the
+    // pages that offer the choice only store it.
+    static void follow_setting();
 
     // The three ways, for the one chosen above.
     static void writeDesktopEntry(bool enable);

@@ -1,26 +1,27 @@
 #include "desktop/ResumeMonitor.h"
 
-#include "desktop/ScreenLockMonitor.h"
+#include "core/Platform.h"
+#include "desktop/SessionEvents.h"
 
-#include <QDBusConnection>
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcResume, "tavelo.resume", QtInfoMsg)
 
-namespace {
-const QString LOGIN_PATH = QStringLiteral("/org/freedesktop/login1");
-const QString MANAGER_INTERFACE = QStringLiteral("org.freedesktop.login1.Manager");
-const QString PREPARE_FOR_SLEEP = QStringLiteral("PrepareForSleep");
-} // namespace
-
-ResumeMonitor::ResumeMonitor(QObject *parent)
-    : QObject(parent)
+ResumeMonitor *ResumeMonitor::instance()
 {
-    QDBusConnection system = QDBusConnection::systemBus();
-    // The sender is named: no other program on the bus passes for logind.
-    if (system.isConnected())
-        system.connect(ScreenLockMonitor::LOGIN_SERVICE, LOGIN_PATH, MANAGER_INTERFACE, PREPARE_FOR_SLEEP,
-                       this, SLOT(handle_prepare_for_sleep(bool)));
+    static QPointer<ResumeMonitor> monitor;
+    if (!monitor)
+        monitor = new ResumeMonitor();
+    return monitor;
+}
+
+ResumeMonitor::ResumeMonitor()
+    : QObject(QCoreApplication::instance())
+{
+    SessionEvents *session = SessionEvents::create(IS_WINDOWS, SessionEvents::Event::Wake, this);
+    connect(session, &SessionEvents::woke, this, [this] { emit resumed(Reason::Wake); });
 
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         QNetworkInformation *network = QNetworkInformation::instance();
@@ -30,22 +31,6 @@ ResumeMonitor::ResumeMonitor(QObject *parent)
     } else {
         qCDebug(lcResume) << "No network information here: pages retry on their own.";
     }
-}
-
-ResumeMonitor::~ResumeMonitor()
-{
-    QDBusConnection system = QDBusConnection::systemBus();
-    if (system.isConnected())
-        system.disconnect(ScreenLockMonitor::LOGIN_SERVICE, LOGIN_PATH, MANAGER_INTERFACE, PREPARE_FOR_SLEEP,
-                          this, SLOT(handle_prepare_for_sleep(bool)));
-}
-
-void ResumeMonitor::handle_prepare_for_sleep(bool going_to_sleep)
-{
-    if (going_to_sleep)
-        return;
-    qCInfo(lcResume) << "The machine woke up.";
-    emit resumed(Reason::Wake);
 }
 
 void ResumeMonitor::handle_reachability(QNetworkInformation::Reachability reachability)

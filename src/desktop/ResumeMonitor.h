@@ -2,10 +2,11 @@
 
 // Hears the two moments after which pages that failed should try again at
 // once instead of waiting for their own retry: the machine waking from
-// suspend (logind's PrepareForSleep(false) on the system bus) and the network
-// coming back (the toolkit's network information turning to online). Where
-// neither is available (no logind, no network backend) nothing is heard and
-// the pages' own retries go on as before.
+// suspend (the platform's session events) and the network coming back (the
+// toolkit's network information turning to online). Where neither is
+// available (no logind, no network backend) nothing is heard and the pages'
+// own retries go on as before. One for the process: each page and the idle
+// suspension listen to it themselves.
 
 #include <QNetworkInformation>
 #include <QObject>
@@ -19,8 +20,7 @@ public:
     enum class Reason { Wake, NetworkBack };
     Q_ENUM(Reason)
 
-    explicit ResumeMonitor(QObject *parent = nullptr);
-    ~ResumeMonitor() override;
+    static ResumeMonitor *instance();
 
 public slots:
     // What the network backend reports; only a change to online counts.
@@ -29,10 +29,9 @@ public slots:
 signals:
     void resumed(ResumeMonitor::Reason reason);
 
-private slots:
-    void handle_prepare_for_sleep(bool going_to_sleep);
-
 private:
+    ResumeMonitor();
+
     // Unknown until the backend says: a first "online" is not a return.
     QNetworkInformation::Reachability m_reachability = QNetworkInformation::Reachability::Unknown;
 };

@@ -2,7 +2,8 @@
 
 #include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
-#include "desktop/ScreenLockMonitor.h"
+#include "core/Platform.h"
+#include "desktop/SessionEvents.h"
 #include "lock/PasswordVerifier.h"
 
 #include <QCoreApplication>
@@ -324,7 +325,7 @@ void AppLock::set_idle_poll(std::chrono::milliseconds interval)
     update_watchers();
 }
 
-ScreenLockMonitor *AppLock::screen_lock_monitor() const
+SessionEvents *AppLock::screen_lock_monitor() const
 {
     return m_monitor;
 }
@@ -346,8 +347,8 @@ void AppLock::update_watchers()
 
     const bool watch_screen = is_enabled() && lock_on_screen_lock();
     if (watch_screen && !m_monitor) {
-        m_monitor = new ScreenLockMonitor(this);
-        connect(m_monitor, &ScreenLockMonitor::screen_locked, this, &AppLock::lock);
+        m_monitor = SessionEvents::create(IS_WINDOWS, SessionEvents::Event::ScreenLock, this);
+        connect(m_monitor, &SessionEvents::screen_locked, this, &AppLock::lock);
     } else if (!watch_screen && m_monitor) {
         delete m_monitor.data();
     }

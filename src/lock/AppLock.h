@@ -19,7 +19,7 @@
 #include <chrono>
 #include <functional>
 
-class ScreenLockMonitor;
+class SessionEvents;
 
 class AppLock final : public QObject
 {
@@ -79,7 +79,7 @@ public:
     void set_idle_poll(std::chrono::milliseconds interval);
     void check_idle();
     // The desktop's lock listener, while the option asks for one.
-    ScreenLockMonitor *screen_lock_monitor() const;
+    SessionEvents *screen_lock_monitor() const;
 
 signals:
     void locked();
@@ -117,7 +117,7 @@ private:
     QDateTime m_last_input;
     QTimer m_idle_timer;
     bool m_filtering = false;
-    QPointer<ScreenLockMonitor> m_monitor;
+    QPointer<SessionEvents> m_monitor;
     // Last, so it is the first to go: it waits for a check under way.
     QThreadPool m_workers;
 };

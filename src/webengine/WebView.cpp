@@ -1,5 +1,7 @@
 #include "webengine/WebView.h"
 
+#include "webengine/AccountProfile.h"
+
 #include "accounts/AccountStates.h"
 #include "compat/EngineAccessibility.h"
 #include "config/SettingsKeys.h"
@@ -7,6 +9,7 @@
 #include "core/Console.h"
 #include "core/Constants.h"
 #include "debug/CrashDumpHandler.h"
+#include "desktop/ResumeMonitor.h"
 #include "downloads/DownloadManager.h"
 #include "notifications/NotificationService.h"
 #include "spelling/DictionariesManager.h"
@@ -32,34 +35,6 @@
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <algorithm>
 #include <stdexcept>
-
-// The Chrome and Edge entries name the engine's own version: a client that
-// reads an identification older or newer than the features it finds takes
-// the browser for an unsupported one.
-const QList<QPair<QString, QString>> WebView::USER_AGENTS = {
-    {QStringLiteral("Default"), USER_AGENT},
-    {QStringLiteral("Windows Chrome"),
-     WebView::chrome_identification(QStringLiteral("Windows NT 10.0; Win64; x64"))},
-    {QStringLiteral("Windows Firefox"),
-     QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:121.0) Gecko/20100101 Firefox/121.0")},
-    {QStringLiteral("Windows Edge"),
-     WebView::chrome_identification(QStringLiteral("Windows NT 10.0; Win64; x64"), QStringLiteral("Edg"))},
-    {QStringLiteral("Mac Safari"),
-     QStringLiteral(
-         "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
-         "Version/17.2.1 Safari/605.1.15")},
-    {QStringLiteral("Mac Chrome"),
-     WebView::chrome_identification(QStringLiteral("Macintosh; Intel Mac OS X 10_15_7"))},
-    {QStringLiteral("Linux Firefox"),
-     QStringLiteral("Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 Firefox/121.0")},
-    {QStringLiteral("Linux Chrome"), WebView::chrome_identification(QStringLiteral("X11; Linux x86_64"))},
-};
-
-const QStringList WebView::QWEBENGINE_CACHE_TYPES = {
-    QStringLiteral("MemoryHttpCache"),
-    QStringLiteral("DiskHttpCache"),
-    QStringLiteral("NoCache"),
-};
 
 namespace {
 
@@ -123,6 +98,9 @@ WebView::WebView(const UserPtr &user_, int page_index_, QWidget *parent)
     connect(&_render_crash_reload_timer, &QTimer::timeout, this, &WebView::load_page);
     connect(DictionariesManager::instance(), &DictionariesManager::changed, this,
             &WebView::configure_spellcheck);
+    // After a suspend or an outage a failed or unfinished page loads again
+    // at once instead of waiting for its own retry.
+    connect(ResumeMonitor::instance(), &ResumeMonitor::resumed, this, &WebView::retry_now);
 
     if (user && user->enable())
         set_up();
@@ -131,31 +109,6 @@ WebView::WebView(const UserPtr &user_, int page_index_, QWidget *parent)
 WebView::~WebView()
 {
     shutdown();
-}
-
-int WebView::chromium_major_version()
-{
-    return QString::fromLatin1(qWebEngineChromiumVersion()).section(u'.', 0, 0).toInt();
-}
-
-QString WebView::chrome_identification(const QString &platform, const QString &suffix)
-{
-    const QString version = QString::number(chromium_major_version()) + QStringLiteral(".0.0.0");
-    QString text = QStringLiteral("Mozilla/5.0 (") + platform
-        + QStringLiteral(") AppleWebKit/537.36 (KHTML, like Gecko) Chrome/") + version
-        + QStringLiteral(" Safari/537.36");
-    if (!suffix.isEmpty())
-        text += u' ' + suffix + u'/' + version;
-    return text;
-}
-
-QString WebView::user_agent_for(const QString &name)
-{
-    for (const auto &[known, text] : USER_AGENTS) {
-        if (known == name)
-            return text;
-    }
-    return USER_AGENT;
 }
 
 void WebView::set_up()
@@ -185,13 +138,9 @@ void WebView::configure_signals()
 
 void WebView::create_profile()
 {
-    const QString id = user->id();
-    profile = new QWebEngineProfile(id, this);
+    profile = AccountProfile::create(user->id(), this);
     _cache_path = profile->cachePath();
     _storage_path = profile->persistentStoragePath();
-
-    profile->setHttpUserAgent(user_agent_for(
-        SettingsManager::get(SettingsKeys::account_user_agent(id), QStringLiteral("Default")).toString()));
 
     connect(profile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) {
@@ -212,93 +161,7 @@ void WebView::create_profile()
         notification_service->notify({user->id(), page_index, account_label(), notification_service},
                                      std::move(notification));
     });
-
-    // Off: cookies live as long as the run; sign-ins that rely on them do
-    // not survive a restart (the page's tooltip says so).
-    profile->setPersistentCookiesPolicy(
-        SettingsManager::get(SettingsKeys::PERFORMANCE_PERSISTENT_COOKIES, true).toBool()
-            ? QWebEngineProfile::AllowPersistentCookies
-            : QWebEngineProfile::NoPersistentCookies);
-    if (SettingsManager::get(SettingsKeys::WEB_DISABLE_ANIMATIONS, false).toBool())
-        insert_still_pages();
-
-    QWebEngineSettings *settings = profile->settings();
-    settings->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled,
-                           SettingsManager::get(SettingsKeys::WEB_SCROLL_ANIMATOR, false).toBool());
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
-
     configure_spellcheck();
-
-    profile->setHttpCacheMaximumSize(1048576
-                                     * SettingsManager::getInt(SettingsKeys::PERFORMANCE_CACHE_SIZE_MAX, 0));
-    const QString cacheType
-        = SettingsManager::get(SettingsKeys::PERFORMANCE_CACHE_TYPE, QStringLiteral("DiskHttpCache"))
-              .toString();
-    if (cacheType == u"MemoryHttpCache")
-        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    else if (cacheType == u"DiskHttpCache")
-        profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-    else if (cacheType == u"NoCache")
-        profile->setHttpCacheType(QWebEngineProfile::NoCache);
-
-    CrashDumpHandler::crash_handler().register_profile(profile);
-
-    if (webrtc_shield())
-        insert_webrtc_shield();
-}
-
-bool WebView::webrtc_shield()
-{
-    return SettingsManager::get(SettingsKeys::PRIVACY_WEBRTC_SHIELD, false).toBool();
-}
-
-void WebView::set_webrtc_shield(bool on)
-{
-    SettingsManager::set(SettingsKeys::PRIVACY_WEBRTC_SHIELD, on);
-}
-
-void WebView::insert_webrtc_shield()
-{
-    try {
-        QWebEngineScript script;
-        script.setName(QStringLiteral("webrtc_shield"));
-        script.setSourceCode(readDataFile(QStringLiteral("webengine/webrtc_shield.js")));
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setRunsOnSubFrames(true);
-        script.setWorldId(QWebEngineScript::MainWorld);
-        profile->scripts()->insert(script);
-    } catch (const std::exception &error) {
-        Console::printLine(
-            QStringLiteral("Error injecting WebRTC shield: %1").arg(QString::fromStdString(error.what())));
-    }
-}
-
-void WebView::insert_still_pages()
-{
-    // Durations of zero rather than no animation at all: the page's own code
-    // still gets the end events it may wait for. The engine's reduced-motion
-    // preference (a start flag) tells the client's scripts too.
-    QWebEngineScript script;
-    script.setName(QStringLiteral("tavelo-still-pages"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(true);
-    script.setSourceCode(QStringLiteral(R"((function () {
-    var rule = '*, *::before, *::after { animation-duration: 0s !important; animation-delay: 0s !important;'
-        + ' transition-duration: 0s !important; transition-delay: 0s !important;'
-        + ' scroll-behavior: auto !important; }';
-    function add() {
-        var style = document.createElement('style');
-        style.id = 'tavelo-still-pages';
-        style.textContent = rule;
-        (document.head || document.documentElement).appendChild(style);
-    }
-    if (document.documentElement)
-        add();
-    else
-        document.addEventListener('readystatechange', add, {once: true});
-})();)"));
-    profile->scripts()->insert(script);
 }
 
 void WebView::create_page()
@@ -494,25 +357,12 @@ void WebView::hideEvent(QHideEvent *event)
         QWidget::hideEvent(event);
 }
 
-QPair<QString, QString> WebView::profile_paths(const QString &id)
-{
-    // Where the engine keeps a named profile (cache, then storage); also for
-    // an account whose profile was never made in this run.
-    const auto location = [&id](QStandardPaths::StandardLocation standard) -> QString {
-        QString base = QStandardPaths::writableLocation(standard);
-        if (base.isEmpty())
-            base = QDir::homePath() + QStringLiteral("/.") + QCoreApplication::applicationName();
-        return base + QStringLiteral("/QtWebEngine/") + id;
-    };
-    return {location(QStandardPaths::CacheLocation), location(QStandardPaths::AppDataLocation)};
-}
-
 void WebView::remove_files()
 {
     // A disabled account has no profile in this run, and so no recorded
     // paths: its sign-in and storage must go all the same.
     if (user && !user->id().isEmpty()) {
-        const auto [cache, storage] = profile_paths(user->id());
+        const auto [cache, storage] = AccountProfile::profile_paths(user->id());
         if (_cache_path.isEmpty())
             _cache_path = cache;
         if (_storage_path.isEmpty())

@@ -1,16 +1,14 @@
 #pragma once
 
-// Shows one account's web client in a persistent engine profile of its own,
-// reports the account's unread count from the page title, and reloads the
-// page after a failed load or a crashed renderer.
+// Shows one account's web client in a persistent engine profile of its own
+// (an AccountProfile), reports the account's unread count from the page
+// title, and reloads the page after a failed load or a crashed renderer.
 
 #include "compat/ColorScheme.h"
-#include "core/Platform.h"
 #include "models/User.h"
 #include "theme/ThemeManager.h"
 
 #include <QList>
-#include <QPair>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -31,21 +29,6 @@ class WebView final : public QWebEngineView
     Q_DISABLE_COPY_MOVE(WebView)
 
 public:
-    // Name offered to the user, and the browser identification it stands for.
-    static const QList<QPair<QString, QString>> USER_AGENTS;
-    // The major version of the engine's own Chromium (102 on Qt 6.4).
-    static int chromium_major_version();
-    // What a Chrome of that version sends on `platform` ("X11; Linux x86_64"),
-    // its version reduced to the major number as Chrome itself does, with
-    // `suffix` after it: the client sees one browser, whether it reads this,
-    // the client hints or the features the engine has.
-    static QString chrome_identification(const QString &platform, const QString &suffix = QString());
-    // The shield that keeps WebRTC from telling sites the local addresses;
-    // taken up by a page when its profile is next set up.
-    static bool webrtc_shield();
-    static void set_webrtc_shield(bool on);
-    static const QStringList QWEBENGINE_CACHE_TYPES;
-
     WebView(const UserPtr &user, int page_index, QWidget *parent = nullptr);
     ~WebView() override;
 
@@ -104,10 +87,6 @@ public:
     QString storage_path() const { return _storage_path; }
     QWebEngineView *devtools_view() const { return _devtools_view; }
 
-    static QString user_agent_for(const QString &name);
-    // Cache and storage folders of the profile named by an account id.
-    static QPair<QString, QString> profile_paths(const QString &id);
-
 signals:
     // The profile has taken up the application proxy of the moment.
     void proxy_change_noticed();
@@ -125,9 +104,6 @@ private:
     void set_up();
     void configure_signals();
     void create_profile();
-    void insert_webrtc_shield();
-    // Page animations and transitions off in every page of the profile.
-    void insert_still_pages();
     void create_page();
     void insert_theme_controller();
     void tear_down(bool clearCache);
@@ -154,7 +130,3 @@ private:
     bool _signals_configured = false;
     bool _gesture_filter_installed = false;
 };
-
-// The identification the accounts use unless one is chosen.
-inline const QString USER_AGENT = WebView::chrome_identification(
-    IS_WINDOWS ? QStringLiteral("Windows NT 10.0; Win64; x64") : QStringLiteral("X11; Linux x86_64"));

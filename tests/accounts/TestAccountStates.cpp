@@ -55,7 +55,9 @@ private slots:
 
     void cleanup()
     {
-        m_states->attach(nullptr);
+        IdleSuspension *suspension = m_states->suspension();
+        suspension->set_clock([] { return QDateTime::currentDateTime(); });
+        suspension->set_timing(IdleSuspension::Timing());
         for (const UserPtr &account : std::as_const(m_accounts))
             m_states->forget(account->id());
         m_accounts.clear();
@@ -124,7 +126,7 @@ private slots:
     // count it passes through is not shown; the one it settles on is.
     void aCheckedAccountKeepsItsCountUntilItSettles()
     {
-        IdleSuspension suspension;
+        IdleSuspension &suspension = *m_states->suspension();
         suspension.set_clock([this] { return m_now; });
         IdleSuspension::Timing timing;
         timing.settle = std::chrono::minutes(1);
@@ -135,7 +137,6 @@ private slots:
         const UserPtr shown = track();
         const UserPtr idle = track();
         SettingsManager::set(IdleSuspension::idle_key(idle->id()), 5);
-        m_states->attach(&suspension);
         m_states->set_on_screen(shown->id());
         m_states->report_count(idle->id(), 4);
 

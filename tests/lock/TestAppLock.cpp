@@ -3,7 +3,7 @@
 #include "TestMain.h"
 
 #include "config/SettingsManager.h"
-#include "desktop/ScreenLockMonitor.h"
+#include "desktop/FreedesktopSessionEvents.h"
 #include "lock/AppLock.h"
 #include "lock/PasswordVerifier.h"
 
@@ -291,9 +291,11 @@ private slots:
         QVERIFY(setPassword(PASSWORD));
         m_lock->set_lock_on_screen_lock(true);
         QVERIFY(m_lock->screen_lock_monitor());
-        QSignalSpy found(m_lock->screen_lock_monitor(), &ScreenLockMonitor::session_found);
-        QVERIFY(found.wait(10000));
-        QCOMPARE(found.first().first().toString(), FakeLogind::SESSION_PATH);
+        auto *events = qobject_cast<FreedesktopSessionEvents *>(m_lock->screen_lock_monitor());
+        QVERIFY(events);
+        QSignalSpy listening(events, &SessionEvents::listening);
+        QVERIFY(listening.wait(10000));
+        QCOMPARE(events->session_path(), FakeLogind::SESSION_PATH);
 
         QSignalSpy locked(m_lock, &AppLock::locked);
         if (source == u"logind")

@@ -9,6 +9,7 @@
 #include "models/User.h"
 #include "resources/UserIcon.h"
 #include "spelling/DictionariesManager.h"
+#include "webengine/AccountProfile.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 
@@ -333,7 +334,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, browser);
-        QVERIFY(WebView::chromium_major_version() >= 102);
+        QVERIFY(AccountProfile::chromium_major_version() >= 102);
         SettingsManager::set(QStringLiteral("storage-whats/user_agent"), name);
         auto view = openView(firstUser());
         QVERIFY(waitForClient(view->page()));

@@ -10,10 +10,9 @@
 #include "accounts/IdleSuspension.h"
 #include "accounts/ProcessMemory.h"
 #include "config/SettingsManager.h"
-#include "desktop/ResumeMonitor.h"
 #include "gui/accounts/AccountContainerAccessible.h"
+#include "gui/accounts/AccountGrid.h"
 #include "gui/accounts/CardUser.h"
-#include "gui/accounts/ClickableLabel.h"
 #include "gui/accounts/PageButton.h"
 #include "gui/dialogs/AlertManager.h"
 #include "gui/onboarding/OnboardingDialog.h"
@@ -26,12 +25,10 @@
 
 #include <QAction>
 #include <QEasingCurve>
-#include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVariant>
 
@@ -80,12 +77,14 @@ Browser::Browser(QWidget *parent)
         }
     });
 
-    grid_scroll = new QScrollArea(this);
-    grid_scroll->setWidgetResizable(true);
-    grid_widget = new QWidget(grid_scroll);
-    grid_layout = new QGridLayout(grid_widget);
-    grid_scroll->setWidget(grid_widget);
-    grid_page_index = ui->pages->addWidget(grid_scroll);
+    grid = new AccountGrid(this);
+    ui->pages->addWidget(grid);
+    connect(grid, &AccountGrid::chosen, this, [this](WebView *view) {
+        if (PageButton *button = button_for(view->user))
+            switch_to_page(view, button);
+        else
+            ui->pages->setCurrentWidget(view);
+    });
     btn_grid_view = make_action_button(tr("Grid view"));
     btn_grid_view->setObjectName(QStringLiteral("btn_grid_view"));
     ui->layout_2->insertWidget(ui->layout_2->indexOf(ui->line_2), btn_grid_view);
@@ -100,10 +99,6 @@ Browser::Browser(QWidget *parent)
     }
 
     _set_up_suspension();
-    resume_monitor = new ResumeMonitor(this);
-    connect(resume_monitor, &ResumeMonitor::resumed, this, [this](ResumeMonitor::Reason reason) {
-        retry_after_outage(reason == ResumeMonitor::Reason::Wake);
-    });
 
     if (User::count_users() == 0)
         User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
@@ -160,18 +155,16 @@ void Browser::_update_buttons(ThemeManager::Type, compat::ColorScheme scheme)
 
 void Browser::_set_up_suspension()
 {
-    suspension = new IdleSuspension(this);
+    suspension = AccountStates::instance()->suspension();
     suspension->set_busy_check([this](const QString &accountId) {
         const WebView *view = view_for(accountId);
         return view && view->has_work_in_progress();
     });
-    suspension->set_memory_probe([] { return ProcessMemory::tree_pss_kib(); });
     connect(suspension, &IdleSuspension::suspend_requested, this, &Browser::_suspend_account);
     connect(suspension, &IdleSuspension::wake_requested, this, [this](const QString &accountId) {
         if (WebView *view = view_for(accountId))
             view->wake();
     });
-    AccountStates::instance()->attach(suspension);
 }
 
 void Browser::_suspend_account(const QString &accountId)
@@ -340,7 +333,6 @@ void Browser::disable_page(const UserPtr &user)
             view->enable_page();
         } else {
             view->disable_page();
-            ProxyManager::forget_account(user->id());
         }
     }
     _select_default_page();
@@ -350,10 +342,7 @@ void Browser::disable_page(const UserPtr &user)
 void Browser::delete_page(const UserPtr &user)
 {
     PageButton *button = button_for(user);
-    if (user) {
-        AccountStates::instance()->forget(user->id());
-        ProxyManager::forget_account(user->id());
-    }
+
     if (WebView *view = view_for(user)) {
         ui->pages->removeWidget(view);
         view->shutdown();
@@ -385,62 +374,19 @@ void Browser::update_icons_page_button(const UserPtr &user)
 void Browser::show_grid_view()
 {
     storeScreenshot(ui->pages->currentWidget());
-    while (QLayoutItem *item = grid_layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    grid_layout->setContentsMargins(0, 0, 0, 0);
-    grid_layout->setSpacing(0);
-
-    const int columns = qMax(1, SettingsManager::getInt(SettingsKeys::SYSTEM_GRID_COLS, 2));
     QList<WebView *> views;
     for (WebView *view : web_views()) {
         if (view->user && view->user->enable())
             views << view;
     }
+    grid->show_views(views,
+                     grid->area_in(ui->pages->contentsRect().size(), ui->pages->currentWidget() == grid));
     if (views.isEmpty())
         return;
-
-    const int rows = int((views.size() + columns - 1) / columns);
-    // A hidden page is not resized with the window: while another page is
-    // shown, take the stack's area less the scroll area's frame.
-    QSize viewport = grid_scroll->viewport()->size();
-    if (ui->pages->currentWidget() != grid_scroll) {
-        const int frame = grid_scroll->frameWidth();
-        viewport = ui->pages->contentsRect().size() - QSize(2 * frame, 2 * frame);
-    }
-    const int width = qMax(200, viewport.width() / columns - 4);
-    const int height = qMax(150, viewport.height() / qMax(1, rows) - 4);
-
-    for (int i = 0; i < views.size(); ++i) {
-        WebView *view = views.at(i);
-        QPixmap shot = view->cached_screenshot;
-        if (shot.isNull())
-            shot = view->grab();
-        auto *label = new ClickableLabel(grid_widget);
-        label->setObjectName(QStringLiteral("grid_thumbnail_%1").arg(view->page_index));
-        label->setPixmap(
-            shot.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-        label->setAlignment(Qt::AlignCenter);
-        label->setFixedSize(width, height);
-        label->setScaledContents(true);
-        label->setCursor(Qt::PointingHandCursor);
-        QPointer<WebView> target(view);
-        connect(label, &ClickableLabel::clicked, this, [this, target] {
-            if (!target)
-                return;
-            if (PageButton *button = button_for(target->user))
-                switch_to_page(target, button);
-            else
-                ui->pages->setCurrentWidget(target);
-        });
-        grid_layout->addWidget(label, i / columns, i % columns);
-    }
     for (PageButton *button : std::as_const(page_buttons))
         button->unselected();
     AccountStates::instance()->set_on_screen(QString());
-    ui->pages->setCurrentIndex(ui->pages->indexOf(grid_scroll));
+    ui->pages->setCurrentWidget(grid);
 }
 
 void Browser::set_sidebar_visible(bool visible, bool animated)
@@ -499,16 +445,6 @@ void Browser::reload_pages()
         view->load_page();
 }
 
-void Browser::retry_after_outage(bool woke)
-{
-    for (WebView *view : web_views())
-        view->retry_now();
-    // Overdue checks are looked at now, not when the timer next fires; each
-    // account's check is one, however many periods the sleep lasted.
-    if (woke)
-        suspension->check();
-}
-
 void Browser::close_conversations()
 {
     for (WebView *view : web_views())
@@ -550,5 +486,6 @@ void Browser::shutdown()
     AccountStates *states = AccountStates::instance();
     for (const QString &id : states->accounts())
         states->forget(id);
-    states->attach(nullptr);
+    // The busy check asks this container's pages.
+    suspension->set_busy_check({});
 }

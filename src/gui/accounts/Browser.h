@@ -18,15 +18,13 @@
 namespace Ui {
 class Browser;
 }
+class AccountGrid;
 class IdleSuspension;
-class ResumeMonitor;
 class PageButton;
 class QAction;
-class QGridLayout;
 class QMenu;
 class QParallelAnimationGroup;
 class QPushButton;
-class QScrollArea;
 class WebView;
 
 class Browser final : public QWidget
@@ -46,16 +44,13 @@ public:
     QPointer<QParallelAnimationGroup> _sidebar_animation_group;
     QPointer<WebView> _last_active_webview;
     bool _shutting_down = false;
-    QScrollArea *grid_scroll = nullptr;
-    QWidget *grid_widget = nullptr;
-    QGridLayout *grid_layout = nullptr;
-    int grid_page_index = 0;
+    // The grid view, a page of the stack.
+    AccountGrid *grid = nullptr;
     QPushButton *btn_grid_view = nullptr;
     QPushButton *btn_flatpak_help = nullptr;
-    // Puts idle accounts to sleep and wakes them to check their counts.
+    // Puts idle accounts to sleep and wakes them to check their counts (the
+    // account states'); the container carries out what it decides.
     IdleSuspension *suspension = nullptr;
-    // Hears the machine wake and the network come back.
-    ResumeMonitor *resume_monitor = nullptr;
     // Accounts whose page has not finished its first load yet.
     QSet<QString> m_awaiting_first_load;
 
@@ -71,9 +66,6 @@ public:
     void set_sidebar_visible(bool visible, bool animated = true);
     void settings_sidebar();
     void reload_pages();
-    // After a suspend or an outage: failed and unfinished pages load again
-    // now, and after a wake the checks that fell due meanwhile run (once).
-    void retry_after_outage(bool woke);
     void close_conversations();
     void apply_custom_css_all_pages();
     void close_pages();

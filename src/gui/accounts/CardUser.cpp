@@ -11,6 +11,7 @@
 #include "gui/dialogs/AlertManager.h"
 #include "resources/UserIcon.h"
 #include "ui_CardUser.h"
+#include "webengine/AccountProfile.h"
 #include "webengine/WebView.h"
 
 #include <QActionGroup>
@@ -37,7 +38,7 @@ CardUser::~CardUser()
 QStringList CardUser::user_agent_names()
 {
     QStringList names;
-    for (const auto &[name, text] : WebView::USER_AGENTS)
+    for (const auto &[name, text] : AccountProfile::USER_AGENTS)
         names << name;
     return names;
 }

@@ -3,7 +3,6 @@
 #include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
-#include "desktop/AutostartManager.h"
 #include "environment/SetupManager.h"
 #include "gui/onboarding/OnboardingDialog.h"
 #include "packaging/EnvironmentManager.h"
@@ -283,7 +282,6 @@ void _OnboardingWizardDialog::apply_selected_settings()
     SettingsManager::set(SettingsKeys::SYSTEM_START_BACKGROUND, cb_start_background->isChecked());
     SettingsManager::set(SettingsKeys::SYSTEM_QUIT_IN_CLOSE, cb_quit_in_close->isChecked());
     SettingsManager::set(SettingsKeys::SYSTEM_START_SYSTEM, cb_start_system->isChecked());
-    AutostartManager::create_desktop_file(cb_start_system->isChecked());
     SettingsManager::set(SettingsKeys::NOTIFICATION_APP, cb_notifications->isChecked());
     SettingsManager::set(SettingsKeys::NOTIFICATION_SHOW_MSG, cb_message_preview->isChecked());
     SettingsManager::set(SettingsKeys::NOTIFICATION_SHOW_NAME, cb_show_name->isChecked());

@@ -4,7 +4,6 @@
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "core/Constants.h"
-#include "desktop/AutostartManager.h"
 #include "downloads/DownloadManager.h"
 #include "environment/SetupManager.h"
 #include "spelling/DictionariesManager.h"
@@ -118,8 +117,6 @@ void PageGeneral::_connect_signals()
         const QString key = entry.key;
         connect(ui->*entry.box, &QCheckBox::clicked, this, [key](bool checked) {
             SettingsManager::set(key, checked);
-            if (key == SettingsKeys::SYSTEM_START_SYSTEM)
-                AutostartManager::create_desktop_file(checked);
             // Switching the question on again is how a remembered answer is forgotten.
             if (key == SettingsKeys::CHAT_LINKS_ASK)
                 SettingsManager::remove(SettingsKeys::CHAT_LINKS_ACCOUNT);

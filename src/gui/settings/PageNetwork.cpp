@@ -6,6 +6,7 @@
 #include "proxy/CredentialStore.h"
 #include "proxy/ProxyManager.h"
 #include "ui_PageNetwork.h"
+#include "webengine/AccountProfile.h"
 #include "webengine/WebView.h"
 
 #include <QComboBox>
@@ -137,7 +138,7 @@ void PageNetwork::_load_settings()
         const QSignalBlocker blocker(ui->proxyCheckBox);
         ui->proxyCheckBox->setChecked(configuration.enabled);
     }
-    ui->webrtcShieldCheckBox->setChecked(WebView::webrtc_shield());
+    ui->webrtcShieldCheckBox->setChecked(AccountProfile::webrtc_shield());
 }
 
 void PageNetwork::load_password_field(const QString &prefix, quint64 load)
@@ -170,7 +171,7 @@ void PageNetwork::_save_settings()
     configuration.user = ui->setUser->text();
     ProxyManager::set_configuration(_scope(), configuration);
     _save_password(_scope());
-    WebView::set_webrtc_shield(ui->webrtcShieldCheckBox->isChecked());
+    AccountProfile::set_webrtc_shield(ui->webrtcShieldCheckBox->isChecked());
 }
 
 void PageNetwork::_save_password(const QString &scope)

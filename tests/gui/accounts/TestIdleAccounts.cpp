@@ -457,7 +457,7 @@ private slots:
         // Two hours asleep: many five-minute check periods went by.
         m_now = m_now.addSecs(2 * 3600);
         QSignalSpy checks(suspension(), &IdleSuspension::wake_requested);
-        QSignalSpy resumed(browser()->resume_monitor, &ResumeMonitor::resumed);
+        QSignalSpy resumed(ResumeMonitor::instance(), &ResumeMonitor::resumed);
         m_logind.prepare_for_sleep(true);
         m_logind.prepare_for_sleep(false);
         QVERIFY(resumed.wait());
@@ -479,7 +479,7 @@ private slots:
     void theNetworkComingBackRetriesAtOnce()
     {
         loseTheService();
-        ResumeMonitor *monitor = browser()->resume_monitor;
+        ResumeMonitor *monitor = ResumeMonitor::instance();
         QSignalSpy resumed(monitor, &ResumeMonitor::resumed);
         // Still offline, or online as it already was: nothing to retry yet.
         monitor->handle_reachability(QNetworkInformation::Reachability::Disconnected);

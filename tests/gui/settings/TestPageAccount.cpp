@@ -21,6 +21,7 @@
 #include "ui_CardUser.h"
 #include "ui_MainWindow.h"
 #include "ui_PageAccount.h"
+#include "webengine/AccountProfile.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 
@@ -514,7 +515,7 @@ private slots:
     void deletingAnAccount()
     {
         const QString id = QStringLiteral("4");
-        const auto [cache, storage] = WebView::profile_paths(id);
+        const auto [cache, storage] = AccountProfile::profile_paths(id);
         QVERIFY(QDir(storage).exists());
 
         auto no = MessageBoxAnswerer::answerNext(QMessageBox::No);
@@ -565,7 +566,7 @@ private slots:
     {
         const QString id = QStringLiteral("2");
         WebView *view = viewOf(id);
-        QCOMPARE(userAgentIn(view), WebView::user_agent_for(QStringLiteral("Default")));
+        QCOMPARE(userAgentIn(view), AccountProfile::user_agent_for(QStringLiteral("Default")));
 
         PageAccount *page = openAccounts();
         CardUser *card = cardFor(page, id);
@@ -582,12 +583,12 @@ private slots:
 
         view->load_page();
         QVERIFY(waitForClient(view->page()));
-        QCOMPARE(userAgentIn(view), WebView::user_agent_for(QStringLiteral("Default")));
+        QCOMPARE(userAgentIn(view), AccountProfile::user_agent_for(QStringLiteral("Default")));
 
         QTest::mouseClick(card->ui->disable, Qt::LeftButton);
         QTest::mouseClick(card->ui->disable, Qt::LeftButton);
         QVERIFY(waitForClient(view->page()));
-        QCOMPARE(userAgentIn(view), WebView::user_agent_for(QStringLiteral("Linux Firefox")));
+        QCOMPARE(userAgentIn(view), AccountProfile::user_agent_for(QStringLiteral("Linux Firefox")));
         m_window->close_settings();
 
         // The sidebar menu checks the stored choice; choosing it again shows

@@ -94,6 +94,8 @@ private slots:
     void initTestCase()
     {
         startFakeClient(this);
+        // As start-up does: the page only stores the choice.
+        AutostartManager::follow_setting();
         QApplication::setQuitOnLastWindowClosed(false);
         for (int i = 0; i < 3; ++i)
             QVERIFY(User::create_new_user());

@@ -7,6 +7,7 @@
 #include "accounts/Accounts.h"
 #include "config/Database.h"
 #include "config/SettingsManager.h"
+#include "gui/accounts/AccountGrid.h"
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/ClickableLabel.h"
 #include "gui/accounts/PageButton.h"
@@ -22,6 +23,7 @@
 #include "ui_Browser.h"
 #include "ui_MainWindow.h"
 #include "ui_ShortcutsDialog.h"
+#include "webengine/AccountProfile.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 
@@ -261,7 +263,7 @@ private slots:
             WebView *second = window->browser->web_views().at(1);
             storage = second->storage_path();
             cache = second->cachePath();
-            QCOMPARE(WebView::profile_paths(QStringLiteral("2")), qMakePair(cache, storage));
+            QCOMPARE(AccountProfile::profile_paths(QStringLiteral("2")), qMakePair(cache, storage));
             second->user->setEnable(false);
             WindowFixture::close(window);
         }
@@ -274,7 +276,7 @@ private slots:
         // The engine makes a profile's folder whenever it first flushes
         // something there, which on a busy machine can take long: a file of
         // our own stands for the other account's sign-in.
-        const QString kept = WebView::profile_paths(QStringLiteral("storage-whats")).second;
+        const QString kept = AccountProfile::profile_paths(QStringLiteral("storage-whats")).second;
         QVERIFY(QDir().mkpath(kept));
         QFile signIn(kept + QStringLiteral("/sign-in"));
         QVERIFY(signIn.open(QIODevice::WriteOnly));
@@ -342,12 +344,12 @@ private slots:
         auto window = WindowFixture::open(WindowFixture::Options().loadSettings().withoutClients());
         QVERIFY(window);
         Browser *browser = window->browser;
-        QCOMPARE(browser->ui->pages->currentIndex(), browser->grid_page_index);
+        QCOMPARE(browser->ui->pages->currentWidget(), browser->grid);
         QVERIFY(!browser->current_webview());
         QCOMPARE(usersMenu(window.get()),
                  (QStringList {QStringLiteral("New account=Ctrl+U"), QStringLiteral("|")}));
         browser->show_grid_view();
-        QCOMPARE(browser->grid_layout->count(), 0);
+        QVERIFY(browser->grid->tiles().isEmpty());
 
         auto box = MessageBoxAnswerer::answerNext(QMessageBox::Ok);
         window->new_chat();
@@ -542,18 +544,18 @@ private slots:
         QVERIFY(window);
         Browser *browser = window->browser;
         browser->show_grid_view();
-        QCOMPARE(browser->ui->pages->currentIndex(), browser->grid_page_index);
+        QCOMPARE(browser->ui->pages->currentWidget(), browser->grid);
         // Make the viewport exactly 1000 x 600.
-        const QSize viewport = browser->grid_scroll->viewport()->size();
+        const QSize viewport = browser->grid->viewport()->size();
         window->resize(window->size() + QSize(1000, 600) - viewport);
-        QTRY_COMPARE(browser->grid_scroll->viewport()->size(), QSize(1000, 600));
+        QTRY_COMPARE(browser->grid->viewport()->size(), QSize(1000, 600));
         browser->show_grid_view();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const QList<ClickableLabel *> thumbnails = browser->grid_widget->findChildren<ClickableLabel *>();
+        const QList<ClickableLabel *> thumbnails = browser->grid->tiles();
         QCOMPARE(thumbnails.size(), 5);
         for (ClickableLabel *label : thumbnails)
             QCOMPARE(label->size(), QSize(496, 196));
-        QCOMPARE(browser->grid_layout->rowCount(), 3);
+        QCOMPARE(browser->grid->row_count(), 3);
         for (PageButton *button : browser->page_buttons)
             QVERIFY(!button->isSelected);
 
@@ -567,9 +569,9 @@ private slots:
         window->resize(400, 300);
         QTRY_VERIFY(browser->ui->pages->width() < 400);
         browser->show_grid_view();
-        QVERIFY(browser->grid_scroll->viewport()->width() < 400);
+        QVERIFY(browser->grid->viewport()->width() < 400);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (ClickableLabel *label : browser->grid_widget->findChildren<ClickableLabel *>())
+        for (ClickableLabel *label : browser->grid->tiles())
             QCOMPARE(label->size(), QSize(200, 150));
         WindowFixture::close(window);
     }
