@@ -1,3 +1,4 @@
+#include "LockPassword.h"
 #include "TestMain.h"
 
 #include "accounts/AccountStates.h"
@@ -38,13 +39,6 @@ private:
     }
 
     void pass(int minutes) { m_now = m_now.addSecs(qint64(minutes) * 60); }
-
-    static bool setPassword()
-    {
-        QSignalSpy answered(AppLock::instance(), &AppLock::password_changed);
-        AppLock::instance()->set_password(QString(), PASSWORD);
-        return answered.wait(10000) && answered.first().first().toBool();
-    }
 
 private slots:
     void init()
@@ -180,7 +174,7 @@ private slots:
     {
         const UserPtr account = track();
         m_states->report_count(account->id(), 7);
-        QVERIFY(setPassword());
+        QVERIFY(TestSupport::setLockPassword(PASSWORD));
         AppLock *lock = AppLock::instance();
         QSignalSpy visibility(m_states, &AccountStates::visibility_changed);
 
@@ -197,9 +191,7 @@ private slots:
         QCOMPARE(visibility.size(), 1);
         QCOMPARE(visibility.last().first().toBool(), false);
 
-        QSignalSpy unlocked(lock, &AppLock::unlocked);
-        lock->unlock(PASSWORD);
-        QVERIFY(unlocked.wait(10000));
+        QVERIFY(TestSupport::unlockWith(PASSWORD));
         QCOMPARE(visibility.size(), 2);
         QCOMPARE(visibility.last().first().toBool(), true);
         QCOMPARE(m_states->visible_total(), 7);

@@ -1,3 +1,4 @@
+#include "LockPassword.h"
 #include "StdoutCapture.h"
 #include "WebEngineTest.h"
 #include "WindowFixture.h"
@@ -220,9 +221,7 @@ private slots:
     void aLinkWaitsForTheUnlock()
     {
         AppLock *lock = AppLock::instance();
-        QSignalSpy set(lock, &AppLock::password_changed);
-        lock->set_password(QString(), QStringLiteral("pass"));
-        QVERIFY(set.wait(10000));
+        QVERIFY(TestSupport::setLockPassword(QStringLiteral("pass")));
         lock->lock();
         QSignalSpy received(app(), &SingleApplication::messageReceived);
 
@@ -232,12 +231,11 @@ private slots:
         // A script run after the link was handed over is answered after any
         // the link would have started in the page.
         QCOMPARE(openChat(), QString());
-        QSignalSpy unlocked(lock, &AppLock::unlocked);
-        lock->unlock(QStringLiteral("pass"));
-        QVERIFY(unlocked.wait(10000));
+        QVERIFY(TestSupport::unlockWith(QStringLiteral("pass")));
         QTRY_COMPARE(openChat(), QStringLiteral("5511955554444"));
+        QSignalSpy removed(lock, &AppLock::password_changed);
         lock->remove_password(QStringLiteral("pass"));
-        QVERIFY(set.wait(10000));
+        QVERIFY(removed.wait(10000));
     }
 
     void onlyTheFirstLinkIsSent()

@@ -1,5 +1,6 @@
 #include "FakeLogind.h"
 #include "FakeScreenSaver.h"
+#include "LockPassword.h"
 #include "TestMain.h"
 
 #include "config/SettingsManager.h"
@@ -26,13 +27,6 @@ private:
     QDateTime m_now = QDateTime::fromString(QStringLiteral("2026-12-17T10:00:00Z"), Qt::ISODate);
 
     // Sets the password and waits for the answer; true when it was taken.
-    bool setPassword(const QString &password, const QString &current = QString())
-    {
-        QSignalSpy answered(m_lock, &AppLock::password_changed);
-        m_lock->set_password(current, password);
-        return answered.wait(10000) && answered.first().first().toBool();
-    }
-
     // One answer on the lock screen: -1 when it opened, otherwise the wait
     // the refusal announced.
     int answer(const QString &password)
@@ -82,7 +76,7 @@ private slots:
     {
         QVERIFY(!m_lock->is_enabled());
         QSignalSpy options(m_lock, &AppLock::options_changed);
-        QVERIFY(setPassword(PASSWORD));
+        QVERIFY(TestSupport::setLockPassword(PASSWORD));
         QVERIFY(m_lock->is_enabled());
         QCOMPARE(options.count(), 1);
         SettingsManager::flush();
@@ -92,9 +86,9 @@ private slots:
         QVERIFY(!written.contains(PASSWORD.toUtf8().toBase64()));
 
         // Changing it asks for the current one.
-        QVERIFY(!setPassword(QStringLiteral("new one"), QStringLiteral("wrong")));
+        QVERIFY(!TestSupport::setLockPassword(QStringLiteral("new one"), QStringLiteral("wrong")));
         QCOMPARE(m_lock->failures(), 1);
-        QVERIFY(setPassword(QStringLiteral("new one"), PASSWORD));
+        QVERIFY(TestSupport::setLockPassword(QStringLiteral("new one"), PASSWORD));
         QCOMPARE(m_lock->failures(), 0);
         m_lock->lock();
         QCOMPARE(answer(PASSWORD), 0);
@@ -115,7 +109,7 @@ private slots:
 
     void wrongAnswersWaitLongerAndLonger()
     {
-        QVERIFY(setPassword(PASSWORD));
+        QVERIFY(TestSupport::setLockPassword(PASSWORD));
         m_lock->lock();
         QVERIFY(m_lock->is_locked());
         // Three free tries, then 2, 4, 8 … seconds, at most a minute.
@@ -155,7 +149,7 @@ private slots:
     // wait, or killing it would be a way round the wait.
     void aRefusalIsOnDiskWhenItIsAnnounced()
     {
-        QVERIFY(setPassword(PASSWORD));
+        QVERIFY(TestSupport::setLockPassword(PASSWORD));
         m_lock->lock();
         const QString file = SettingsManager::_get_settings()->fileName();
         QByteArrayList seen;
@@ -181,7 +175,7 @@ private slots:
     // wait counts down from the longest one, and the answer is taken after it.
     void aClockSetBackWaitsNoLongerThanTheLongest()
     {
-        QVERIFY(setPassword(PASSWORD));
+        QVERIFY(TestSupport::setLockPassword(PASSWORD));
         m_lock->lock();
         SettingsManager::set(QStringLiteral("lock/failures"), 9);
         SettingsManager::set(QStringLiteral("lock/next_try"),
@@ -217,7 +211,7 @@ private slots:
         QFETCH(bool, atStart);
         QFETCH(bool, quitLocked);
         QFETCH(bool, startsLocked);
-        QVERIFY(setPassword(PASSWORD));
+        QVERIFY(TestSupport::setLockPassword(PASSWORD));
         m_lock->set_lock_at_start(atStart);
         if (quitLocked)
             m_lock->lock();
@@ -241,7 +235,7 @@ private slots:
     void noInputForTheChosenTimeLocks()
     {
         QWidget widget;
-        QVERIFY(setPassword(PASSWORD));
+        QVERIFY(TestSupport::setLockPassword(PASSWORD));
         m_lock->set_idle_minutes(5);
         QSignalSpy locked(m_lock, &AppLock::locked);
 
@@ -288,7 +282,7 @@ private slots:
         QVERIFY(saver.start());
 
         m_lock->set_lock_on_screen_lock(false);
-        QVERIFY(setPassword(PASSWORD));
+        QVERIFY(TestSupport::setLockPassword(PASSWORD));
         m_lock->set_lock_on_screen_lock(true);
         QVERIFY(m_lock->screen_lock_monitor());
         auto *events = qobject_cast<FreedesktopSessionEvents *>(m_lock->screen_lock_monitor());

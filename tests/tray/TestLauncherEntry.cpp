@@ -1,3 +1,4 @@
+#include "LockPassword.h"
 #include "TestMain.h"
 #include "UnreadAccount.h"
 
@@ -78,20 +79,6 @@ private:
                 update.properties.value(QStringLiteral("count-visible")).toBool()};
     }
 
-    bool setPassword()
-    {
-        QSignalSpy answered(AppLock::instance(), &AppLock::password_changed);
-        AppLock::instance()->set_password(QString(), PASSWORD);
-        return answered.wait(10000) && answered.first().first().toBool();
-    }
-
-    bool unlock()
-    {
-        QSignalSpy unlocked(AppLock::instance(), &AppLock::unlocked);
-        AppLock::instance()->unlock(PASSWORD);
-        return unlocked.wait(10000);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -141,7 +128,7 @@ private slots:
 
     void theLockHidesTheCountWhenAsked()
     {
-        QVERIFY(setPassword());
+        QVERIFY(TestSupport::setLockPassword(PASSWORD));
         m_account.set(4);
         QCOMPARE(nextUpdate(), qMakePair(qint64(4), true));
 
@@ -153,13 +140,13 @@ private slots:
         AppLock::instance()->set_show_counts(false);
         QCOMPARE(nextUpdate(), qMakePair(qint64(0), false));
         m_account.set(7);
-        QVERIFY(unlock());
+        QVERIFY(TestSupport::unlockWith(PASSWORD));
         QCOMPARE(nextUpdate(), qMakePair(qint64(7), true));
 
         // Locked while counts are hidden.
         AppLock::instance()->lock();
         QCOMPARE(nextUpdate(), qMakePair(qint64(0), false));
-        QVERIFY(unlock());
+        QVERIFY(TestSupport::unlockWith(PASSWORD));
         QCOMPARE(nextUpdate(), qMakePair(qint64(7), true));
         AppLock::instance()->set_show_counts(true);
     }

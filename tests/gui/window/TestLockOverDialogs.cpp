@@ -1,5 +1,6 @@
 #include "DialogAnswerer.h"
 #include "FakeScreenSaver.h"
+#include "LockPassword.h"
 #include "WebEngineTest.h"
 #include "WindowFixture.h"
 
@@ -120,10 +121,7 @@ private slots:
         m_saver = std::make_unique<FakeScreenSaver>();
         QVERIFY(m_saver->start());
 
-        QSignalSpy passwordSet(m_lock, &AppLock::password_changed);
-        m_lock->set_password(QString(), PASSWORD);
-        QVERIFY(passwordSet.wait(30000));
-        QVERIFY(passwordSet.first().first().toBool());
+        QVERIFY(TestSupport::setLockPassword(PASSWORD));
         m_lock->set_idle_poll(std::chrono::milliseconds(20));
         m_lock->set_idle_minutes(1);
 

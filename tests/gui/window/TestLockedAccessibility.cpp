@@ -1,4 +1,5 @@
 #include "DialogAnswerer.h"
+#include "LockPassword.h"
 #include "NotificationTestSupport.h"
 #include "WebEngineTest.h"
 #include "WindowFixture.h"
@@ -253,10 +254,7 @@ private slots:
         QVERIFY(User::create_new_user());
         QVERIFY(User::create_new_user());
 
-        QSignalSpy set(m_lock, &AppLock::password_changed);
-        m_lock->set_password(QString(), PASSWORD);
-        QTRY_COMPARE_WITH_TIMEOUT(set.size(), 1, 30000);
-        QVERIFY(set.at(0).at(0).toBool());
+        QVERIFY(TestSupport::setLockPassword(PASSWORD));
 
         m_barrierWindow = std::make_unique<QWidget>();
         m_barrier = new QPushButton(BARRIER, m_barrierWindow.get());

@@ -1,4 +1,5 @@
 #include "DialogAnswerer.h"
+#include "LockPassword.h"
 #include "WebEngineTest.h"
 #include "WindowFixture.h"
 
@@ -63,12 +64,7 @@ private:
         return shown;
     }
 
-    bool unlock()
-    {
-        QSignalSpy unlocked(m_lock, &AppLock::unlocked);
-        m_lock->unlock(PASSWORD);
-        return unlocked.wait(20000) && !m_lock->is_locked();
-    }
+    bool unlock() { return TestSupport::unlockWith(PASSWORD) && !m_lock->is_locked(); }
 
     template<typename Dialog> static Dialog *shownDialog()
     {
@@ -106,10 +102,7 @@ private slots:
         startFakeClient(this);
         TestSupport::completeOnboarding();
         QVERIFY(User::create_new_user());
-        QSignalSpy answered(m_lock, &AppLock::password_changed);
-        m_lock->set_password(QString(), PASSWORD);
-        QVERIFY(answered.wait(20000));
-        QVERIFY(answered.first().first().toBool());
+        QVERIFY(TestSupport::setLockPassword(PASSWORD));
         m_desktop = std::make_unique<DesktopCapture>(QStringList {QStringLiteral("file")});
 
         m_window = WindowFixture::open(WindowFixture::Options().size(1000, 700).exposed());
