@@ -102,8 +102,7 @@ Browser::Browser(QWidget *parent)
 
     if (User::count_users() == 0)
         User::create_new_user(QString(), UserIcon::ICON_DEFAULT);
-    user_list = User::select();
-    for (const UserPtr &user : std::as_const(user_list))
+    for (const UserPtr &user : User::select())
         _add_page(user);
 
     _select_default_page();

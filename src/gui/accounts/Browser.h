@@ -39,7 +39,6 @@ public:
     Ui::Browser *ui;
     int page_count = 0;
     QMap<int, PageButton *> page_buttons;
-    QList<UserPtr> user_list;
     int _sidebar_expanded_width = 50;
     QPointer<QParallelAnimationGroup> _sidebar_animation_group;
     QPointer<WebView> _last_active_webview;
