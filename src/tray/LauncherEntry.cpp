@@ -4,7 +4,7 @@
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "lock/AppLock.h"
-#include "tray/SysTrayManager.h"
+#include "tray/UnreadTotal.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -38,7 +38,7 @@ void LauncherEntry::start()
     if (self->m_started)
         return;
     self->m_started = true;
-    connect(SysTrayManager::instance(), &SysTrayManager::unread_total_changed, self, &LauncherEntry::update);
+    connect(UnreadTotal::instance(), &UnreadTotal::changed, self, &LauncherEntry::update);
     AppLock *lock = AppLock::instance();
     for (auto signal : {&AppLock::locked, &AppLock::unlocked, &AppLock::options_changed})
         connect(lock, signal, self, &LauncherEntry::update);
@@ -66,7 +66,7 @@ void LauncherEntry::clear()
 void LauncherEntry::update()
 {
     const AppLock *lock = AppLock::instance();
-    int count = SysTrayManager::instance()->unread_total();
+    int count = UnreadTotal::instance()->value();
     if (!is_enabled() || (lock->is_locked() && !lock->show_counts()))
         count = 0;
     // Each change once: the dock redraws on every signal.

@@ -5,6 +5,7 @@
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
 #include "lock/AppLock.h"
+#include "tray/UnreadTotal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,11 +147,9 @@ void SysTrayManager::start()
 void SysTrayManager::set_number_notifications(int count)
 {
     SysTrayManager *self = instance();
-    const bool changed = count != self->number_notifications;
     self->number_notifications = count;
     self->_set_icon(self->current_icon, count);
-    if (changed)
-        emit self->unread_total_changed(count);
+    UnreadTotal::set(count);
 }
 
 void SysTrayManager::set_theme(TrayIcon::Type type)

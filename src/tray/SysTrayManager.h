@@ -29,7 +29,8 @@ public:
     static void set_state(bool visible = true);
 
     QSystemTrayIcon &tray_icon() { return _tray; }
-    // The unread total of every account, whether or not the icon shows it.
+    // The unread total of every account, whether or not the icon shows it
+    // (UnreadTotal announces its changes).
     int unread_total() const { return number_notifications; }
     // Whether the desktop has a tray the toolkit can show the icon in (GNOME
     // without an extension and some Wayland sessions have none).
@@ -47,7 +48,6 @@ signals:
     void show_requested();
     void settings_requested();
     void quit_requested();
-    void unread_total_changed(int total);
     void availability_changed(bool available);
 
 private:

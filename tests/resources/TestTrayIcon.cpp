@@ -5,6 +5,7 @@
 #include "resources/TrayIcon.h"
 #include "resources/UserIcon.h"
 #include "tray/SysTrayManager.h"
+#include "tray/UnreadTotal.h"
 
 #include <QMenu>
 
@@ -109,6 +110,8 @@ private slots:
         SysTrayManager *tray = SysTrayManager::instance();
         SysTrayManager::set_number_notifications(12);
         QCOMPARE(tray->unread_total(), 12);
+        // The total the launcher follows.
+        QCOMPARE(UnreadTotal::instance()->value(), 12);
         QCOMPARE(picture(tray->tray_icon().icon()), picture(TrayIcon::getIcon(TrayIcon::Type::Default, 12)));
 
         SysTrayManager::set_theme(TrayIcon::Type::SDark);

@@ -3,7 +3,7 @@
 #include "config/SettingsManager.h"
 #include "lock/AppLock.h"
 #include "tray/LauncherEntry.h"
-#include "tray/SysTrayManager.h"
+#include "tray/UnreadTotal.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -103,7 +103,7 @@ private slots:
     void init()
     {
         // Back to nothing shown, the option on and no lock.
-        SysTrayManager::set_number_notifications(0);
+        UnreadTotal::set(0);
         m_entry->set_enabled(true);
         QCOMPARE(m_entry->shown_count(), 0);
         // The dock has heard the last of the test before: its badge is hidden.
@@ -113,27 +113,27 @@ private slots:
 
     void theTotalReachesTheDock()
     {
-        SysTrayManager::set_number_notifications(3);
+        UnreadTotal::set(3);
         QCOMPARE(nextUpdate(), qMakePair(qint64(3), true));
         QCOMPARE(m_dock.updates.last().sender, QDBusConnection::sessionBus().baseService());
-        SysTrayManager::set_number_notifications(12);
+        UnreadTotal::set(12);
         QCOMPARE(nextUpdate(), qMakePair(qint64(12), true));
         // The same total again is not sent again: the next change is the
         // next thing the dock hears.
-        SysTrayManager::set_number_notifications(12);
-        SysTrayManager::set_number_notifications(0);
+        UnreadTotal::set(12);
+        UnreadTotal::set(0);
         QCOMPARE(nextUpdate(), qMakePair(qint64(0), false));
     }
 
     void switchedOffHidesTheBadge()
     {
-        SysTrayManager::set_number_notifications(5);
+        UnreadTotal::set(5);
         QCOMPARE(nextUpdate(), qMakePair(qint64(5), true));
         m_entry->set_enabled(false);
         QCOMPARE(nextUpdate(), qMakePair(qint64(0), false));
         QVERIFY(!SettingsManager::get(QStringLiteral("system/launcher_count"), true).toBool());
         // Changes while off reach no dock; switched on, the current total does.
-        SysTrayManager::set_number_notifications(6);
+        UnreadTotal::set(6);
         m_entry->set_enabled(true);
         QCOMPARE(nextUpdate(), qMakePair(qint64(6), true));
     }
@@ -141,17 +141,17 @@ private slots:
     void theLockHidesTheCountWhenAsked()
     {
         QVERIFY(setPassword());
-        SysTrayManager::set_number_notifications(4);
+        UnreadTotal::set(4);
         QCOMPARE(nextUpdate(), qMakePair(qint64(4), true));
 
         // Counts shown while locked (the default): the badge stays and counts on.
         AppLock::instance()->lock();
-        SysTrayManager::set_number_notifications(5);
+        UnreadTotal::set(5);
         QCOMPARE(nextUpdate(), qMakePair(qint64(5), true));
 
         AppLock::instance()->set_show_counts(false);
         QCOMPARE(nextUpdate(), qMakePair(qint64(0), false));
-        SysTrayManager::set_number_notifications(7);
+        UnreadTotal::set(7);
         QVERIFY(unlock());
         QCOMPARE(nextUpdate(), qMakePair(qint64(7), true));
 
@@ -165,7 +165,7 @@ private slots:
 
     void aQuitClearsTheBadge()
     {
-        SysTrayManager::set_number_notifications(2);
+        UnreadTotal::set(2);
         QCOMPARE(nextUpdate(), qMakePair(qint64(2), true));
         m_entry->clear();
         QCOMPARE(nextUpdate(), qMakePair(qint64(0), false));
