@@ -5,8 +5,8 @@
 // Usage: tavelo_bench_unread [changes]   (default 2000)
 
 #include "gui/accounts/Browser.h"
+#include "gui/tray/SysTrayManager.h"
 #include "gui/window/MainWindow.h"
-#include "tray/SysTrayManager.h"
 #include "webengine/WebView.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "core/Constants.h"
-#include "debug/CrashDumpHandler.h"
+#include "debug/engine/CrashDumpHandler.h"
 #include "downloads/DownloadManager.h"
 #include "notifications/NotificationService.h"
 #include "spelling/DictionariesManager.h"

@@ -1,10 +1,10 @@
 #include "TestMain.h"
 
 #include "config/SettingsManager.h"
+#include "gui/tray/SysTrayManager.h"
 #include "resources/SystemIcon.h"
 #include "resources/TrayIcon.h"
 #include "resources/UserIcon.h"
-#include "tray/SysTrayManager.h"
 #include "tray/UnreadTotal.h"
 
 #include <QMenu>

@@ -16,11 +16,11 @@
 #include "gui/accounts/PageButton.h"
 #include "gui/dialogs/AlertManager.h"
 #include "gui/onboarding/OnboardingDialog.h"
+#include "gui/tray/SysTrayManager.h"
 #include "proxy/ProxyManager.h"
 #include "resources/PlainText.h"
 #include "resources/SystemIcon.h"
 #include "resources/UserIcon.h"
-#include "tray/SysTrayManager.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 

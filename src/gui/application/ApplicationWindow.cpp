@@ -1,8 +1,8 @@
 #include "gui/application/ApplicationWindow.h"
 
+#include "gui/tray/SysTrayManager.h"
 #include "notifications/NotificationClicks.h"
 #include "notifications/WindowsNotificationBackend.h"
-#include "tray/SysTrayManager.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "debug/CrashDumpHandler.h"
+#include "debug/engine/CrashDumpHandler.h"
 
 #include "config/PrivateFiles.h"
 #include "core/Console.h"
