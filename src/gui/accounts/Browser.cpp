@@ -34,6 +34,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVariant>
+#include <QWebEngineProfile>
 
 namespace {
 
