@@ -6,8 +6,8 @@
 
 #include "accounts/AccountStates.h"
 #include "gui/accounts/Browser.h"
+#include "gui/tray/SysTrayManager.h"
 #include "gui/window/MainWindow.h"
-#include "tray/SysTrayManager.h"
 #include "webengine/WebView.h"
 
 #include <QApplication>

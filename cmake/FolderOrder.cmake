@@ -6,10 +6,10 @@
 set(TAVELO_FOLDER_ORDER
     core compat
     config resources models
-    packaging spelling environment desktop theme lock proxy accounts customizations downloads tray
+    packaging spelling environment desktop theme lock proxy accounts customizations tray
     debug
-    notifications webengine
-    gui/application gui/dialogs gui/onboarding gui/accounts gui/settings gui/window gui/frame
+    compat/engine debug/engine downloads notifications webengine
+    gui/tray gui/application gui/dialogs gui/onboarding gui/accounts gui/settings gui/window gui/frame
     app)
 
 function(tavelo_check_folder_order source_dir)

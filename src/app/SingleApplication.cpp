@@ -1,7 +1,7 @@
 #include "app/SingleApplication.h"
 
 #include "core/Console.h"
-#include "debug/CrashDumpHandler.h"
+#include "debug/engine/CrashDumpHandler.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 class QLocalServer;
 class QLocalSocket;

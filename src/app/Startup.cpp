@@ -11,13 +11,14 @@
 #include "config/WriteFailures.h"
 #include "core/Console.h"
 #include "core/Constants.h"
-#include "debug/CrashDumpHandler.h"
 #include "debug/FatalSignalLog.h"
+#include "debug/engine/CrashDumpHandler.h"
 #include "desktop/AutostartManager.h"
 #include "environment/SetupManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/application/ApplicationWindow.h"
 #include "gui/dialogs/AlertManager.h"
+#include "gui/dialogs/DialogDumpHandler.h"
 #include "gui/frame/ClientSideRendering.h"
 #include "gui/onboarding/OnboardingDialog.h"
 #include "gui/window/ApplicationStyle.h"
@@ -162,6 +163,11 @@ void Startup::prepareCrashReports()
 {
     // Opens the fatal-signal log and installs its handlers.
     CrashDumpHandler::crash_handler();
+    // A report made while there are widgets says where it is.
+    CrashDumpHandler::set_dialog([](const QString &report) {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            DialogDumpHandler::show_dialog(report);
+    });
     ProxyRouter::set_thread_setup(&FatalSignalLog::prepareThread);
 }
 
@@ -212,6 +218,7 @@ int Startup::run(int argc, char **argv)
     SingleApplication app(APP_ID, argc, argv);
     // Over the style the user chose (-style, QT_STYLE_OVERRIDE) or the platform's.
     QApplication::setStyle(new ApplicationStyle(QStyleFactory::create(QApplication::style()->name())));
+    ApplicationStyle::follow_theme();
     // Every account page needs these; without them a window would come up
     // broken. Say what is missing and where it was looked for, and stop.
     if (const QStringList missing = missingDataFiles(); !missing.isEmpty()) {

@@ -2,10 +2,10 @@
 
 #include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
-#include "resources/ThemeStylesheet.h"
 #include "theme/SystemThemeMonitor.h"
 
-#include <QApplication>
+#include <QGuiApplication>
+#include <utility>
 
 using compat::ColorScheme;
 
@@ -52,6 +52,19 @@ ThemeManager *ThemeManager::instance()
     if (!s_instance)
         s_instance = new ThemeManager();
     return s_instance;
+}
+
+ThemeManager::StyleSheet &ThemeManager::styleSheet()
+{
+    static StyleSheet apply;
+    return apply;
+}
+
+void ThemeManager::set_style_sheet(StyleSheet apply)
+{
+    styleSheet() = std::move(apply);
+    if (s_instance && styleSheet())
+        styleSheet()(s_instance->_current_color_scheme);
 }
 
 ThemeManager *ThemeManager::start()
@@ -166,11 +179,12 @@ void ThemeManager::applyColorScheme()
         _current_color_scheme = ColorScheme::Dark;
         break;
     }
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         const bool dark = _current_color_scheme == ColorScheme::Dark;
-        QApplication::setPalette(buildPalette(dark ? _DARK_PALETTE_COLORS : _LIGHT_PALETTE_COLORS));
-        qApp->setStyleSheet(ThemeStylesheet::get_stylesheet(compat::colorSchemeName(_current_color_scheme)));
+        QGuiApplication::setPalette(buildPalette(dark ? _DARK_PALETTE_COLORS : _LIGHT_PALETTE_COLORS));
     }
+    if (styleSheet())
+        styleSheet()(_current_color_scheme);
     const std::pair<Type, ColorScheme> state {_current_theme, _current_color_scheme};
     if (_last_emitted_theme_state != state) {
         _last_emitted_theme_state = state;

@@ -2,13 +2,14 @@
 
 // Knows the user's theme choice (follow the desktop, light or dark), works out
 // the colour scheme in force, gives the application the matching palette and
-// style sheet, and announces every change.
+// (through the window layer) style sheet, and announces every change.
 
 #include "compat/ColorScheme.h"
 
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 class SystemThemeMonitor;
@@ -44,6 +45,12 @@ public:
     static QString value(Type theme);
     static std::optional<Type> fromValue(const QString &text);
     static QPalette buildPalette(const PaletteColors &colors);
+    // Gives the widgets the scheme's style sheet (the window layer sets it,
+    // as the sheet is the widgets'); called at once while the manager runs,
+    // then at every change of the scheme, after the palette and before the
+    // change is announced.
+    using StyleSheet = std::function<void(compat::ColorScheme scheme)>;
+    static void set_style_sheet(StyleSheet apply);
 
     SystemThemeMonitor *monitor() const { return _system_theme_monitor; }
 
@@ -52,6 +59,7 @@ signals:
 
 private:
     ThemeManager();
+    static StyleSheet &styleSheet();
     void onSystemColorSchemeChanged(compat::ColorScheme scheme);
     void applyColorScheme();
 

@@ -4,7 +4,7 @@
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "core/Constants.h"
-#include "debug/CrashDumpHandler.h"
+#include "debug/engine/CrashDumpHandler.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "config/SettingsManager.h"
 #include "core/Console.h"
 #include "core/Constants.h"
-#include "debug/CrashDumpHandler.h"
+#include "debug/engine/CrashDumpHandler.h"
 #include "desktop/ResumeMonitor.h"
 #include "downloads/DownloadManager.h"
 #include "notifications/NotificationService.h"

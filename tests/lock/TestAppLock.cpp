@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -234,18 +234,18 @@ private slots:
 
     void noInputForTheChosenTimeLocks()
     {
-        QWidget widget;
+        QWindow window;
         QVERIFY(TestSupport::setLockPassword(PASSWORD));
         m_lock->set_idle_minutes(5);
         QSignalSpy locked(m_lock, &AppLock::locked);
 
         m_now = m_now.addSecs(4 * 60);
-        QTest::keyClick(&widget, Qt::Key_A);
+        QTest::keyClick(&window, Qt::Key_A);
         m_now = m_now.addSecs(4 * 60);
         m_lock->check_idle();
         QVERIFY(!m_lock->is_locked());
-        QTest::mouseMove(&widget, QPoint(3, 3));
-        QTest::mouseClick(&widget, Qt::LeftButton);
+        QTest::mouseMove(&window, QPoint(3, 3));
+        QTest::mouseClick(&window, Qt::LeftButton);
         m_now = m_now.addSecs(4 * 60 + 59);
         m_lock->check_idle();
         QVERIFY(!m_lock->is_locked());

@@ -7,13 +7,13 @@
 #include "accounts/NotificationSound.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
+#include "gui/tray/SysTrayManager.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
 #include "notifications/IconRenderer.h"
 #include "notifications/NotificationService.h"
 #include "notifications/PortalNotificationBackend.h"
 #include "notifications/WindowsNotificationBackend.h"
-#include "tray/SysTrayManager.h"
 #include "webengine/WebView.h"
 
 #include <QFile>

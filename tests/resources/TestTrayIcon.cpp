@@ -2,10 +2,10 @@
 #include "UnreadAccount.h"
 
 #include "config/SettingsManager.h"
+#include "gui/tray/SysTrayManager.h"
 #include "resources/SystemIcon.h"
 #include "resources/TrayIcon.h"
 #include "resources/UserIcon.h"
-#include "tray/SysTrayManager.h"
 
 #include <QMenu>
 

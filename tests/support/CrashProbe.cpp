@@ -8,8 +8,8 @@
 #include "app/Startup.h"
 #include "app/TerminationSignals.h"
 #include "config/SettingsManager.h"
-#include "debug/CrashDumpHandler.h"
 #include "debug/ZipLibrary.h"
+#include "debug/engine/CrashDumpHandler.h"
 #include "environment/SetupManager.h"
 #include "proxy/ProxyRouter.h"
 

@@ -3,6 +3,7 @@
 #include "WebEngineTest.h"
 
 #include "gui/accounts/Browser.h"
+#include "gui/window/ApplicationStyle.h"
 #include "webengine/WebView.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,9 @@ namespace WindowFixture {
 
 std::unique_ptr<MainWindow> open(const Options &options)
 {
+    // The theme's style sheet on the widgets, as start-up has it: sizes and
+    // places of what the tests click depend on it.
+    ApplicationStyle::follow_theme();
     auto window = std::make_unique<MainWindow>();
     if (options.m_load_settings)
         window->load_settings();

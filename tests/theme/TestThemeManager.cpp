@@ -2,6 +2,7 @@
 
 #include "compat/StyleHints.h"
 #include "config/SettingsManager.h"
+#include "gui/window/ApplicationStyle.h"
 #include "resources/ThemeStylesheet.h"
 #include "theme/SystemThemeMonitor.h"
 #include "theme/ThemeManager.h"
@@ -51,6 +52,8 @@ private slots:
     {
         qRegisterMetaType<compat::ColorScheme>();
         qRegisterMetaType<ThemeManager::Type>();
+        // The widgets take the sheet as in the program.
+        ApplicationStyle::follow_theme();
     }
 
     void init()

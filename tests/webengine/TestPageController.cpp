@@ -3,7 +3,7 @@
 #include "WebEngineTest.h"
 
 #include "accounts/ProcessMemory.h"
-#include "compat/ForceDarkMode.h"
+#include "compat/engine/ForceDarkMode.h"
 #include "config/SettingsManager.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineProfile>
 #include <memory>
 
 using namespace WebEngineTest;

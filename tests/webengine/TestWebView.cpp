@@ -5,7 +5,7 @@
 #include "config/Database.h"
 #include "config/SettingsManager.h"
 #include "core/Constants.h"
-#include "debug/CrashDumpHandler.h"
+#include "debug/engine/CrashDumpHandler.h"
 #include "models/User.h"
 #include "resources/UserIcon.h"
 #include "spelling/DictionariesManager.h"

@@ -16,6 +16,7 @@
 #include "gui/accounts/PageButton.h"
 #include "gui/dialogs/AlertManager.h"
 #include "gui/onboarding/OnboardingDialog.h"
+#include "gui/tray/SysTrayManager.h"
 #include "proxy/ProxyManager.h"
 #include "resources/PlainText.h"
 #include "resources/SystemIcon.h"
@@ -31,6 +32,7 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVariant>
+#include <QWebEngineProfile>
 
 namespace {
 

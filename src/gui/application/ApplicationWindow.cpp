@@ -1,7 +1,8 @@
 #include "gui/application/ApplicationWindow.h"
 
+#include "gui/tray/SysTrayManager.h"
 #include "notifications/NotificationClicks.h"
-#include "tray/SysTrayManager.h"
+#include "notifications/WindowsNotificationBackend.h"
 
 #include <QPointer>
 
@@ -11,7 +12,8 @@ ApplicationWindow *s_window = nullptr;
 
 // The tray and the notifications ask for the window; the one registered when
 // they ask answers: the frame may be made after the tray icon, and a window
-// that went away is not called.
+// that went away is not called. The tray's balloons are the notifications
+// of Windows.
 void answer_requests()
 {
     static QPointer<SysTrayManager> connected_tray;
@@ -29,6 +31,7 @@ void answer_requests()
         QObject::connect(tray, &SysTrayManager::settings_requested, tray,
                          with_window(&ApplicationWindow::show_settings));
         QObject::connect(tray, &SysTrayManager::quit_requested, tray, with_window(&ApplicationWindow::quit));
+        WindowsNotificationBackend::set_tray_icon(&tray->tray_icon());
     }
     if (NotificationClicks *clicks = NotificationClicks::instance(); clicks != connected_clicks) {
         connected_clicks = clicks;

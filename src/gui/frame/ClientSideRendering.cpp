@@ -5,10 +5,10 @@
 #include "config/SettingsManager.h"
 #include "gui/frame/ResizeArea.h"
 #include "gui/frame/TitleBar.h"
+#include "gui/tray/SysTrayManager.h"
 #include "gui/window/MainWindow.h"
 #include "gui/window/QtoasterDonation.h"
 #include "theme/ThemeManager.h"
-#include "tray/SysTrayManager.h"
 
 #include <QCloseEvent>
 #include <QPainter>

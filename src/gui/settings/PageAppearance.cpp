@@ -2,11 +2,11 @@
 
 #include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
+#include "gui/tray/SysTrayManager.h"
 #include "resources/CSRButtonThemeProvider.h"
 #include "resources/TrayIcon.h"
 #include "theme/ThemeManager.h"
 #include "tray/LauncherEntry.h"
-#include "tray/SysTrayManager.h"
 #include "ui_PageAppearance.h"
 
 #include <QHBoxLayout>

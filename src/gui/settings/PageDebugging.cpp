@@ -1,8 +1,8 @@
 #include "gui/settings/PageDebugging.h"
 
 #include "config/SettingsManager.h"
-#include "debug/CrashDumpHandler.h"
 #include "debug/RuntimeEnvironmentDebug.h"
+#include "debug/engine/CrashDumpHandler.h"
 #include "gui/dialogs/AlertManager.h"
 
 #include <QClipboard>

@@ -1,5 +1,9 @@
 #include "gui/window/ApplicationStyle.h"
 
+#include "resources/ThemeStylesheet.h"
+#include "theme/ThemeManager.h"
+
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,4 +105,12 @@ QIcon ApplicationStyle::extension_icon(Qt::Orientation orientation, const QColor
     for (const int size : {16, 32})
         icon.addPixmap(chevrons(size, orientation, colour));
     return icon;
+}
+
+void ApplicationStyle::follow_theme()
+{
+    ThemeManager::set_style_sheet([](compat::ColorScheme scheme) {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            qApp->setStyleSheet(ThemeStylesheet::get_stylesheet(compat::colorSchemeName(scheme)));
+    });
 }

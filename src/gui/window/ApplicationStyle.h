@@ -25,4 +25,8 @@ public:
 
     // The overflow arrows, pointing right (horizontal) or down.
     static QIcon extension_icon(Qt::Orientation orientation, const QColor &colour);
+
+    // The theme's style sheet on every widget, from now on and at each
+    // change of the theme (the theme itself gives the palette).
+    static void follow_theme();
 };

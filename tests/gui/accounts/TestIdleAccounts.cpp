@@ -11,10 +11,10 @@
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/PageButton.h"
 #include "gui/dialogs/DownloadDialog.h"
+#include "gui/tray/SysTrayManager.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
 #include "theme/ThemeManager.h"
-#include "tray/SysTrayManager.h"
 #include "webengine/WebClient.h"
 #include "webengine/WebView.h"
 

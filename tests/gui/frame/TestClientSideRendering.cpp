@@ -7,10 +7,10 @@
 #include "gui/frame/ResizeArea.h"
 #include "gui/frame/TitleBar.h"
 #include "gui/settings/PageAppearance.h"
+#include "gui/tray/SysTrayManager.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
 #include "theme/ThemeManager.h"
-#include "tray/SysTrayManager.h"
 #include "ui_PageAppearance.h"
 #include "webengine/WebView.h"
 

@@ -5,12 +5,12 @@
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/settings/PageAppearance.h"
+#include "gui/tray/SysTrayManager.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
 #include "resources/ThemeStylesheet.h"
 #include "resources/TrayIcon.h"
 #include "theme/ThemeManager.h"
-#include "tray/SysTrayManager.h"
 #include "ui_Browser.h"
 #include "ui_PageAppearance.h"
 

@@ -3,7 +3,7 @@
 #include "WebEngineTest.h"
 
 #include "config/SettingsManager.h"
-#include "debug/CrashDumpHandler.h"
+#include "debug/engine/CrashDumpHandler.h"
 #include "gui/settings/PageDebugging.h"
 
 #include <QClipboard>

@@ -7,8 +7,8 @@
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/settings/Settings.h"
+#include "gui/tray/SysTrayManager.h"
 #include "gui/window/MainWindow.h"
-#include "tray/SysTrayManager.h"
 
 #include <QAction>
 #include <QTimer>

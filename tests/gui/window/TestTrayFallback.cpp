@@ -5,9 +5,9 @@
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/settings/PageAppearance.h"
+#include "gui/tray/SysTrayManager.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
-#include "tray/SysTrayManager.h"
 #include "ui_MainWindow.h"
 #include "ui_PageAppearance.h"
 

@@ -1,4 +1,4 @@
-#include "debug/DialogDumpHandler.h"
+#include "gui/dialogs/DialogDumpHandler.h"
 
 #include "core/Console.h"
 #include "core/Constants.h"

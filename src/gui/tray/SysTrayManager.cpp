@@ -1,4 +1,4 @@
-#include "tray/SysTrayManager.h"
+#include "gui/tray/SysTrayManager.h"
 
 #include "accounts/AccountStates.h"
 #include "config/SettingsChanges.h"

@@ -1,4 +1,4 @@
-#include "customizations/AddonsManager.h"
+#include "webengine/AddonsManager.h"
 
 #include "core/Console.h"
 #include "core/Constants.h"

@@ -1,4 +1,4 @@
-#include "compat/ForceDarkMode.h"
+#include "compat/engine/ForceDarkMode.h"
 
 #include <QVariant>
 #include <QWebEnginePage>

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWebEngineProfile;
 
@@ -47,10 +48,17 @@ public:
     // the handler that was installed, if any. Never throws.
     static void handle_current_exception();
 
+    // Who tells the user where a report is, when `show_dialog` says so
+    // (start-up sets it, as the dialog is a widget); without one a report
+    // is only written.
+    using Dialog = std::function<void(const QString &report)>;
+    static void set_dialog(Dialog show);
+
 private:
     void writeProfile(int index, QWebEngineProfile *profile, const QString &folder) const;
     static void writeZip(const QString &folder, const QString &target);
     static void onTerminate();
+    static Dialog &dialog();
 
     QList<QPointer<QWebEngineProfile>> _profiles;
 };

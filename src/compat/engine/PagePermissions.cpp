@@ -1,4 +1,4 @@
-#include "compat/PagePermissions.h"
+#include "compat/engine/PagePermissions.h"
 
 #include <QWebEnginePage>
 #include <QtGlobal>

@@ -1,15 +1,13 @@
-#include "debug/CrashDumpHandler.h"
+#include "debug/engine/CrashDumpHandler.h"
 
 #include "config/PrivateFiles.h"
 #include "core/Console.h"
-#include "debug/DialogDumpHandler.h"
 #include "debug/FatalSignalLog.h"
 #include "debug/JsonText.h"
 #include "debug/RuntimeEnvironmentDebug.h"
 #include "debug/ThrowSite.h"
 #include "debug/ZipLibrary.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -23,6 +21,7 @@
 #include <cxxabi.h>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -115,6 +114,17 @@ void CrashDumpHandler::install()
 {
     s_installed = this;
     std::set_terminate(&CrashDumpHandler::onTerminate);
+}
+
+CrashDumpHandler::Dialog &CrashDumpHandler::dialog()
+{
+    static Dialog show;
+    return show;
+}
+
+void CrashDumpHandler::set_dialog(Dialog show)
+{
+    dialog() = std::move(show);
 }
 
 void CrashDumpHandler::register_profile(QWebEngineProfile *profile)
@@ -249,8 +259,8 @@ QString CrashDumpHandler::_handle_exception(const QString &type, const QString &
         }
         writeZip(work, report);
         made = report;
-        if (show_dialog && qobject_cast<QApplication *>(QCoreApplication::instance()))
-            DialogDumpHandler::show_dialog(report);
+        if (show_dialog && dialog())
+            dialog()(report);
     } catch (const std::exception &error) {
         Console::printLine(QStringLiteral("Erro ao gerar crash dump: ")
                            + QString::fromLocal8Bit(error.what()));
