@@ -4,22 +4,22 @@
 # Turn it off to check that each file includes what it uses.
 option(TAVELO_PRECOMPILED_HEADERS "Precompile the most included headers" ON)
 
-# One list per layer, of headers of the modules that layer links only: a
-# layer below the widgets never compiles a widget's header, not even by way
-# of its precompiled one. Each list holds the one below it.
-set(TAVELO_CORE_HEADERS
+# A list for the services and one for the web layer and above, each of
+# headers of the modules that layer links only: a layer below the widgets and
+# the web engine never compiles their headers, not even by way of its
+# precompiled one. The widget layer and start-up share the web layer's, as
+# they link the same modules; the ground floor is too small for one to pay.
+set(TAVELO_SERVICES_HEADERS
     <algorithm> <functional> <memory> <optional>
-    <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QPointer>
-    <QStandardPaths> <QString> <QStringList> <QTimer> <QUrl> <QVariant>)
-set(TAVELO_SERVICES_HEADERS ${TAVELO_CORE_HEADERS}
-    <QDBusConnection> <QDBusMessage> <QDesktopServices> <QNetworkProxy>)
+    <QCoreApplication> <QDateTime> <QDBusConnection> <QDBusMessage> <QDesktopServices> <QDir> <QFile>
+    <QFileInfo> <QHash> <QList> <QNetworkProxy> <QObject> <QPointer> <QStandardPaths> <QString>
+    <QStringList> <QTimer> <QUrl> <QVariant>)
 set(TAVELO_WEB_HEADERS ${TAVELO_SERVICES_HEADERS}
+    <QApplication> <QDialog> <QHBoxLayout> <QLabel> <QMenu> <QMessageBox> <QPushButton> <QVBoxLayout>
     <QWebEnginePage> <QWebEngineProfile> <QWebEngineView> <QWidget>)
-set(TAVELO_GUI_HEADERS ${TAVELO_WEB_HEADERS}
-    <QApplication> <QDialog> <QHBoxLayout> <QLabel> <QMenu> <QMessageBox> <QPushButton> <QVBoxLayout>)
 
 # tavelo_precompile_headers(<target> <layer> [extra headers...]): the list of
-# <layer> (core, services, web or gui) and the extra headers.
+# <layer> (services or web) and the extra headers.
 function(tavelo_precompile_headers target layer)
     string(TOUPPER ${layer} list)
     if(NOT DEFINED TAVELO_${list}_HEADERS)
