@@ -224,5 +224,5 @@ void PageNetwork::_restore()
 
 void PageNetwork::_update_store_note()
 {
-    ui->passwordStoreNote->setVisible(!CredentialStore::isAvailable());
+    ui->passwordStoreNote->setVisible(!CredentialStore::is_available());
 }
