@@ -136,7 +136,7 @@ private slots:
         // The wait holds across a restart.
         QCOMPARE(answer(QStringLiteral("once more")), 60);
         SettingsManager::flush();
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
         QCOMPARE(m_lock->seconds_to_wait(), 60);
         QCOMPARE(m_lock->failures(), waits.size() + 1);
         // A clock set back does not make it longer.
@@ -187,14 +187,14 @@ private slots:
         SettingsManager::set(QStringLiteral("lock/next_try"),
                              m_now.addSecs(3600).toUTC().toString(Qt::ISODateWithMs));
         SettingsManager::flush();
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
 
         QCOMPARE(m_lock->seconds_to_wait(), AppLock::MAX_WAIT_SECONDS);
         m_now = m_now.addSecs(20);
         QCOMPARE(m_lock->seconds_to_wait(), AppLock::MAX_WAIT_SECONDS - 20);
         QCOMPARE(answer(PASSWORD), AppLock::MAX_WAIT_SECONDS - 20);
         // What the file says now holds across another restart.
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
         QCOMPARE(m_lock->seconds_to_wait(), AppLock::MAX_WAIT_SECONDS - 20);
         m_now = m_now.addSecs(AppLock::MAX_WAIT_SECONDS - 20);
         QCOMPARE(m_lock->seconds_to_wait(), 0);
@@ -228,7 +228,7 @@ private slots:
         if (m_lock->is_locked())
             QCOMPARE(answer(PASSWORD), -1);
         SettingsManager::flush();
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
         QFile restored(file);
         QVERIFY(restored.open(QIODevice::WriteOnly | QIODevice::Truncate));
         restored.write(left);

@@ -198,7 +198,7 @@ private slots:
             SettingsManager::set(QStringLiteral("system/spellCheckLanguages"), list);
         // Read back from the file, as the next start does.
         QVERIFY(SettingsManager::flush());
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
         QCOMPARE(DictionariesManager::get_current_dicts(), chosen);
         QCOMPARE(DictionariesManager::get_current_dict(), chosen.value(0));
     }

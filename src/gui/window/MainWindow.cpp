@@ -129,7 +129,7 @@ void MainWindow::update_user_menu()
         const QString title = user->name().isEmpty()
             ? tr("Account {}").replace(QStringLiteral("{}"), QString::number(position))
             : user->name();
-        auto *action = new QAction(PlainText::forMnemonicWidget(title), this);
+        auto *action = new QAction(PlainText::for_mnemonic_widget(title), this);
         action->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(position)));
         QPointer<PageButton> target(button);
         connect(action, &QAction::triggered, this, [target] {
