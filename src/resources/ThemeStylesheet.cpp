@@ -14,7 +14,7 @@ struct Role
 
 const QHash<QString, Role> &roles()
 {
-    static const QHash<QString, Role> TABLE = {
+    static const QHash<QString, Role> ROLES = {
         {QStringLiteral("control_background"), {QStringLiteral("#ffffff"), QStringLiteral("#242626")}},
         {QStringLiteral("text"), {QStringLiteral("#1d1f1f"), QStringLiteral("#E1E1E1")}},
         {QStringLiteral("control_border"), {QStringLiteral("#D0D4D8"), QStringLiteral("#242626")}},
@@ -72,7 +72,7 @@ const QHash<QString, Role> &roles()
                          "selection-background-color: #21c063;\n    padding: 6px 12px;\n    margin: 2px 0;\n "
                          "   border-radius: 4px;\n}")}},
     };
-    return TABLE;
+    return ROLES;
 }
 
 bool is_role_character(QChar c)
