@@ -89,7 +89,7 @@ bool Startup::checkAccountsDatabase()
     case DatabaseRecovery::State::Recovered:
         AlertManager::warning(
             nullptr, QCoreApplication::translate("Startup", "Accounts database replaced"),
-            (result.restoredIds.isEmpty()
+            (result.restored_ids.isEmpty()
                  ? QCoreApplication::translate(
                      "Startup",
                      "Tavelo could not read its accounts database. The file was kept as:\n{kept}\n\n"
@@ -100,8 +100,8 @@ bool Startup::checkAccountsDatabase()
                      "Tavelo could not read its accounts database. The file was kept as:\n{kept}\n\n"
                      "A new database was made with the {count} accounts whose sign-in is still on this "
                      "computer; their names and icon colours are back to the standard ones."))
-                .replace(QStringLiteral("{kept}"), QDir::toNativeSeparators(result.keptAs))
-                .replace(QStringLiteral("{count}"), QString::number(result.restoredIds.size())));
+                .replace(QStringLiteral("{kept}"), QDir::toNativeSeparators(result.kept_as))
+                .replace(QStringLiteral("{count}"), QString::number(result.restored_ids.size())));
         return true;
     case DatabaseRecovery::State::ReadOnly:
         AlertManager::warning(nullptr,
@@ -179,7 +179,7 @@ int Startup::run(int argc, char **argv)
     TerminationSignals::install();
     // Before anything reads or writes them: files an older version left
     // readable by other users become the user's alone.
-    PrivateFiles::tightenAtStart();
+    PrivateFiles::tighten_at_start();
     // Before the arguments are read or handed to the toolkit.
     CommandLine::hideArguments(argc, argv);
     const QStringList arguments = argumentList(argc, argv);

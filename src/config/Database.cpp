@@ -11,7 +11,7 @@
 
 namespace {
 
-QString resolveDatabaseDir()
+QString resolve_database_dir()
 {
     // The generic data folder is what the application-local location resolves
     // to before any application name is set (~/.local/share on Linux).
@@ -23,14 +23,14 @@ QString resolveDatabaseDir()
 
 QString Database::DATABASE_DIR()
 {
-    static const QString dir = resolveDatabaseDir();
-    return dir;
+    static const QString FOLDER = resolve_database_dir();
+    return FOLDER;
 }
 
 QString Database::DATABASE_FILE()
 {
-    static const QString file = DATABASE_DIR() + QStringLiteral("/tavelo.db");
-    return file;
+    static const QString PATH = DATABASE_DIR() + QStringLiteral("/tavelo.db");
+    return PATH;
 }
 
 Database::Connection::Connection(const QString &name)

@@ -22,8 +22,8 @@ public:
         Connection &operator=(const Connection &) = delete;
         Connection &operator=(Connection &&) = delete;
 
-        bool isOpen() const { return m_error.isEmpty() && m_db.isOpen(); }
-        QString errorText() const { return m_error; }
+        bool is_open() const { return m_error.isEmpty() && m_db.isOpen(); }
+        QString error_text() const { return m_error; }
         QSqlDatabase &database() { return m_db; }
         void close();
 
@@ -40,6 +40,6 @@ public:
     static QString DATABASE_FILE();
 
     // Creates the folder when missing, opens the file (SQLite creates it) and
-    // switches on foreign-key enforcement. Check isOpen() before use.
+    // switches on foreign-key enforcement. Check is_open() before use.
     static Connection connect_db();
 };

@@ -79,7 +79,7 @@ QStringList PrivateFiles::tighten(const QString &path, bool recursive)
     return changed;
 }
 
-void PrivateFiles::tightenAtStart()
+void PrivateFiles::tighten_at_start()
 {
     const auto home = [](QStandardPaths::StandardLocation location) {
         return QDir(QStandardPaths::writableLocation(location)).filePath(APP_NAME);

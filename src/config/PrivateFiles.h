@@ -25,5 +25,5 @@ public:
     static QStringList tighten(const QString &path, bool recursive = false);
     // The program's own folders and files as an older version or another
     // program left them; says once on the output what it had to narrow.
-    static void tightenAtStart();
+    static void tighten_at_start();
 };

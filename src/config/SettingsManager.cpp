@@ -14,9 +14,9 @@
 #include <algorithm>
 
 QSettings *SettingsManager::_settings = nullptr;
-QList<SettingsManager::Change> SettingsManager::_unsaved;
+QList<SettingsManager::Change> SettingsManager::s_unsaved;
 
-bool SettingsManager::_fresh_changes = false;
+bool SettingsManager::s_fresh_changes = false;
 
 // The toolkit writes a changed settings object by itself a moment after the
 // change, and keeps the first error it met for good. Its own writes are
@@ -33,7 +33,7 @@ protected:
     {
         if (event->type() != QEvent::UpdateRequest)
             return QObject::eventFilter(watched, event);
-        if (_fresh_changes || !WriteFailures::instance()->failing(WriteFailures::Store::Settings))
+        if (s_fresh_changes || !WriteFailures::instance()->failing(WriteFailures::Store::Settings))
             flush();
         return true;
     }
@@ -68,12 +68,12 @@ void SettingsManager::reopen()
     // Nothing is pending after a sync, so deleting writes nothing.
     delete _settings;
     _settings = open();
-    const QList<Change> changes = _unsaved;
-    _unsaved.clear();
-    const bool fresh = _fresh_changes;
+    const QList<Change> changes = s_unsaved;
+    s_unsaved.clear();
+    const bool fresh = s_fresh_changes;
     for (const Change &change : changes)
         record(change);
-    _fresh_changes = fresh;
+    s_fresh_changes = fresh;
 }
 
 void SettingsManager::record(Change change)
@@ -90,8 +90,8 @@ void SettingsManager::record(Change change)
         settings->clear();
         break;
     }
-    _unsaved << std::move(change);
-    _fresh_changes = true;
+    s_unsaved << std::move(change);
+    s_fresh_changes = true;
 }
 
 bool SettingsManager::flush()
@@ -99,13 +99,13 @@ bool SettingsManager::flush()
     if (!_settings)
         return true;
     const QSettings::Status before = _settings->status();
-    _fresh_changes = false;
+    s_fresh_changes = false;
     // A new file would get the umask's mode: it is made private and empty
     // first, and the settings replace it keeping that mode.
-    const QString fileName = _settings->fileName();
-    if (!_unsaved.isEmpty() && !QFileInfo::exists(fileName)) {
-        PrivateFiles::makeFolder(QFileInfo(fileName).path());
-        PrivateFiles::write(fileName, QByteArray());
+    const QString file_name = _settings->fileName();
+    if (!s_unsaved.isEmpty() && !QFileInfo::exists(file_name)) {
+        PrivateFiles::makeFolder(QFileInfo(file_name).path());
+        PrivateFiles::write(file_name, QByteArray());
     }
     _settings->sync();
     bool written = false;
@@ -118,7 +118,7 @@ bool SettingsManager::flush()
         written = _settings->status() == QSettings::NoError;
     }
     if (written) {
-        _unsaved.clear();
+        s_unsaved.clear();
         WriteFailures::instance()->cleared(WriteFailures::Store::Settings);
         return true;
     }
@@ -165,7 +165,7 @@ QString SettingsManager::keep_unreadable_copy(const QString &file, const QDateTi
     return copy;
 }
 
-bool SettingsManager::toBool(const QVariant &value)
+bool SettingsManager::to_bool(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::QString:
@@ -205,7 +205,7 @@ QVariant SettingsManager::get(const QString &key, const QVariant &default_value)
         return default_value;
     const QVariant value = settings->value(key);
     if (default_value.typeId() == QMetaType::Bool)
-        return toBool(value);
+        return to_bool(value);
     return value;
 }
 
@@ -254,9 +254,9 @@ QStringList SettingsManager::all_keys()
     return _get_settings()->allKeys();
 }
 
-int SettingsManager::getInt(const QString &key, int defaultValue)
+int SettingsManager::getInt(const QString &key, int default_value)
 {
-    const QVariant value = get(key, defaultValue);
+    const QVariant value = get(key, default_value);
     bool ok = false;
     int result = 0;
     if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
@@ -264,22 +264,22 @@ int SettingsManager::getInt(const QString &key, int defaultValue)
         result = text.toInt(&ok);
         if (!ok) {
             // "3.0" is still a whole number to a person editing the file.
-            const double asDouble = text.toDouble(&ok);
-            ok = ok && asDouble == double(qint64(asDouble));
-            result = int(asDouble);
+            const double as_double = text.toDouble(&ok);
+            ok = ok && as_double == double(qint64(as_double));
+            result = int(as_double);
         }
     } else if (value.typeId() == QMetaType::Bool) {
         ok = false;
     } else {
         result = value.toInt(&ok);
     }
-    return ok ? result : defaultValue;
+    return ok ? result : default_value;
 }
 
-QStringList SettingsManager::getStringList(const QString &key, const QStringList &defaultValue)
+QStringList SettingsManager::getStringList(const QString &key, const QStringList &default_value)
 {
     if (!_get_settings()->contains(key))
-        return defaultValue;
+        return default_value;
     const QVariant value = _get_settings()->value(key);
     switch (value.typeId()) {
     case QMetaType::QStringList:
@@ -290,27 +290,27 @@ QStringList SettingsManager::getStringList(const QString &key, const QStringList
         return text.isEmpty() ? QStringList() : QStringList {text};
     }
     default:
-        return defaultValue;
+        return default_value;
     }
 }
 
-void SettingsManager::_drop_settings()
+void SettingsManager::drop_settings()
 {
     delete _settings;
     _settings = nullptr;
-    _unsaved.clear();
+    s_unsaved.clear();
 }
 
 void SettingsManager::reset()
 {
     QSettings *settings = _get_settings();
-    const QString fileName = settings->fileName();
+    const QString file_name = settings->fileName();
     settings->clear();
     settings->sync();
     delete settings;
     _settings = nullptr;
-    _unsaved.clear();
+    s_unsaved.clear();
     if (!IS_WINDOWS)
-        QFile::remove(fileName);
+        QFile::remove(file_name);
     emit SettingsChanges::instance()->cleared();
 }

@@ -24,9 +24,9 @@ public:
     static QStringList all_keys();
 
     // Lenient readers for values that come back from the file as text.
-    static int getInt(const QString &key, int defaultValue);
+    static int getInt(const QString &key, int default_value);
     // A one-element list may be read back as a single text.
-    static QStringList getStringList(const QString &key, const QStringList &defaultValue = {});
+    static QStringList getStringList(const QString &key, const QStringList &default_value = {});
 
     static QSettings *_get_settings();
     // Writes what changed. A write the file system refuses is reported to
@@ -45,9 +45,9 @@ public:
     static void reset();
     // Forgets the settings object without writing anything: the next
     // operation opens the file anew.
-    static void _drop_settings();
+    static void drop_settings();
 
-    static bool toBool(const QVariant &value);
+    static bool to_bool(const QVariant &value);
 
 private:
     // What changed since the last write that worked, in order, so that a
@@ -66,6 +66,6 @@ private:
     class UpdateFilter;
 
     static QSettings *_settings;
-    static QList<Change> _unsaved;
-    static bool _fresh_changes;
+    static QList<Change> s_unsaved;
+    static bool s_fresh_changes;
 };

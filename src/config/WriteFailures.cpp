@@ -21,11 +21,11 @@ void WriteFailures::report(Store store, const QString &path, const QString &reas
         return;
     switch (store) {
     case Store::Settings:
-        if (std::exchange(m_settingsFailing, true))
+        if (std::exchange(m_settings_failing, true))
             return;
         break;
     case Store::Database:
-        if (std::exchange(m_databaseFailing, true))
+        if (std::exchange(m_database_failing, true))
             return;
         break;
     case Store::Download:
@@ -37,14 +37,14 @@ void WriteFailures::report(Store store, const QString &path, const QString &reas
 void WriteFailures::cleared(Store store)
 {
     if (store == Store::Settings)
-        m_settingsFailing = false;
+        m_settings_failing = false;
     else if (store == Store::Database)
-        m_databaseFailing = false;
+        m_database_failing = false;
 }
 
 bool WriteFailures::failing(Store store) const
 {
-    return store == Store::Settings ? m_settingsFailing : store == Store::Database && m_databaseFailing;
+    return store == Store::Settings ? m_settings_failing : store == Store::Database && m_database_failing;
 }
 
 QString WriteFailures::probe_reason(const QString &folder)

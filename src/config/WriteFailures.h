@@ -37,6 +37,6 @@ signals:
 private:
     WriteFailures() = default;
 
-    bool m_settingsFailing = false;
-    bool m_databaseFailing = false;
+    bool m_settings_failing = false;
+    bool m_database_failing = false;
 };

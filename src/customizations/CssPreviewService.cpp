@@ -21,7 +21,7 @@ namespace {
 const QStringList IMAGE_EXTENSIONS = {QStringLiteral("bmp"), QStringLiteral("gif"),  QStringLiteral("jpg"),
                                       QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("webp")};
 
-QString stemOf(const QString &name)
+QString stem_of(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot > 0 ? name.left(dot) : name;
@@ -37,7 +37,7 @@ QString CssPreviewService::get_previews_dir(const QString &scope, const QString 
     return folder;
 }
 
-QString CssPreviewService::mapKey(const QString &scope, const QString &account_id)
+QString CssPreviewService::map_key(const QString &scope, const QString &account_id)
 {
     const QString prefix = scope == CustomizationsManager::SCOPE_ACCOUNT
         ? SettingsKeys::custom_account_prefix(account_id)
@@ -47,7 +47,7 @@ QString CssPreviewService::mapKey(const QString &scope, const QString &account_i
 
 QVariantMap CssPreviewService::read_map(const QString &scope, const QString &account_id)
 {
-    const QVariant stored = SettingsManager::get(mapKey(scope, account_id));
+    const QVariant stored = SettingsManager::get(map_key(scope, account_id));
     QVariantMap clean;
     if (stored.typeId() != QMetaType::QVariantMap)
         return clean;
@@ -68,7 +68,7 @@ void CssPreviewService::write_map(const QVariantMap &map, const QString &scope, 
         if (!it.key().isEmpty() && !value.isEmpty())
             clean.insert(it.key(), value);
     }
-    SettingsManager::set(mapKey(scope, account_id), clean);
+    SettingsManager::set(map_key(scope, account_id), clean);
 }
 
 std::optional<QString> CssPreviewService::get_css_preview_path(const QString &css_file_name,
@@ -122,7 +122,7 @@ std::optional<QString> CssPreviewService::set_css_preview_from_file(const QStrin
         extension = QStringLiteral("png");
     const QString folder = get_previews_dir(scope, account_id);
     const QString name = AssetNames::free_name(
-        folder, AssetNames::sanitize(stemOf(css_file_name) + u'.' + extension, extension));
+        folder, AssetNames::sanitize(stem_of(css_file_name) + u'.' + extension, extension));
     const QString target = QDir(folder).filePath(name);
     if (!CustomizationsManager::copy_file_keeping(image_path, target))
         return std::nullopt;
@@ -148,39 +148,39 @@ void CssPreviewService::try_auto_attach_userstyle_preview(const QString &url, co
                                                           const QObject *context,
                                                           std::function<void(bool)> done)
 {
-    const std::optional<QString> styleId = gallery_style_id(url);
-    if (!styleId) {
-        const bool hasContext = context != nullptr;
+    const std::optional<QString> style_id = gallery_style_id(url);
+    if (!style_id) {
+        const bool has_context = context != nullptr;
         QPointer<const QObject> guard(context);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [done, guard, hasContext] {
-                if (done && (!hasContext || guard))
+            [done, guard, has_context] {
+                if (done && (!has_context || guard))
                     done(false);
             },
             Qt::QueuedConnection);
         return;
     }
-    fetchIndex(*styleId, 0, css_file_name, scope, account_id, context, std::move(done));
+    fetch_index(*style_id, 0, css_file_name, scope, account_id, context, std::move(done));
 }
 
-void CssPreviewService::fetchIndex(const QString &styleId, int index, const QString &css_file_name,
-                                   const QString &scope, const QString &account_id, const QObject *context,
-                                   std::function<void(bool)> done)
+void CssPreviewService::fetch_index(const QString &style_id, int index, const QString &css_file_name,
+                                    const QString &scope, const QString &account_id, const QObject *context,
+                                    std::function<void(bool)> done)
 {
     const QUrl address(QStringLiteral("https://") + USERSTYLE_GALLERY_HOST() + QStringLiteral("/preview/")
-                       + styleId + u'/' + QString::number(index) + QStringLiteral(".webp"));
-    const bool hasContext = context != nullptr;
+                       + style_id + u'/' + QString::number(index) + QStringLiteral(".webp"));
+    const bool has_context = context != nullptr;
     QPointer<const QObject> guard(context);
     HttpsDownloader::fetch(
         address, MAX_PREVIEW_DOWNLOAD_SIZE, nullptr, [=](const HttpsDownloader::Outcome &outcome) {
-            if (hasContext && !guard)
+            if (has_context && !guard)
                 return;
             if (outcome.status == HttpsDownloader::Status::Ok && !outcome.data.isEmpty()) {
                 const QString folder = get_previews_dir(scope, account_id);
                 const QString name = AssetNames::free_name(
                     folder,
-                    AssetNames::sanitize(stemOf(css_file_name) + QStringLiteral("-preview.webp"),
+                    AssetNames::sanitize(stem_of(css_file_name) + QStringLiteral("-preview.webp"),
                                          QStringLiteral("webp")));
                 if (PrivateFiles::write(QDir(folder).filePath(name), outcome.data)) {
                     record(css_file_name, name, scope, account_id);
@@ -190,7 +190,7 @@ void CssPreviewService::fetchIndex(const QString &styleId, int index, const QStr
                 }
             }
             if (index == 0)
-                fetchIndex(styleId, 1, css_file_name, scope, account_id, guard.data(), done);
+                fetch_index(style_id, 1, css_file_name, scope, account_id, guard.data(), done);
             else if (done)
                 done(false);
         });

@@ -45,13 +45,13 @@ public:
                                     const QString &account_id = QString());
 
 private:
-    static QString mapKey(const QString &scope, const QString &account_id);
+    static QString map_key(const QString &scope, const QString &account_id);
     static void write_map(const QVariantMap &map, const QString &scope, const QString &account_id);
     static void record(const QString &css_file_name, const QString &image_name, const QString &scope,
                        const QString &account_id);
     static void delete_if_unreferenced(const QString &image_name, const QString &scope,
                                        const QString &account_id);
-    static void fetchIndex(const QString &styleId, int index, const QString &css_file_name,
-                           const QString &scope, const QString &account_id, const QObject *context,
-                           std::function<void(bool)> done);
+    static void fetch_index(const QString &style_id, int index, const QString &css_file_name,
+                            const QString &scope, const QString &account_id, const QObject *context,
+                            std::function<void(bool)> done);
 };

@@ -31,17 +31,17 @@ namespace {
 const QString INVALID_NAME = QStringLiteral("invalid-file-name");
 const QString NOT_FOUND = QStringLiteral("file-not-found");
 
-QString accountFolderName(const QString &account_id)
+QString account_folder_name(const QString &account_id)
 {
     return account_id.isEmpty() ? QStringLiteral("default") : account_id;
 }
 
-bool isAsset(const QString &name, const QString &asset_type)
+bool is_asset(const QString &name, const QString &asset_type)
 {
     return name.endsWith(u'.' + asset_type, Qt::CaseInsensitive);
 }
 
-QString readText(const QString &path, bool *ok = nullptr)
+QString read_text(const QString &path, bool *ok = nullptr)
 {
     QFile file(path);
     const bool opened = file.open(QIODevice::ReadOnly);
@@ -51,13 +51,13 @@ QString readText(const QString &path, bool *ok = nullptr)
     return opened ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool writeText(const QString &path, const QString &text)
+bool write_text(const QString &path, const QString &text)
 {
     // Code that runs in the signed-in pages: no other user may change it.
     return PrivateFiles::write(path, text.toUtf8());
 }
 
-bool sameFileName(const QString &a, const QString &b)
+bool same_file_name(const QString &a, const QString &b)
 {
     return QString::compare(a, b, IS_WINDOWS ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
 }
@@ -69,7 +69,7 @@ QString CustomizationsManager::scope_dir(const QString &scope, const QString &ac
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
         + QStringLiteral("/customizations/");
     if (scope == SCOPE_ACCOUNT)
-        return base + QStringLiteral("accounts/") + accountFolderName(account_id);
+        return base + QStringLiteral("accounts/") + account_folder_name(account_id);
     return base + QStringLiteral("global");
 }
 
@@ -81,7 +81,7 @@ QString CustomizationsManager::get_assets_dir(const QString &scope, const QStrin
     return folder;
 }
 
-QString CustomizationsManager::keyPrefix(const QString &scope, const QString &account_id)
+QString CustomizationsManager::key_prefix(const QString &scope, const QString &account_id)
 {
     if (scope == SCOPE_ACCOUNT)
         return SettingsKeys::custom_account_prefix(account_id);
@@ -90,26 +90,27 @@ QString CustomizationsManager::keyPrefix(const QString &scope, const QString &ac
 
 bool CustomizationsManager::get_inherit(const QString &account_id)
 {
-    return SettingsManager::get(keyPrefix(SCOPE_ACCOUNT, account_id) + QStringLiteral("inherit"), true)
+    return SettingsManager::get(key_prefix(SCOPE_ACCOUNT, account_id) + QStringLiteral("inherit"), true)
         .toBool();
 }
 
 void CustomizationsManager::set_inherit(const QString &account_id, bool inherit)
 {
-    SettingsManager::set(keyPrefix(SCOPE_ACCOUNT, account_id) + QStringLiteral("inherit"), inherit);
+    SettingsManager::set(key_prefix(SCOPE_ACCOUNT, account_id) + QStringLiteral("inherit"), inherit);
 }
 
 bool CustomizationsManager::get_scope_enabled(const QString &scope, const QString &asset_type,
                                               const QString &account_id)
 {
-    return SettingsManager::get(keyPrefix(scope, account_id) + asset_type + QStringLiteral("/enabled"), false)
+    return SettingsManager::get(key_prefix(scope, account_id) + asset_type + QStringLiteral("/enabled"),
+                                false)
         .toBool();
 }
 
 void CustomizationsManager::set_scope_enabled(const QString &scope, const QString &asset_type, bool enabled,
                                               const QString &account_id)
 {
-    SettingsManager::set(keyPrefix(scope, account_id) + asset_type + QStringLiteral("/enabled"), enabled);
+    SettingsManager::set(key_prefix(scope, account_id) + asset_type + QStringLiteral("/enabled"), enabled);
 }
 
 QStringList CustomizationsManager::list_asset_files(const QString &scope, const QString &asset_type,
@@ -119,7 +120,7 @@ QStringList CustomizationsManager::list_asset_files(const QString &scope, const 
     QStringList names;
     for (const QString &name :
          folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (isAsset(name, asset_type))
+        if (is_asset(name, asset_type))
             names << name;
     }
     std::stable_sort(names.begin(), names.end(),
@@ -142,8 +143,8 @@ QStringList CustomizationsManager::list_asset_file_names(const QString &scope, c
 QStringList CustomizationsManager::get_disabled_files(const QString &scope, const QString &asset_type,
                                                       const QString &account_id)
 {
-    const QVariant stored
-        = SettingsManager::get(keyPrefix(scope, account_id) + asset_type + QStringLiteral("/disabled_files"));
+    const QVariant stored = SettingsManager::get(key_prefix(scope, account_id) + asset_type
+                                                 + QStringLiteral("/disabled_files"));
     if (stored.typeId() == QMetaType::QStringList || stored.typeId() == QMetaType::QVariantList) {
         QStringList names;
         for (const QVariant &item : stored.toList())
@@ -172,7 +173,7 @@ void CustomizationsManager::set_asset_file_enabled(const QString &file_name, boo
     names.removeAll(QString());
     names.sort();
     names.removeDuplicates();
-    SettingsManager::set(keyPrefix(scope, account_id) + asset_type + QStringLiteral("/disabled_files"),
+    SettingsManager::set(key_prefix(scope, account_id) + asset_type + QStringLiteral("/disabled_files"),
                          names);
 }
 
@@ -196,22 +197,22 @@ CustomizationsManager::Result CustomizationsManager::rename_asset_file(const QSt
 {
     const QString folder = get_assets_dir(scope, asset_type, account_id);
     QString target = AssetNames::sanitize(new_file_name, asset_type);
-    const auto oldPath = AssetNames::contained_path(folder, old_file_name);
-    if (!oldPath)
+    const auto old_path = AssetNames::contained_path(folder, old_file_name);
+    if (!old_path)
         return Result::failed(INVALID_NAME);
-    if (!QFileInfo(*oldPath).isFile())
+    if (!QFileInfo(*old_path).isFile())
         return Result::failed(NOT_FOUND);
     if (!AssetNames::contained_path(folder, target))
         return Result::failed(INVALID_NAME);
-    if (!sameFileName(target, old_file_name))
+    if (!same_file_name(target, old_file_name))
         target = AssetNames::free_name(folder, target);
 
-    const bool wasEnabled = is_asset_file_enabled(old_file_name, scope, asset_type, account_id);
-    const QString newPath = QDir(folder).filePath(target);
-    if (newPath != *oldPath && !QFile::rename(*oldPath, newPath))
+    const bool was_enabled = is_asset_file_enabled(old_file_name, scope, asset_type, account_id);
+    const QString new_path = QDir(folder).filePath(target);
+    if (new_path != *old_path && !QFile::rename(*old_path, new_path))
         return Result::failed(QStringLiteral("rename-failed"));
     set_asset_file_enabled(old_file_name, true, scope, asset_type, account_id);
-    set_asset_file_enabled(target, wasEnabled, scope, asset_type, account_id);
+    set_asset_file_enabled(target, was_enabled, scope, asset_type, account_id);
     if (asset_type == TYPE_CSS)
         CssPreviewService::on_css_file_renamed(old_file_name, target, scope, account_id);
     return {target, QString()};
@@ -226,7 +227,7 @@ CustomizationsManager::Result CustomizationsManager::read_asset_file_content(con
     if (!path)
         return Result::failed(INVALID_NAME);
     bool ok = false;
-    const QString text = readText(*path, &ok);
+    const QString text = read_text(*path, &ok);
     if (!ok || !QFileInfo(*path).isFile())
         return Result::failed(QStringLiteral("file-read-failed"));
     return {text, QString()};
@@ -243,9 +244,9 @@ CustomizationsManager::Result CustomizationsManager::write_asset_file_content(co
         return Result::failed(INVALID_NAME);
     if (!QFileInfo(*path).isFile())
         return Result::failed(NOT_FOUND);
-    if (const Result checked = strictCheck(asset_type, content); !checked.ok())
+    if (const Result checked = strict_check(asset_type, content); !checked.ok())
         return checked;
-    if (!writeText(*path, content))
+    if (!write_text(*path, content))
         return Result::failed(QStringLiteral("file-write-failed"));
     return {};
 }
@@ -255,25 +256,25 @@ CustomizationsManager::Result CustomizationsManager::import_asset_file(const QSt
                                                                        const QString &asset_type,
                                                                        const QString &account_id)
 {
-    const QString baseName = QFileInfo(source_path).fileName();
-    const qsizetype dot = baseName.lastIndexOf(u'.');
-    const QString extension = dot >= 0 ? baseName.mid(dot) : QString();
+    const QString base_name = QFileInfo(source_path).fileName();
+    const qsizetype dot = base_name.lastIndexOf(u'.');
+    const QString extension = dot >= 0 ? base_name.mid(dot) : QString();
     if (extension.compare(u'.' + asset_type, Qt::CaseInsensitive) != 0)
-        return Result::failed(QStringLiteral("Invalid file type for %1: %2").arg(asset_type, baseName));
+        return Result::failed(QStringLiteral("Invalid file type for %1: %2").arg(asset_type, base_name));
     if (asset_type == TYPE_CSS) {
         bool readable = false;
-        const QString text = readText(source_path, &readable);
+        const QString text = read_text(source_path, &readable);
         if (!readable)
             return Result::failed(QStringLiteral("file-read-failed"));
-        if (const Result checked = strictCheck(asset_type, text); !checked.ok())
+        if (const Result checked = strict_check(asset_type, text); !checked.ok())
             return checked;
     }
     const QString folder = get_assets_dir(scope, asset_type, account_id);
     // The source's own name, as the user's file manager showed it; only a
     // name that would leave the folder is refused.
-    if (!AssetNames::contained_path(folder, baseName))
+    if (!AssetNames::contained_path(folder, base_name))
         return Result::failed(INVALID_NAME);
-    const QString target = QDir(folder).filePath(AssetNames::free_name(folder, baseName));
+    const QString target = QDir(folder).filePath(AssetNames::free_name(folder, base_name));
     if (!copy_file_keeping(source_path, target))
         return Result::failed(QStringLiteral("file-write-failed"));
     return {target, QString()};
@@ -285,12 +286,12 @@ CustomizationsManager::Result CustomizationsManager::create_asset_file(const QSt
                                                                        const QString &asset_type,
                                                                        const QString &account_id)
 {
-    if (const Result checked = strictCheck(asset_type, content); !checked.ok())
+    if (const Result checked = strict_check(asset_type, content); !checked.ok())
         return checked;
     const QString folder = get_assets_dir(scope, asset_type, account_id);
     const QString target
         = QDir(folder).filePath(AssetNames::free_name(folder, AssetNames::sanitize(file_name, asset_type)));
-    if (!writeText(target, content))
+    if (!write_text(target, content))
         return Result::failed(QStringLiteral("file-write-failed"));
     return {target, QString()};
 }
@@ -299,19 +300,19 @@ void CustomizationsManager::import_css_from_url(const QString &url, const QStrin
                                                 const QString &account_id, const QString &file_name,
                                                 const QObject *context, Done done)
 {
-    importFromUrl(url, scope, TYPE_CSS, account_id, file_name, context, std::move(done));
+    import_from_url(url, scope, TYPE_CSS, account_id, file_name, context, std::move(done));
 }
 
 void CustomizationsManager::import_js_from_url(const QString &url, const QString &scope,
                                                const QString &account_id, const QString &file_name,
                                                const QObject *context, Done done)
 {
-    importFromUrl(url, scope, TYPE_JS, account_id, file_name, context, std::move(done));
+    import_from_url(url, scope, TYPE_JS, account_id, file_name, context, std::move(done));
 }
 
-void CustomizationsManager::importFromUrl(const QString &url, const QString &scope, const QString &asset_type,
-                                          const QString &account_id, const QString &file_name,
-                                          const QObject *context, Done done)
+void CustomizationsManager::import_from_url(const QString &url, const QString &scope,
+                                            const QString &asset_type, const QString &account_id,
+                                            const QString &file_name, const QObject *context, Done done)
 {
     const QUrl address(url.trimmed());
     HttpsDownloader::fetch(
@@ -330,7 +331,7 @@ void CustomizationsManager::importFromUrl(const QString &url, const QString &sco
                 break;
             }
             const QString text = QString::fromUtf8(outcome.data);
-            if (const Result checked = strictCheck(asset_type, text); !checked.ok())
+            if (const Result checked = strict_check(asset_type, text); !checked.ok())
                 return done(checked);
             QString name = file_name.trimmed();
             if (name.isEmpty())
@@ -340,7 +341,7 @@ void CustomizationsManager::importFromUrl(const QString &url, const QString &sco
             const QString folder = get_assets_dir(scope, asset_type, account_id);
             const QString target = QDir(folder).filePath(
                 AssetNames::free_name(folder, AssetNames::sanitize(name, asset_type)));
-            if (!writeText(target, text))
+            if (!write_text(target, text))
                 return done(Result::failed(QStringLiteral("file-write-failed")));
             done({target, QString()});
         });
@@ -362,8 +363,8 @@ bool CustomizationsManager::copy_file_keeping(const QString &source, const QStri
     return true;
 }
 
-CustomizationsManager::Result CustomizationsManager::strictCheck(const QString &asset_type,
-                                                                 const QString &text)
+CustomizationsManager::Result CustomizationsManager::strict_check(const QString &asset_type,
+                                                                  const QString &text)
 {
     return asset_type == TYPE_CSS ? _normalize_css(text, true) : Result();
 }
@@ -377,26 +378,26 @@ CustomizationsManager::Result CustomizationsManager::_normalize_css(const QStrin
     return {normalized, QString()};
 }
 
-QList<CustomizationsManager::Entry> CustomizationsManager::scopeEntries(const QString &asset_type,
-                                                                        const QString &scope,
-                                                                        const QString &account_id)
+QList<CustomizationsManager::Entry> CustomizationsManager::scope_entries(const QString &asset_type,
+                                                                         const QString &scope,
+                                                                         const QString &account_id)
 {
     if (!get_scope_enabled(scope, asset_type, account_id))
         return {};
     const QStringList disabled = get_disabled_files(scope, asset_type, account_id);
-    const QString scopeName
+    const QString scope_name
         = scope == SCOPE_ACCOUNT ? QStringLiteral("account-") + account_id : QStringLiteral("global");
     QList<Entry> entries;
     for (const QString &path : list_asset_files(scope, asset_type, account_id)) {
         const QString name = QFileInfo(path).fileName();
         // An unreadable file counts as empty.
-        QString text = readText(path);
+        QString text = read_text(path);
         if (asset_type == TYPE_CSS)
             text = _normalize_css(text, false).value;
         text = text.trimmed();
         if (text.isEmpty() || disabled.contains(name))
             continue;
-        entries.append({scopeName + QStringLiteral(":file:") + name, text});
+        entries.append({scope_name + QStringLiteral(":file:") + name, text});
     }
     return entries;
 }
@@ -404,14 +405,14 @@ QList<CustomizationsManager::Entry> CustomizationsManager::scopeEntries(const QS
 QList<CustomizationsManager::Entry>
 CustomizationsManager::build_effective_ordered_assets(const QString &asset_type, const QString &account_id)
 {
-    QList<Entry> entries = scopeEntries(asset_type, SCOPE_GLOBAL, QString());
+    QList<Entry> entries = scope_entries(asset_type, SCOPE_GLOBAL, QString());
     if (account_id.isEmpty() || get_inherit(account_id))
         return entries;
-    entries += scopeEntries(asset_type, SCOPE_ACCOUNT, account_id);
+    entries += scope_entries(asset_type, SCOPE_ACCOUNT, account_id);
     return entries;
 }
 
-QString CustomizationsManager::entryId(const QString &asset_type, const QString &key)
+QString CustomizationsManager::entry_id(const QString &asset_type, const QString &key)
 {
     const QByteArray digest
         = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
@@ -427,7 +428,7 @@ QString payload(const QString &asset_type, const QList<CustomizationsManager::En
     QJsonArray array;
     for (const auto &entry : entries)
         array.append(
-            QJsonObject {{QStringLiteral("id"), CustomizationsManager::entryId(asset_type, entry.key)},
+            QJsonObject {{QStringLiteral("id"), CustomizationsManager::entry_id(asset_type, entry.key)},
                          {QStringLiteral("content"), entry.content}});
     const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Compact);
     QString escaped;
@@ -443,8 +444,8 @@ QString payload(const QString &asset_type, const QList<CustomizationsManager::En
     return escaped;
 }
 
-QString injectionScript(const QString &element, const QString &marker, const QString &textProperty,
-                        const QString &json)
+QString injection_script(const QString &element, const QString &marker, const QString &text_property,
+                         const QString &json)
 {
     return QStringLiteral(R"js((function () {
     var target = document.head || document.documentElement;
@@ -460,19 +461,19 @@ QString injectionScript(const QString &element, const QString &marker, const QSt
         target.appendChild(node);
     });
 })();)js")
-        .arg(element, marker, textProperty, json);
+        .arg(element, marker, text_property, json);
 }
 
 } // namespace
 
 QString CustomizationsManager::css_injection_script(const QList<Entry> &entries)
 {
-    return injectionScript(QStringLiteral("style"), QStringLiteral("data-tavelo-custom-css"),
-                           QStringLiteral("textContent"), payload(TYPE_CSS, entries));
+    return injection_script(QStringLiteral("style"), QStringLiteral("data-tavelo-custom-css"),
+                            QStringLiteral("textContent"), payload(TYPE_CSS, entries));
 }
 
 QString CustomizationsManager::js_injection_script(const QList<Entry> &entries)
 {
-    return injectionScript(QStringLiteral("script"), QStringLiteral("data-tavelo-custom-js"),
-                           QStringLiteral("text"), payload(TYPE_JS, entries));
+    return injection_script(QStringLiteral("script"), QStringLiteral("data-tavelo-custom-js"),
+                            QStringLiteral("text"), payload(TYPE_JS, entries));
 }

@@ -96,18 +96,18 @@ public:
     // first, each in name order.
     static QList<Entry> build_effective_ordered_assets(const QString &asset_type, const QString &account_id);
 
-    static QString entryId(const QString &asset_type, const QString &key);
+    static QString entry_id(const QString &asset_type, const QString &key);
     // Scripts that replace what an earlier run installed with `entries`.
     static QString css_injection_script(const QList<Entry> &entries);
     static QString js_injection_script(const QList<Entry> &entries);
 
 private:
     // Style sheets must pass the userstyle check; scripts always do.
-    static Result strictCheck(const QString &asset_type, const QString &text);
-    static QString keyPrefix(const QString &scope, const QString &account_id);
-    static QList<Entry> scopeEntries(const QString &asset_type, const QString &scope,
-                                     const QString &account_id);
-    static void importFromUrl(const QString &url, const QString &scope, const QString &asset_type,
-                              const QString &account_id, const QString &file_name, const QObject *context,
-                              Done done);
+    static Result strict_check(const QString &asset_type, const QString &text);
+    static QString key_prefix(const QString &scope, const QString &account_id);
+    static QList<Entry> scope_entries(const QString &asset_type, const QString &scope,
+                                      const QString &account_id);
+    static void import_from_url(const QString &url, const QString &scope, const QString &asset_type,
+                                const QString &account_id, const QString &file_name, const QObject *context,
+                                Done done);
 };

@@ -14,7 +14,7 @@
 #include <memory>
 
 const QByteArray HttpsDownloader::USER_AGENT = QByteArrayLiteral("Tavelo/1.0");
-int HttpsDownloader::s_timeoutMs = 15000;
+int HttpsDownloader::s_timeout_ms = 15000;
 
 namespace {
 
@@ -26,12 +26,12 @@ constexpr qint64 READ_BUFFER = 64 * 1024;
 
 int HttpsDownloader::timeout_ms()
 {
-    return s_timeoutMs;
+    return s_timeout_ms;
 }
 
 void HttpsDownloader::set_timeout_ms_for_testing(int ms)
 {
-    s_timeoutMs = ms;
+    s_timeout_ms = ms;
 }
 
 QNetworkAccessManager *HttpsDownloader::manager()
@@ -50,10 +50,10 @@ QNetworkAccessManager *HttpsDownloader::manager()
 
 void HttpsDownloader::fetch(const QUrl &url, qint64 cap, const QObject *context, Done done)
 {
-    const bool hasContext = context != nullptr;
+    const bool has_context = context != nullptr;
     QPointer<const QObject> guard(context);
-    auto finish = [done, guard, hasContext](const Outcome &outcome) {
-        if (done && (!hasContext || guard))
+    auto finish = [done, guard, has_context](const Outcome &outcome) {
+        if (done && (!has_context || guard))
             done(outcome);
     };
 
@@ -66,32 +66,32 @@ void HttpsDownloader::fetch(const QUrl &url, qint64 cap, const QObject *context,
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, USER_AGENT);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(s_timeoutMs);
+    request.setTransferTimeout(s_timeout_ms);
     QNetworkReply *reply = manager()->get(request);
     reply->setReadBufferSize(READ_BUFFER);
 
     auto body = std::make_shared<QByteArray>();
-    auto tooLarge = std::make_shared<bool>(false);
-    auto take = [reply, body, tooLarge, cap] {
-        if (*tooLarge)
+    auto too_large = std::make_shared<bool>(false);
+    auto take = [reply, body, too_large, cap] {
+        if (*too_large)
             return;
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         if (declared.isValid() && declared.toLongLong() > cap) {
-            *tooLarge = true;
+            *too_large = true;
         } else {
             body->append(reply->read(cap + 1 - body->size()));
-            *tooLarge = body->size() > cap;
+            *too_large = body->size() > cap;
         }
-        if (*tooLarge)
+        if (*too_large)
             reply->abort();
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, tooLarge, take, finish] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, too_large, take, finish] {
         reply->deleteLater();
-        if (!*tooLarge && reply->error() == QNetworkReply::NoError)
+        if (!*too_large && reply->error() == QNetworkReply::NoError)
             take();
-        if (*tooLarge)
+        if (*too_large)
             finish({Status::TooLarge, {}});
         else if (reply->error() != QNetworkReply::NoError)
             finish({Status::Failed, {}});

@@ -39,5 +39,5 @@ public:
 
 private:
     static QNetworkAccessManager *manager();
-    static int s_timeoutMs;
+    static int s_timeout_ms;
 };

@@ -62,14 +62,14 @@ void AutostartManager::follow_setting()
 void AutostartManager::create_desktop_file(bool enable)
 {
     if (IS_WINDOWS)
-        setWindowsRunValue(enable);
+        set_windows_run_value(enable);
     else if (IS_FLATPAK())
-        requestPortalBackground(enable);
+        request_portal_background(enable);
     else
-        writeDesktopEntry(enable);
+        write_desktop_entry(enable);
 }
 
-void AutostartManager::writeDesktopEntry(bool enable)
+void AutostartManager::write_desktop_entry(bool enable)
 {
     const QString path = CONFIG_PATH();
     if (!enable) {
@@ -86,7 +86,7 @@ void AutostartManager::writeDesktopEntry(bool enable)
         Console::printLine(QStringLiteral("Error creating desktop entry: %1").arg(file.errorString()));
 }
 
-void AutostartManager::requestPortalBackground(bool enable)
+void AutostartManager::request_portal_background(bool enable)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -110,7 +110,7 @@ void AutostartManager::requestPortalBackground(bool enable)
             QStringLiteral("Error managing Flatpak autostart: %1").arg(bus.lastError().message()));
 }
 
-void AutostartManager::setWindowsRunValue(bool enable)
+void AutostartManager::set_windows_run_value(bool enable)
 {
     // The registry through the toolkit's native settings; a plain file elsewhere.
     QSettings run(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"),

@@ -22,7 +22,7 @@ public:
     static void follow_setting();
 
     // The three ways, for the one chosen above.
-    static void writeDesktopEntry(bool enable);
-    static void requestPortalBackground(bool enable);
-    static void setWindowsRunValue(bool enable);
+    static void write_desktop_entry(bool enable);
+    static void request_portal_background(bool enable);
+    static void set_windows_run_value(bool enable);
 };

@@ -62,9 +62,9 @@ void WindowsSessionEvents::register_for_session()
         qCDebug(lcWindowsSession) << "The session's lock is not heard: no session notifications here.";
 }
 
-bool WindowsSessionEvents::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+bool WindowsSessionEvents::nativeEventFilter(const QByteArray &event_type, void *message, qintptr *)
 {
-    if (eventType != "windows_generic_MSG" || !message)
+    if (event_type != "windows_generic_MSG" || !message)
         return false;
     const auto *window_message = static_cast<const WindowMessage *>(message);
     handle_message(window_message->message, window_message->parameter);

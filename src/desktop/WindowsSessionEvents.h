@@ -29,7 +29,7 @@ public:
     WindowsSessionEvents(Events wanted, QObject *parent = nullptr);
     ~WindowsSessionEvents() override;
 
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    bool nativeEventFilter(const QByteArray &event_type, void *message, qintptr *result) override;
     // One message of the window system; true when it was one of ours.
     bool handle_message(unsigned int message, quintptr parameter);
 

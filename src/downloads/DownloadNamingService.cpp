@@ -11,14 +11,14 @@
 
 namespace {
 
-qsizetype encodedSize(QStringView text)
+qsizetype encoded_size(QStringView text)
 {
     return QFile::encodeName(text.toString()).size();
 }
 
 // Embeddings, overrides and isolates: with them "evil\u202Efdp.exe" shows
 // as "evilexe.pdf".
-bool reordersText(QChar c)
+bool reorders_text(QChar c)
 {
     return (c.unicode() >= 0x202a && c.unicode() <= 0x202e)
         || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
@@ -44,7 +44,7 @@ QString DownloadNamingService::extension_for_mime_type(const QString &mime_type)
     return IMAGE_MIME_EXTENSIONS.value(mime_type.section(u';', 0, 0).trimmed().toLower());
 }
 
-QString DownloadNamingService::nameFromUrl(const QString &url)
+QString DownloadNamingService::name_from_url(const QString &url)
 {
     QString path = url.section(u'?', 0, 0).section(u'#', 0, 0);
     while (path.endsWith(u'/'))
@@ -53,12 +53,12 @@ QString DownloadNamingService::nameFromUrl(const QString &url)
     return path.section(u'/', -1).trimmed();
 }
 
-QString DownloadNamingService::singleFileName(const QString &name)
+QString DownloadNamingService::single_file_name(const QString &name)
 {
     QString clean;
     clean.reserve(name.size());
     for (const QChar c : name) {
-        if (reordersText(c))
+        if (reorders_text(c))
             continue;
         if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
             clean += u'_';
@@ -66,10 +66,10 @@ QString DownloadNamingService::singleFileName(const QString &name)
             clean += c;
     }
     clean = clean.trimmed();
-    bool onlyDots = true;
+    bool only_dots = true;
     for (const QChar c : std::as_const(clean))
-        onlyDots = onlyDots && c == u'.';
-    return onlyDots ? QString() : clean;
+        only_dots = only_dots && c == u'.';
+    return only_dots ? QString() : clean;
 }
 
 QString DownloadNamingService::normalized_file_name(const QString &name, const QString &mime_type,
@@ -78,22 +78,22 @@ QString DownloadNamingService::normalized_file_name(const QString &name, const Q
     const bool image = !extension_for_mime_type(mime_type).isEmpty();
     // "..." with an image type still becomes "image" plus the extension below.
     QString fallback = name.trimmed();
-    const bool dotsOnly = !fallback.isEmpty() && singleFileName(fallback).isEmpty();
-    if (!dotsOnly)
-        fallback = singleFileName(fallback);
+    const bool dots_only = !fallback.isEmpty() && single_file_name(fallback).isEmpty();
+    if (!dots_only)
+        fallback = single_file_name(fallback);
     if (fallback.isEmpty())
-        fallback = singleFileName(nameFromUrl(url));
+        fallback = single_file_name(name_from_url(url));
     if (fallback.isEmpty())
         fallback = image ? QStringLiteral("image") : QStringLiteral("download");
 
     qsizetype start = 0;
     while (start < fallback.size() && fallback.at(start) == u'.')
         ++start;
-    const bool hasExtension = fallback.mid(start).contains(u'.');
+    const bool has_extension = fallback.mid(start).contains(u'.');
     const QString extension = extension_for_mime_type(mime_type);
-    if (hasExtension || extension.isEmpty())
-        return dotsOnly ? (image ? QStringLiteral("image") : QStringLiteral("download"))
-                        : fitted_name(fallback, DEFAULT_NAME_MAX);
+    if (has_extension || extension.isEmpty())
+        return dots_only ? (image ? QStringLiteral("image") : QStringLiteral("download"))
+                         : fitted_name(fallback, DEFAULT_NAME_MAX);
     QString base = fallback.mid(start);
     if (base.isEmpty())
         base = QStringLiteral("image");
@@ -125,7 +125,7 @@ QString DownloadNamingService::extension(const QString &name)
     // ".tar.gz", a long name with a dot early keeps only its last part.
     qsizetype from = name.size();
     for (qsizetype dot = name.lastIndexOf(u'.'); dot > start; dot = name.lastIndexOf(u'.', dot - 1)) {
-        if (encodedSize(QStringView(name).mid(dot)) > MAX_EXTENSION_BYTES)
+        if (encoded_size(QStringView(name).mid(dot)) > MAX_EXTENSION_BYTES)
             break;
         from = dot;
     }
@@ -136,14 +136,14 @@ QString DownloadNamingService::fitted_name(const QString &name, int max_bytes, c
 {
     QString ending = extension(name);
     QString base = name.chopped(ending.size());
-    const qsizetype tagBytes = encodedSize(tag);
+    const qsizetype tag_bytes = encoded_size(tag);
     // An ending that leaves no room for the base is no extension worth keeping.
-    if (encodedSize(ending) + tagBytes >= max_bytes) {
+    if (encoded_size(ending) + tag_bytes >= max_bytes) {
         base = name;
         ending.clear();
     }
-    const qsizetype budget = max_bytes - tagBytes - encodedSize(ending);
-    if (encodedSize(base) <= budget)
+    const qsizetype budget = max_bytes - tag_bytes - encoded_size(ending);
+    if (encoded_size(base) <= budget)
         return base + tag + ending;
 
     // Cut between grapheme clusters: never inside a character, a surrogate
@@ -152,7 +152,7 @@ QString DownloadNamingService::fitted_name(const QString &name, int max_bytes, c
     qsizetype cut = 0;
     qsizetype used = 0;
     for (qsizetype next = boundaries.toNextBoundary(); next > 0; next = boundaries.toNextBoundary()) {
-        used += encodedSize(QStringView(base).mid(cut, next - cut));
+        used += encoded_size(QStringView(base).mid(cut, next - cut));
         if (used > budget)
             break;
         cut = next;

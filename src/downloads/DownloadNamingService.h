@@ -22,10 +22,10 @@ public:
     static QString normalized_file_name(const QString &name, const QString &mime_type, const QString &url);
     // ".png" and the like for image types; empty for every other type.
     static QString extension_for_mime_type(const QString &mime_type);
-    static QString nameFromUrl(const QString &url);
+    static QString name_from_url(const QString &url);
     // One plain file name: separators and control characters replaced, the
     // characters that reorder text dropped, and names made only of dots emptied.
-    static QString singleFileName(const QString &name);
+    static QString single_file_name(const QString &name);
 
     // The longest name, in bytes, the file system of `folder` (or of its
     // nearest existing parent) takes; DEFAULT_NAME_MAX where it cannot say.

@@ -46,7 +46,7 @@ QString SetupManager::get_qt_platform(const QStringList &arguments)
     return _qt_platform_xcb;
 }
 
-QStringList SetupManager::chromium_flags(bool *softwareRendering)
+QStringList SetupManager::chromium_flags(bool *software_rendering)
 {
     QStringList flags = words(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"));
     flags += words(SettingsManager::get(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QString()).toString());
@@ -62,8 +62,8 @@ QStringList SetupManager::chromium_flags(bool *softwareRendering)
     if (setting(SettingsKeys::PERFORMANCE_DISABLE_GPU_VSYNC, false))
         add(QStringLiteral("--disable-gpu-vsync"));
     const bool software = setting(SettingsKeys::PERFORMANCE_SOFTWARE_RENDERING, false);
-    if (softwareRendering)
-        *softwareRendering = software;
+    if (software_rendering)
+        *software_rendering = software;
     if (software)
         add(QStringLiteral("--disable-gpu"));
     if (setting(SettingsKeys::PERFORMANCE_SINGLE_PROCESS, false))
@@ -71,10 +71,10 @@ QStringList SetupManager::chromium_flags(bool *softwareRendering)
     if (setting(SettingsKeys::PERFORMANCE_PROCESS_PER_SITE, true))
         add(QStringLiteral("--process-per-site"));
 
-    static const int heapMegabytes[] = {0, 256, 1024, 4096};
-    const int heapIndex = SettingsManager::getInt(SettingsKeys::PERFORMANCE_JS_MEMORY_LIMIT_INDEX, 0);
-    if (heapIndex >= 1 && heapIndex <= 3)
-        add(QStringLiteral("--js-flags=--max-old-space-size=%1").arg(heapMegabytes[heapIndex]));
+    static const int HEAP_MEGABYTES[] = {0, 256, 1024, 4096};
+    const int heap_index = SettingsManager::getInt(SettingsKeys::PERFORMANCE_JS_MEMORY_LIMIT_INDEX, 0);
+    if (heap_index >= 1 && heap_index <= 3)
+        add(QStringLiteral("--js-flags=--max-old-space-size=%1").arg(HEAP_MEGABYTES[heap_index]));
 
     if (!setting(SettingsKeys::WEB_BACKGROUND_THROTTLING, true)) {
         add(QStringLiteral("--disable-background-timer-throttling"));

@@ -30,6 +30,6 @@ public:
     static void set_flatpak_for_testing(std::optional<bool> value);
 
     // The flag list of apply, without touching the environment.
-    static QStringList chromium_flags(bool *softwareRendering = nullptr);
+    static QStringList chromium_flags(bool *software_rendering = nullptr);
     static QString scale_factor();
 };

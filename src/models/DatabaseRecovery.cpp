@@ -54,10 +54,10 @@ ProbeResult classify(const QSqlError &error)
 ProbeResult probe()
 {
     Database::Connection connection = Database::connect_db();
-    if (!connection.isOpen()) {
+    if (!connection.is_open()) {
         // The driver's open is lazy about the file's contents, so this is the
         // folder or the file itself refusing.
-        return {Probe::ReadOnly, connection.errorText()};
+        return {Probe::ReadOnly, connection.error_text()};
     }
     QSqlQuery query(connection.database());
     if (!query.exec(QStringLiteral("PRAGMA quick_check")))
@@ -69,16 +69,16 @@ ProbeResult probe()
         return classify(query.lastError());
     // A write that is never kept: the schema cookie changes only on commit.
     const bool wrote = query.exec(QStringLiteral("CREATE TABLE \"tavelo_write_probe\" (x)"));
-    const QSqlError writeError = query.lastError();
+    const QSqlError write_error = query.lastError();
     query.exec(QStringLiteral("ROLLBACK"));
     if (!wrote)
-        return classify(writeError);
+        return classify(write_error);
     return {};
 }
 
 // "tavelo.db.unreadable-20261215-181500", with a number added when a file of
 // that name is already there (two recoveries in one second).
-QString keptName(const QString &file, const QDateTime &now)
+QString kept_name(const QString &file, const QDateTime &now)
 {
     const QString base
         = file + QStringLiteral(".unreadable-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -92,12 +92,12 @@ QString keptName(const QString &file, const QDateTime &now)
 
 } // namespace
 
-QList<qint64> DatabaseRecovery::profileRows(const QString &profilesRoot)
+QList<qint64> DatabaseRecovery::profile_rows(const QString &profiles_root)
 {
     QList<qint64> rows;
-    const QStringList folders = QDir(profilesRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList folders = QDir(profiles_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &folder : folders) {
-        const qint64 row = User::rowIdFromId(folder);
+        const qint64 row = User::row_id_from_id(folder);
         // Only the names the program gives profiles: "storage-whats" and the
         // plain decimal row number ("007" is no account's).
         if (row > 0 && (row == 1 ? folder == User::USER_DEFAULT : folder == QString::number(row)))
@@ -107,7 +107,7 @@ QList<qint64> DatabaseRecovery::profileRows(const QString &profilesRoot)
     return rows;
 }
 
-DatabaseRecovery::Result DatabaseRecovery::check(const QString &profilesRoot, const QDateTime &now)
+DatabaseRecovery::Result DatabaseRecovery::check(const QString &profiles_root, const QDateTime &now)
 {
     const QString file = Database::DATABASE_FILE();
     if (!QFileInfo::exists(file))
@@ -131,25 +131,25 @@ DatabaseRecovery::Result DatabaseRecovery::check(const QString &profilesRoot, co
     }
 
     Result result;
-    result.keptAs = keptName(file, now);
+    result.kept_as = kept_name(file, now);
     // The journal files belong to the unreadable file: a new database must
     // never pick them up.
     for (const QString &suffix :
          {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFileInfo::exists(file + suffix) && !QFile::rename(file + suffix, result.keptAs + suffix)) {
+        if (QFileInfo::exists(file + suffix) && !QFile::rename(file + suffix, result.kept_as + suffix)) {
             return {State::Failed,
                     {},
                     {},
                     QStringLiteral("cannot rename %1 to %2 (%3)")
-                        .arg(file + suffix, result.keptAs + suffix, found.error)};
+                        .arg(file + suffix, result.kept_as + suffix, found.error)};
         }
     }
     Console::printLine(
-        QStringLiteral("Accounts database unreadable (%1); kept as %2").arg(found.error, result.keptAs));
+        QStringLiteral("Accounts database unreadable (%1); kept as %2").arg(found.error, result.kept_as));
 
-    for (qint64 row : profileRows(profilesRoot)) {
+    for (qint64 row : profile_rows(profiles_root)) {
         if (UserPtr user = User::restore(row))
-            result.restoredIds << user->id();
+            result.restored_ids << user->id();
     }
     result.state = State::Recovered;
     return result;

@@ -28,17 +28,17 @@ public:
     {
         State state = State::Healthy;
         // Where the unreadable file was kept (Recovered).
-        QString keptAs;
+        QString kept_as;
         // Account ids given back their rows, in row order (Recovered).
-        QStringList restoredIds;
+        QStringList restored_ids;
         // SQLite's or the file system's own words, for the message.
         QString error;
     };
 
-    // `profilesRoot` holds one folder per account's web profile, named by the
+    // `profiles_root` holds one folder per account's web profile, named by the
     // account id; `now` names the kept file.
-    static Result check(const QString &profilesRoot, const QDateTime &now = QDateTime::currentDateTime());
+    static Result check(const QString &profiles_root, const QDateTime &now = QDateTime::currentDateTime());
 
-    // Row numbers of the profile folders under `profilesRoot`, ascending.
-    static QList<qint64> profileRows(const QString &profilesRoot);
+    // Row numbers of the profile folders under `profiles_root`, ascending.
+    static QList<qint64> profile_rows(const QString &profiles_root);
 };

@@ -32,11 +32,11 @@ struct SqlFailure
     QString text;
 };
 
-Database::Connection openConnection()
+Database::Connection open_connection()
 {
     Database::Connection connection = Database::connect_db();
-    if (!connection.isOpen())
-        throw SqlFailure {connection.errorText()};
+    if (!connection.is_open())
+        throw SqlFailure {connection.error_text()};
     return connection;
 }
 
@@ -69,12 +69,12 @@ void written()
     WriteFailures::instance()->cleared(WriteFailures::Store::Database);
 }
 
-void notWritten(const QString &text)
+void not_written(const QString &text)
 {
     WriteFailures::instance()->report(WriteFailures::Store::Database, Database::DATABASE_FILE(), text);
 }
 
-UserPtr fromRecord(const QSqlQuery &query)
+UserPtr from_record(const QSqlQuery &query)
 {
     return std::make_shared<User>(query.value(0).toLongLong(), query.value(1).toString(),
                                   query.value(2).toString(), query.value(3).toInt() != 0,
@@ -88,7 +88,7 @@ User::User(qint64 id, const QString &name, const QString &icon, bool enable, dou
     , m_name(name)
     , m_icon(icon)
     , m_enable(enable)
-    , m_zoomFactor(zoomFactor)
+    , m_zoom_factor(zoomFactor)
 {
 }
 
@@ -101,7 +101,7 @@ QString User::id() const
     return QString::number(m_id);
 }
 
-qint64 User::rowIdFromId(const QString &id)
+qint64 User::row_id_from_id(const QString &id)
 {
     if (id == USER_DEFAULT)
         return 1;
@@ -130,36 +130,36 @@ void User::setEnable(bool enable)
 
 void User::setZoomFactor(double zoomFactor)
 {
-    m_zoomFactor = zoomFactor;
+    m_zoom_factor = zoomFactor;
     _persist();
 }
 
 void User::_persist()
 {
-    if (hasStoredId())
+    if (has_stored_id())
         update(*this);
 }
 
 void User::save()
 {
-    if (hasStoredId()) {
+    if (has_stored_id()) {
         update(*this);
         return;
     }
     if (const UserPtr stored = create(*this))
-        m_id = stored->rowId();
+        m_id = stored->row_id();
 }
 
 void User::remove()
 {
-    if (hasStoredId())
+    if (has_stored_id())
         delete_(m_id);
 }
 
-void User::ensureTable()
+void User::ensure_table()
 {
     try {
-        Database::Connection connection = openConnection();
+        Database::Connection connection = open_connection();
         QStringList columns;
         for (const auto &[column, type] : _fields)
             columns << QStringLiteral("\"%1\" %2").arg(column, type);
@@ -173,10 +173,10 @@ void User::ensureTable()
 
 UserPtr User::create(const User &user)
 {
-    ensureTable();
+    ensure_table();
     try {
-        Database::Connection connection = openConnection();
-        qint64 newId = 0;
+        Database::Connection connection = open_connection();
+        qint64 new_id = 0;
         {
             QSqlQuery query(connection.database());
             begin(connection);
@@ -190,46 +190,46 @@ UserPtr User::create(const User &user)
             run(last, QStringLiteral("SELECT last_insert_rowid()"));
             if (!last.next())
                 throw SqlFailure {QStringLiteral("no row id after insert")};
-            newId = last.value(0).toLongLong();
+            new_id = last.value(0).toLongLong();
         }
         connection.close();
-        return select_by_id(newId);
+        return select_by_id(new_id);
     } catch (const SqlFailure &failure) {
         Console::printLine(QStringLiteral("Erro ao criar usuário: %1").arg(failure.text));
-        notWritten(failure.text);
+        not_written(failure.text);
         return nullptr;
     }
 }
 
 void User::update(const User &user)
 {
-    ensureTable();
+    ensure_table();
     try {
-        Database::Connection connection = openConnection();
+        Database::Connection connection = open_connection();
         QSqlQuery query(connection.database());
         begin(connection);
         run(query,
             QStringLiteral("UPDATE users SET name = ?, icon = ?, enable = ?, zoomFactor = ? WHERE id = ?"),
             {user.name().isNull() ? QStringLiteral("") : user.name(), user.icon(), user.enable() ? 1 : 0,
-             user.zoomFactor(), user.rowId()});
+             user.zoomFactor(), user.row_id()});
         commit(connection);
         written();
     } catch (const SqlFailure &failure) {
         Console::printLine(QStringLiteral("Erro ao atualizar usuário: %1").arg(failure.text));
-        notWritten(failure.text);
+        not_written(failure.text);
     }
 }
 
 QList<UserPtr> User::select()
 {
-    ensureTable();
+    ensure_table();
     QList<UserPtr> users;
     try {
-        Database::Connection connection = openConnection();
+        Database::Connection connection = open_connection();
         QSqlQuery query(connection.database());
         run(query, QStringLiteral("SELECT * FROM users"));
         while (query.next())
-            users << fromRecord(query);
+            users << from_record(query);
         if (query.lastError().isValid())
             throw SqlFailure {query.lastError().text()};
     } catch (const SqlFailure &failure) {
@@ -240,13 +240,13 @@ QList<UserPtr> User::select()
 
 UserPtr User::select_by_id(qint64 id)
 {
-    ensureTable();
+    ensure_table();
     try {
-        Database::Connection connection = openConnection();
+        Database::Connection connection = open_connection();
         QSqlQuery query(connection.database());
         run(query, QStringLiteral("SELECT * FROM users WHERE id = ?"), {id});
         if (query.next())
-            return fromRecord(query);
+            return from_record(query);
         if (query.lastError().isValid())
             throw SqlFailure {query.lastError().text()};
     } catch (const SqlFailure &failure) {
@@ -257,15 +257,15 @@ UserPtr User::select_by_id(qint64 id)
 
 UserPtr User::select_by_id(const QString &id)
 {
-    const qint64 row = rowIdFromId(id);
+    const qint64 row = row_id_from_id(id);
     return row > 0 ? select_by_id(row) : nullptr;
 }
 
 void User::delete_(qint64 id)
 {
-    ensureTable();
+    ensure_table();
     try {
-        Database::Connection connection = openConnection();
+        Database::Connection connection = open_connection();
         QSqlQuery query(connection.database());
         begin(connection);
         run(query, QStringLiteral("DELETE FROM users WHERE id = ?"), {id});
@@ -273,15 +273,15 @@ void User::delete_(qint64 id)
         written();
     } catch (const SqlFailure &failure) {
         Console::printLine(QStringLiteral("Erro ao excluir usuário: %1").arg(failure.text));
-        notWritten(failure.text);
+        not_written(failure.text);
     }
 }
 
 int User::count_users()
 {
-    ensureTable();
+    ensure_table();
     try {
-        Database::Connection connection = openConnection();
+        Database::Connection connection = open_connection();
         QSqlQuery query(connection.database());
         run(query, QStringLiteral("SELECT COUNT(*) FROM users"));
         if (!query.next())
@@ -293,27 +293,27 @@ int User::count_users()
     }
 }
 
-UserPtr User::restore(qint64 rowId)
+UserPtr User::restore(qint64 row_id)
 {
-    ensureTable();
+    ensure_table();
     try {
-        Database::Connection connection = openConnection();
+        Database::Connection connection = open_connection();
         {
             QSqlQuery query(connection.database());
             begin(connection);
             run(query,
                 QStringLiteral(
                     "INSERT INTO users (id, name, icon, enable, zoomFactor) VALUES (?, ?, ?, ?, ?)"),
-                {rowId, QStringLiteral(""),
-                 rowId == 1 ? UserIcon::ICON_DEFAULT : UserIcon::get_new_icon_svg(), 1, 1.0});
+                {row_id, QStringLiteral(""),
+                 row_id == 1 ? UserIcon::ICON_DEFAULT : UserIcon::get_new_icon_svg(), 1, 1.0});
             commit(connection);
             written();
         }
         connection.close();
-        return select_by_id(rowId);
+        return select_by_id(row_id);
     } catch (const SqlFailure &failure) {
         Console::printLine(QStringLiteral("Erro ao criar usuário: %1").arg(failure.text));
-        notWritten(failure.text);
+        not_written(failure.text);
         return nullptr;
     }
 }
@@ -330,5 +330,5 @@ UserPtr User::create_new_user(const QString &name, const QString &icon)
     auto user
         = std::make_shared<User>(0, name, icon.isEmpty() ? UserIcon::get_new_icon_svg() : icon, true, 1.0);
     user->save();
-    return user->hasStoredId() ? user : nullptr;
+    return user->has_stored_id() ? user : nullptr;
 }

@@ -25,13 +25,13 @@ public:
     // "storage-whats" for row 1, the decimal row number otherwise, empty for a
     // record that was never stored.
     QString id() const;
-    qint64 rowId() const { return m_id; }
-    bool hasStoredId() const { return m_id != 0; }
+    qint64 row_id() const { return m_id; }
+    bool has_stored_id() const { return m_id != 0; }
 
     QString name() const { return m_name; }
     QString icon() const { return m_icon; }
     bool enable() const { return m_enable; }
-    double zoomFactor() const { return m_zoomFactor; }
+    double zoomFactor() const { return m_zoom_factor; }
 
     // Each write reaches the database at once when the record is stored.
     void setName(const QString &name);
@@ -44,7 +44,7 @@ public:
 
     // Row number behind an account id ("storage-whats" is row 1); 0 when the
     // text is no account id.
-    static qint64 rowIdFromId(const QString &id);
+    static qint64 row_id_from_id(const QString &id);
 
     static UserPtr create(const User &user);
     static void update(const User &user);
@@ -59,15 +59,15 @@ public:
     // Gives an account whose web profile outlived its row (a database that had
     // to be replaced) that row back: no name, the standard icon for the first
     // account and new colours for the others. Nothing when the row is taken.
-    static UserPtr restore(qint64 rowId);
+    static UserPtr restore(qint64 row_id);
 
 private:
     void _persist();
-    static void ensureTable();
+    static void ensure_table();
 
     qint64 m_id = 0;
     QString m_name;
     QString m_icon;
     bool m_enable = true;
-    double m_zoomFactor = 1.0;
+    double m_zoom_factor = 1.0;
 };

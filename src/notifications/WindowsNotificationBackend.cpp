@@ -8,7 +8,7 @@
 
 namespace {
 
-QPointer<QSystemTrayIcon> &trayIcon()
+QPointer<QSystemTrayIcon> &tray_icon_slot()
 {
     static QPointer<QSystemTrayIcon> icon;
     return icon;
@@ -18,14 +18,14 @@ QPointer<QSystemTrayIcon> &trayIcon()
 
 void WindowsNotificationBackend::set_tray_icon(QSystemTrayIcon *icon)
 {
-    trayIcon() = icon;
+    tray_icon_slot() = icon;
 }
 
 void WindowsNotificationBackend::notify(const NotificationOrigin &origin,
                                         std::shared_ptr<QWebEngineNotification> notification,
                                         const QString &title, const QString &message)
 {
-    if (QSystemTrayIcon *tray = trayIcon()) {
+    if (QSystemTrayIcon *tray = tray_icon_slot()) {
         QObject::disconnect(tray, &QSystemTrayIcon::messageClicked, nullptr, nullptr);
         QObject::connect(tray, &QSystemTrayIcon::messageClicked, tray, [origin, notification] {
             NotificationService::focus_account(origin, notification.get());

@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-QString EnvironmentDetector::channelText(BuildChannel channel)
+QString EnvironmentDetector::channel_text(BuildChannel channel)
 {
     switch (channel) {
     case BuildChannel::OFFICIAL:
@@ -17,18 +17,18 @@ QString EnvironmentDetector::channelText(BuildChannel channel)
     return QStringLiteral("Custom");
 }
 
-QString EnvironmentDetector::channelOr(const QString &recorded)
+QString EnvironmentDetector::channel_or(const QString &recorded)
 {
-    return recorded.trimmed().isEmpty() ? channelText(BuildChannel::CUSTOM) : recorded.trimmed();
+    return recorded.trimmed().isEmpty() ? channel_text(BuildChannel::CUSTOM) : recorded.trimmed();
 }
 
-QString EnvironmentDetector::providerOr(const QString &recorded)
+QString EnvironmentDetector::provider_or(const QString &recorded)
 {
     return recorded.trimmed().isEmpty() ? QCoreApplication::translate("EnvironmentDetector", "Unknown")
                                         : recorded.trimmed();
 }
 
-QString EnvironmentDetector::repositoryOr(const QString &recorded)
+QString EnvironmentDetector::repository_or(const QString &recorded)
 {
     return recorded.trimmed().isEmpty() ? QCoreApplication::translate("EnvironmentDetector", "Unknown")
                                         : recorded.trimmed();
@@ -36,15 +36,15 @@ QString EnvironmentDetector::repositoryOr(const QString &recorded)
 
 QString EnvironmentDetector::CHANNEL()
 {
-    return channelOr(QStringLiteral(TAVELO_BUILD_CHANNEL));
+    return channel_or(QStringLiteral(TAVELO_BUILD_CHANNEL));
 }
 
 QString EnvironmentDetector::PROVIDER()
 {
-    return providerOr(QStringLiteral(TAVELO_BUILD_PROVIDER));
+    return provider_or(QStringLiteral(TAVELO_BUILD_PROVIDER));
 }
 
 QString EnvironmentDetector::BUILD_REPOSITORY()
 {
-    return repositoryOr(QStringLiteral(TAVELO_BUILD_REPOSITORY));
+    return repository_or(QStringLiteral(TAVELO_BUILD_REPOSITORY));
 }

@@ -12,14 +12,14 @@ public:
 
     enum class BuildChannel { OFFICIAL, COMMUNITY, CUSTOM };
 
-    static QString channelText(BuildChannel channel);
+    static QString channel_text(BuildChannel channel);
 
     static QString CHANNEL();
     static QString PROVIDER();
     static QString BUILD_REPOSITORY();
 
     // The three texts with their fall-backs ("Custom", "Unknown", "Unknown").
-    static QString channelOr(const QString &recorded);
-    static QString providerOr(const QString &recorded);
-    static QString repositoryOr(const QString &recorded);
+    static QString channel_or(const QString &recorded);
+    static QString provider_or(const QString &recorded);
+    static QString repository_or(const QString &recorded);
 };

@@ -23,7 +23,7 @@ QString EnvironmentManager::text(Packaging packaging)
     return QStringLiteral("Unofficial");
 }
 
-QString EnvironmentManager::programPath()
+QString EnvironmentManager::program_path()
 {
     // The executable itself, never the first argument: started from a menu
     // that is a bare "tavelo", which would resolve against whatever folder
@@ -47,7 +47,7 @@ EnvironmentManager::Packaging EnvironmentManager::identify_packaging(const QStri
         return Packaging::APPIMAGE;
     if (environment.contains(QStringLiteral("FLATPAK_ID")))
         return Packaging::FLATPAK;
-    const QString path = program.isEmpty() ? programPath() : QFileInfo(program).absoluteFilePath();
+    const QString path = program.isEmpty() ? program_path() : QFileInfo(program).absoluteFilePath();
     if (path.startsWith(QStringLiteral("/usr/bin/")) || path.startsWith(QStringLiteral("/usr/local/bin/")))
         return Packaging::RPM;
     return Packaging::UNOFFICIAL;

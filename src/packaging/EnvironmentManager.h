@@ -19,5 +19,5 @@ public:
     static Packaging identify_packaging(const QString &program = QString(),
                                         const QProcessEnvironment &environment
                                         = QProcessEnvironment::systemEnvironment());
-    static QString programPath();
+    static QString program_path();
 };

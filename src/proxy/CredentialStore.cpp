@@ -27,17 +27,17 @@ template<typename Job, typename Finished> void start(Job *job, const QObject *co
 {
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
-    const bool hasContext = context != nullptr;
+    const bool has_context = context != nullptr;
     QPointer<const QObject> guard(context);
     QObject::connect(
         job, &QKeychain::Job::finished, QCoreApplication::instance(),
-        [job, guard, hasContext, finished](QKeychain::Job *) { finished(job, !hasContext || guard); });
+        [job, guard, has_context, finished](QKeychain::Job *) { finished(job, !has_context || guard); });
     job->start();
 }
 
 } // namespace
 
-void CredentialStore::noteUnavailable()
+void CredentialStore::note_unavailable()
 {
     s_unavailable = true;
     if (s_told)
@@ -47,12 +47,12 @@ void CredentialStore::noteUnavailable()
         << "No credential store can be reached: passwords are kept in memory for this run only.";
 }
 
-bool CredentialStore::isAvailable()
+bool CredentialStore::is_available()
 {
     return !s_unavailable;
 }
 
-void CredentialStore::readPassword(const QString &key, const QObject *context, ReadCallback done)
+void CredentialStore::read_password(const QString &key, const QObject *context, ReadCallback done)
 {
     auto *job = new QKeychain::ReadPasswordJob(APP_NAME);
     job->setKey(key);
@@ -65,7 +65,7 @@ void CredentialStore::readPassword(const QString &key, const QObject *context, R
             if (finished->error() == QKeychain::EntryNotFound)
                 s_unavailable = false;
             else if (unreachable(finished->error()))
-                noteUnavailable();
+                note_unavailable();
             if (s_memory.contains(key))
                 result = s_memory.value(key);
         }
@@ -74,8 +74,8 @@ void CredentialStore::readPassword(const QString &key, const QObject *context, R
     });
 }
 
-void CredentialStore::writePassword(const QString &key, const QString &password, const QObject *context,
-                                    WriteCallback done)
+void CredentialStore::write_password(const QString &key, const QString &password, const QObject *context,
+                                     WriteCallback done)
 {
     // Until the store has answered, the secret is already good for this run.
     s_memory.insert(key, password);
@@ -90,14 +90,14 @@ void CredentialStore::writePassword(const QString &key, const QString &password,
             if (s_memory.value(key) == password)
                 s_memory.remove(key);
         } else {
-            noteUnavailable();
+            note_unavailable();
         }
         if (wanted && done)
             done(stored);
     });
 }
 
-void CredentialStore::deletePassword(const QString &key, const QObject *context, std::function<void()> done)
+void CredentialStore::delete_password(const QString &key, const QObject *context, std::function<void()> done)
 {
     s_memory.remove(key);
     auto *job = new QKeychain::DeletePasswordJob(APP_NAME);
@@ -105,7 +105,7 @@ void CredentialStore::deletePassword(const QString &key, const QObject *context,
     start(job, context, [done](QKeychain::DeletePasswordJob *finished, bool wanted) {
         if (finished->error() != QKeychain::NoError && finished->error() != QKeychain::EntryNotFound
             && unreachable(finished->error()))
-            noteUnavailable();
+            note_unavailable();
         if (wanted && done)
             done();
     });

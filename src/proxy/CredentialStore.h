@@ -22,19 +22,19 @@ public:
     // Nothing when no secret is kept under the key. The callback is dropped
     // when `context` is gone by then.
     using ReadCallback = std::function<void(const std::optional<QString> &password)>;
-    static void readPassword(const QString &key, const QObject *context, ReadCallback done);
+    static void read_password(const QString &key, const QObject *context, ReadCallback done);
     // `stored` is false when no store could be reached and the secret is
     // only remembered for this run.
     using WriteCallback = std::function<void(bool stored)>;
-    static void writePassword(const QString &key, const QString &password, const QObject *context = nullptr,
-                              WriteCallback done = {});
-    static void deletePassword(const QString &key, const QObject *context = nullptr,
-                               std::function<void()> done = {});
+    static void write_password(const QString &key, const QString &password, const QObject *context = nullptr,
+                               WriteCallback done = {});
+    static void delete_password(const QString &key, const QObject *context = nullptr,
+                                std::function<void()> done = {});
     // Whether the last operation reached a credential store.
-    static bool isAvailable();
+    static bool is_available();
 
 private:
-    static void noteUnavailable();
+    static void note_unavailable();
 
     static QHash<QString, QString> s_memory;
     static bool s_unavailable;

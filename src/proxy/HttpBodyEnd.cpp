@@ -7,7 +7,7 @@ namespace {
 // Sizes beyond this many hex digits would overflow; no real chunk has them.
 constexpr int MAX_SIZE_DIGITS = 15;
 
-int hexValue(char c)
+int hex_value(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -30,7 +30,7 @@ HttpBodyEnd HttpBodyEnd::chunked()
     return HttpBodyEnd(State::Size);
 }
 
-HttpBodyEnd HttpBodyEnd::untilClose()
+HttpBodyEnd HttpBodyEnd::until_close()
 {
     return HttpBodyEnd(State::UntilClose);
 }
@@ -59,7 +59,7 @@ qsizetype HttpBodyEnd::feed(const char *data, qsizetype size)
             const char c = data[at++];
             switch (m_state) {
             case State::Size:
-                if (const int value = hexValue(c); value >= 0) {
+                if (const int value = hex_value(c); value >= 0) {
                     if (++m_digits > MAX_SIZE_DIGITS) {
                         m_state = State::Broken;
                         return -1;

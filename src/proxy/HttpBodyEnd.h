@@ -13,7 +13,7 @@ public:
     static HttpBodyEnd none() { return length(0); }
     static HttpBodyEnd length(qint64 bytes);
     static HttpBodyEnd chunked();
-    static HttpBodyEnd untilClose();
+    static HttpBodyEnd until_close();
 
     // How many of these bytes still belong to the body; the rest comes
     // after it. -1 when the chunked coding is broken.

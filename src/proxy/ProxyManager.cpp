@@ -31,7 +31,7 @@ const QList<ProxyManager::Kind> ProxyManager::PROXY_TYPES = {
 
 namespace {
 
-const ProxyManager::Kind &kindFor(const QString &key)
+const ProxyManager::Kind &kind_for(const QString &key)
 {
     for (const ProxyManager::Kind &kind : ProxyManager::PROXY_TYPES) {
         if (kind.key == key)
@@ -52,7 +52,7 @@ ProxyManager *ProxyManager::instance()
 
 QString ProxyManager::get_proxy_description(const QString &key)
 {
-    return QCoreApplication::translate("ProxyManager", kindFor(key).description);
+    return QCoreApplication::translate("ProxyManager", kind_for(key).description);
 }
 
 QString ProxyManager::prefix_for(const QString &account_id)
@@ -97,8 +97,8 @@ void ProxyManager::remove_file_password(const QString &scope)
 
 QHash<QString, QString> ProxyManager::s_passwords;
 QSet<QString> ProxyManager::s_requested;
-QString ProxyManager::s_appliedAccount;
-QString ProxyManager::s_appliedPrefix;
+QString ProxyManager::s_applied_account;
+QString ProxyManager::s_applied_prefix;
 
 namespace {
 
@@ -133,7 +133,7 @@ void ProxyManager::load_password(const QString &prefix, const QObject *context,
         return;
     }
     const QString key = prefix + SettingsKeys::PROXY_PASSWORD;
-    CredentialStore::readPassword(key, context, [prefix, key, done](const std::optional<QString> &stored) {
+    CredentialStore::read_password(key, context, [prefix, key, done](const std::optional<QString> &stored) {
         // A change made meanwhile is newer than this answer.
         if (!s_passwords.contains(prefix))
             s_passwords.insert(prefix, stored ? *stored : SettingsManager::get(key, QString()).toString());
@@ -150,8 +150,8 @@ void ProxyManager::request_password(const QString &prefix)
         if (routing()) {
             for (const QString &key : router()->table().keys())
                 route(key);
-        } else if (s_appliedPrefix == prefix) {
-            apply(s_appliedAccount);
+        } else if (s_applied_prefix == prefix) {
+            apply(s_applied_account);
         }
     });
 }
@@ -163,12 +163,12 @@ void ProxyManager::set_password(const QString &prefix, const QString &password, 
     s_requested.insert(prefix);
     const QString key = prefix + SettingsKeys::PROXY_PASSWORD;
     if (password.isEmpty()) {
-        CredentialStore::deletePassword(key, context, [done] {
+        CredentialStore::delete_password(key, context, [done] {
             if (done)
-                done(CredentialStore::isAvailable());
+                done(CredentialStore::is_available());
         });
     } else {
-        CredentialStore::writePassword(key, password, context, [done](bool stored) {
+        CredentialStore::write_password(key, password, context, [done](bool stored) {
             if (done)
                 done(stored);
         });
@@ -193,7 +193,7 @@ void ProxyManager::preload_passwords()
         if (!s_passwords.contains(prefix))
             s_passwords.insert(prefix, password);
         s_requested.insert(prefix);
-        CredentialStore::writePassword(
+        CredentialStore::write_password(
             key, password, QCoreApplication::instance(), [key, password](bool stored) {
                 // A password typed meanwhile replaced the file's value already.
                 if (stored && SettingsManager::get(key, QString()).toString() == password) {
@@ -205,23 +205,23 @@ void ProxyManager::preload_passwords()
     // Only configurations that will carry a password: without one the
     // credential store (and the session bus it may have to start) is never
     // bothered.
-    const auto usesPassword = [](const QString &scope) {
+    const auto uses_password = [](const QString &scope) {
         const Configuration value = configuration(scope);
-        return value.enabled && kindFor(value.kind).type != QNetworkProxy::NoProxy;
+        return value.enabled && kind_for(value.kind).type != QNetworkProxy::NoProxy;
     };
     QStringList scopes {QString()};
-    const QString accountSwitch = QStringLiteral("/proxy/proxyEnable");
+    const QString account_switch = QStringLiteral("/proxy/proxyEnable");
     for (const QString &key : SettingsManager::all_keys()) {
-        if (key.endsWith(accountSwitch) && key.size() > accountSwitch.size())
-            scopes << key.chopped(accountSwitch.size());
+        if (key.endsWith(account_switch) && key.size() > account_switch.size())
+            scopes << key.chopped(account_switch.size());
     }
     for (const QString &scope : std::as_const(scopes)) {
-        if (usesPassword(scope))
+        if (uses_password(scope))
             request_password(prefix_for(scope));
     }
 }
 
-QNetworkProxy ProxyManager::configured(const QString &account_id, QString *typeKey, bool *enabled,
+QNetworkProxy ProxyManager::configured(const QString &account_id, QString *type_key, bool *enabled,
                                        QString *prefix)
 {
     QString scope = account_id;
@@ -231,12 +231,12 @@ QNetworkProxy ProxyManager::configured(const QString &account_id, QString *typeK
         value = configuration(scope);
     }
     *prefix = prefix_for(scope);
-    *typeKey = value.kind;
+    *type_key = value.kind;
     *enabled = value.enabled;
 
     QNetworkProxy proxy;
     if (value.enabled && value.kind != u"NoProxy") {
-        proxy.setType(kindFor(value.kind).type);
+        proxy.setType(kind_for(value.kind).type);
         if (!value.host_name.isEmpty())
             proxy.setHostName(value.host_name);
         bool ok = false;
@@ -251,17 +251,17 @@ QNetworkProxy ProxyManager::configured(const QString &account_id, QString *typeK
     }
     // An enabled configuration of the kind "NoProxy" (or of an unknown kind)
     // means a direct connection, whatever the desktop says.
-    if (value.enabled && kindFor(value.kind).type == QNetworkProxy::NoProxy)
+    if (value.enabled && kind_for(value.kind).type == QNetworkProxy::NoProxy)
         proxy = QNetworkProxy(QNetworkProxy::NoProxy);
     return proxy;
 }
 
 void ProxyManager::route(const QString &key)
 {
-    QString typeKey;
+    QString type_key;
     bool enabled = false;
     QString prefix;
-    const QNetworkProxy proxy = configured(key, &typeKey, &enabled, &prefix);
+    const QNetworkProxy proxy = configured(key, &type_key, &enabled, &prefix);
     // A configuration that is not switched on follows the desktop, as the
     // engine does when told to use the system's configuration.
     router()->set_route(key, enabled ? proxy : QNetworkProxy(QNetworkProxy::DefaultProxy));
@@ -294,10 +294,10 @@ bool ProxyManager::start_router(quint16 port)
     return true;
 }
 
-bool ProxyManager::answer_challenge(const QString &account_id, const QString &proxyHost,
+bool ProxyManager::answer_challenge(const QString &account_id, const QString &proxy_host,
                                     QAuthenticator *authenticator)
 {
-    if (!routing() || !authenticator || proxyHost != u"127.0.0.1"
+    if (!routing() || !authenticator || proxy_host != u"127.0.0.1"
         || authenticator->realm() != QLatin1String(ProxyRouter::REALM))
         return false;
     const std::optional<RouteTable::Credentials> credentials = router_credentials(account_id);
@@ -319,14 +319,14 @@ std::optional<RouteTable::Credentials> ProxyManager::router_credentials(const QS
 
 void ProxyManager::apply(const QString &account_id)
 {
-    QString typeKey;
+    QString type_key;
     bool enabled = false;
     QString prefix;
-    const QNetworkProxy proxy = configured(account_id, &typeKey, &enabled, &prefix);
-    s_appliedAccount = account_id;
-    s_appliedPrefix = prefix;
+    const QNetworkProxy proxy = configured(account_id, &type_key, &enabled, &prefix);
+    s_applied_account = account_id;
+    s_applied_prefix = prefix;
     const QNetworkProxy previous = QNetworkProxy::applicationProxy();
-    const bool previousSystem = QNetworkProxyFactory::usesSystemConfiguration();
+    const bool previous_system = QNetworkProxyFactory::usesSystemConfiguration();
 
     if (routing()) {
         // A changed route ends its open connections, so the engine opens new
@@ -343,22 +343,22 @@ void ProxyManager::apply(const QString &account_id)
         // use the system configuration, and the application proxy only otherwise:
         // a disabled configuration, or the kind "DefaultProxy", follows the desktop.
         // (Setting the application proxy drops the system factory, so this comes after.)
-        const bool followDesktop = !enabled || proxy.type() == QNetworkProxy::DefaultProxy;
-        QNetworkProxyFactory::setUseSystemConfiguration(followDesktop);
+        const bool follow_desktop = !enabled || proxy.type() == QNetworkProxy::DefaultProxy;
+        QNetworkProxyFactory::setUseSystemConfiguration(follow_desktop);
     }
 
     if (account_id.isEmpty())
-        qCInfo(lcProxy).noquote() << QStringLiteral("Global proxy applied: %1").arg(typeKey);
+        qCInfo(lcProxy).noquote() << QStringLiteral("Global proxy applied: %1").arg(type_key);
     else
         qCInfo(lcProxy).noquote()
-            << QStringLiteral("Global proxy switched to match account %1: %2").arg(account_id, typeKey);
+            << QStringLiteral("Global proxy switched to match account %1: %2").arg(account_id, type_key);
     qCInfo(lcProxy).noquote() << QStringLiteral("Proxy applied to application: %1 (enabled=%2)")
-                                     .arg(typeKey,
+                                     .arg(type_key,
                                           enabled ? QStringLiteral("true") : QStringLiteral("false"));
     // An account's switch matters only when the application proxy moved
     // (without the router); the global configuration may concern them all.
     if (account_id.isEmpty() || QNetworkProxy::applicationProxy() != previous
-        || QNetworkProxyFactory::usesSystemConfiguration() != previousSystem)
+        || QNetworkProxyFactory::usesSystemConfiguration() != previous_system)
         emit instance()->changed(account_id);
 }
 

@@ -73,7 +73,7 @@ public:
     // Answers a challenge of the router with the account's own user name and
     // secret (the empty id: the global configuration, for the program's own
     // downloads). False, and nothing set, for any other proxy's challenge.
-    static bool answer_challenge(const QString &account_id, const QString &proxyHost,
+    static bool answer_challenge(const QString &account_id, const QString &proxy_host,
                                  QAuthenticator *authenticator);
     // The user name and secret an account answers the router with (made,
     // and its route set, on the first call); nothing without the router.
@@ -113,7 +113,7 @@ private:
     static void request_password(const QString &prefix);
     // The configuration in force for an account (or the global one), with
     // the kind, switch and prefix it was read from.
-    static QNetworkProxy configured(const QString &account_id, QString *typeKey, bool *enabled,
+    static QNetworkProxy configured(const QString &account_id, QString *type_key, bool *enabled,
                                     QString *prefix);
     static void route(const QString &key);
 
@@ -121,6 +121,6 @@ private:
     static QHash<QString, QString> s_passwords;
     static QSet<QString> s_requested;
     // The last apply: its account id and the prefix it used.
-    static QString s_appliedAccount;
-    static QString s_appliedPrefix;
+    static QString s_applied_account;
+    static QString s_applied_prefix;
 };

@@ -4,11 +4,11 @@
 
 #include <QNetworkProxy>
 
-void (*ProxyRouter::s_threadSetup)() = nullptr;
+void (*ProxyRouter::s_thread_setup)() = nullptr;
 
 void ProxyRouter::set_thread_setup(void (*setup)())
 {
-    s_threadSetup = setup;
+    s_thread_setup = setup;
 }
 
 ProxyRouter::ProxyRouter(QObject *parent)
@@ -40,8 +40,8 @@ bool ProxyRouter::start(quint16 port, QString *error)
             &m_thread, &QThread::finished, server, [server] { delete server; }, Qt::DirectConnection);
         // On the new thread, before it serves anything.
         connect(&m_thread, &QThread::started, m_server, [] {
-            if (s_threadSetup)
-                s_threadSetup();
+            if (s_thread_setup)
+                s_thread_setup();
         });
         m_thread.start();
     }
@@ -71,19 +71,19 @@ bool ProxyRouter::start(quint16 port, QString *error)
 void ProxyRouter::set_route(const QString &key, const QNetworkProxy &upstream)
 {
     if (m_table->set_upstream(key, upstream))
-        closeRoute(key);
+        close_route(key);
 }
 
 void ProxyRouter::remove_route(const QString &key)
 {
     if (m_table->remove(key))
-        closeRoute(key);
+        close_route(key);
 }
 
-void ProxyRouter::closeRoute(const QString &key)
+void ProxyRouter::close_route(const QString &key)
 {
     if (!running())
         return;
     RouterServer *server = m_server;
-    QMetaObject::invokeMethod(m_server, [server, key] { server->closeRoute(key); });
+    QMetaObject::invokeMethod(m_server, [server, key] { server->close_route(key); });
 }

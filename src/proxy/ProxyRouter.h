@@ -35,7 +35,7 @@ public:
     quint16 port() const { return m_port; }
     RouteTable &table() { return *m_table; }
     // The thread the connections are served on.
-    QThread *workerThread() { return &m_thread; }
+    QThread *worker_thread() { return &m_thread; }
     // Runs first on every router's thread: start-up hands in what each
     // thread of the program needs (a stack for the fatal-signal handler).
     static void set_thread_setup(void (*setup)());
@@ -46,9 +46,9 @@ public:
     void remove_route(const QString &key);
 
 private:
-    void closeRoute(const QString &key);
+    void close_route(const QString &key);
 
-    static void (*s_threadSetup)();
+    static void (*s_thread_setup)();
 
     std::shared_ptr<RouteTable> m_table = std::make_shared<RouteTable>();
     QThread m_thread;

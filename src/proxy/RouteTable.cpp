@@ -7,7 +7,7 @@ namespace {
 
 // Takes as long for a secret that differs in its first byte as for one that
 // differs in its last, so the time of a refusal tells nothing about it.
-bool sameSecret(const QByteArray &a, const QByteArray &b)
+bool same_secret(const QByteArray &a, const QByteArray &b)
 {
     if (a.size() != b.size())
         return false;
@@ -27,14 +27,14 @@ bool same(const QNetworkProxy &a, const QNetworkProxy &b)
 
 } // namespace
 
-QString RouteTable::userFor(const QString &key)
+QString RouteTable::user_for(const QString &key)
 {
     return key.isEmpty() ? QStringLiteral("tavelo") : QStringLiteral("account-") + key;
 }
 
 RouteTable::Credentials RouteTable::credentials(const QString &key)
 {
-    const QString user = userFor(key);
+    const QString user = user_for(key);
     QMutexLocker lock(&m_mutex);
     auto entry = m_entries.find(user);
     if (entry == m_entries.end()) {
@@ -53,7 +53,7 @@ RouteTable::Credentials RouteTable::credentials(const QString &key)
 bool RouteTable::set_upstream(const QString &key, const QNetworkProxy &upstream)
 {
     QMutexLocker lock(&m_mutex);
-    auto entry = m_entries.find(userFor(key));
+    auto entry = m_entries.find(user_for(key));
     if (entry == m_entries.end() || same(entry->upstream, upstream))
         return false;
     entry->upstream = upstream;
@@ -63,7 +63,7 @@ bool RouteTable::set_upstream(const QString &key, const QNetworkProxy &upstream)
 bool RouteTable::remove(const QString &key)
 {
     QMutexLocker lock(&m_mutex);
-    return m_entries.remove(userFor(key)) > 0;
+    return m_entries.remove(user_for(key)) > 0;
 }
 
 QStringList RouteTable::keys() const
@@ -75,9 +75,9 @@ QStringList RouteTable::keys() const
     return keys;
 }
 
-std::optional<RouteTable::Route> RouteTable::authorize(const QByteArray &proxyAuthorization) const
+std::optional<RouteTable::Route> RouteTable::authorize(const QByteArray &proxy_authorization) const
 {
-    const QByteArray value = proxyAuthorization.trimmed();
+    const QByteArray value = proxy_authorization.trimmed();
     const qsizetype space = value.indexOf(' ');
     if (space < 0 || value.left(space).toLower() != "basic")
         return std::nullopt;
@@ -92,7 +92,7 @@ std::optional<RouteTable::Route> RouteTable::authorize(const QByteArray &proxyAu
     const QString user = QString::fromUtf8(decoded->left(colon));
     QMutexLocker lock(&m_mutex);
     const auto entry = m_entries.constFind(user);
-    if (entry == m_entries.constEnd() || !sameSecret(entry->secret, decoded->mid(colon + 1)))
+    if (entry == m_entries.constEnd() || !same_secret(entry->secret, decoded->mid(colon + 1)))
         return std::nullopt;
     return Route {entry->key, entry->upstream};
 }

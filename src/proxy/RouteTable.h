@@ -45,7 +45,7 @@ public:
     QStringList keys() const;
     // The route for the value of a request's Proxy-Authorization header,
     // nothing when it does not carry the user name and secret of an entry.
-    std::optional<Route> authorize(const QByteArray &proxyAuthorization) const;
+    std::optional<Route> authorize(const QByteArray &proxy_authorization) const;
 
 private:
     struct Entry
@@ -55,7 +55,7 @@ private:
         QNetworkProxy upstream;
     };
 
-    static QString userFor(const QString &key);
+    static QString user_for(const QString &key);
 
     mutable QMutex m_mutex;
     // User name -> entry.

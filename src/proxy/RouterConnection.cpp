@@ -23,21 +23,21 @@ constexpr qint64 CHUNK = 64 * 1024;
 // and so is a client that does not take the router's last words.
 constexpr int TIMEOUT_MS = 30000;
 
-bool isTokenChar(char c)
+bool is_token_char(char c)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
     return c != 0 && QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
 }
 
-bool isToken(QByteArrayView text)
+bool is_token(QByteArrayView text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isTokenChar);
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), is_token_char);
 }
 
 // No control character but the tab, and no DEL: a bare CR or LF inside a
 // value is how a second request is smuggled into the first.
-bool isFieldText(QByteArrayView text)
+bool is_field_text(QByteArrayView text)
 {
     return std::none_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
@@ -45,7 +45,7 @@ bool isFieldText(QByteArrayView text)
     });
 }
 
-bool isTarget(QByteArrayView text)
+bool is_target(QByteArrayView text)
 {
     return !text.isEmpty() && std::none_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
@@ -54,7 +54,7 @@ bool isTarget(QByteArrayView text)
 }
 
 // 1 to 5 ASCII digits and nothing else: no sign, no space, no CR.
-std::optional<quint16> portNumber(QByteArrayView text)
+std::optional<quint16> port_number(QByteArrayView text)
 {
     if (text.isEmpty() || text.size() > 5
         || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -65,7 +65,7 @@ std::optional<quint16> portNumber(QByteArrayView text)
     return quint16(value);
 }
 
-std::optional<qint64> contentLength(QByteArrayView text)
+std::optional<qint64> content_length(QByteArrayView text)
 {
     if (text.isEmpty() || text.size() > 18
         || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -73,7 +73,7 @@ std::optional<qint64> contentLength(QByteArrayView text)
     return text.toLongLong();
 }
 
-bool validHost(const QByteArray &host)
+bool valid_host(const QByteArray &host)
 {
     if (host.isEmpty())
         return false;
@@ -85,10 +85,10 @@ bool validHost(const QByteArray &host)
 }
 
 // "host:port" or "[v6]:port" into its host (without brackets) and port.
-bool splitAuthority(const QByteArray &authority, quint16 defaultPort, QByteArray *host, quint16 *port)
+bool split_authority(const QByteArray &authority, quint16 default_port, QByteArray *host, quint16 *port)
 {
-    QByteArray portText;
-    bool hasPort = false;
+    QByteArray port_text;
+    bool has_port = false;
     if (authority.startsWith('[')) {
         const qsizetype close = authority.indexOf(']');
         if (close < 0)
@@ -97,23 +97,23 @@ bool splitAuthority(const QByteArray &authority, quint16 defaultPort, QByteArray
         const QByteArray rest = authority.mid(close + 1);
         if (!rest.isEmpty() && !rest.startsWith(':'))
             return false;
-        hasPort = !rest.isEmpty();
-        portText = rest.mid(1);
+        has_port = !rest.isEmpty();
+        port_text = rest.mid(1);
     } else {
         const qsizetype colon = authority.lastIndexOf(':');
-        hasPort = colon >= 0;
+        has_port = colon >= 0;
         *host = colon < 0 ? authority : authority.left(colon);
-        portText = colon < 0 ? QByteArray() : authority.mid(colon + 1);
+        port_text = colon < 0 ? QByteArray() : authority.mid(colon + 1);
     }
-    if (!hasPort) {
-        *port = defaultPort;
+    if (!has_port) {
+        *port = default_port;
     } else {
-        const std::optional<quint16> number = portNumber(portText);
+        const std::optional<quint16> number = port_number(port_text);
         if (!number)
             return false;
         *port = *number;
     }
-    return validHost(*host);
+    return valid_host(*host);
 }
 
 enum class HeadRead {
@@ -127,7 +127,7 @@ enum class HeadRead {
 // whose buffer is bounded), and the search for its end resumes where the
 // last one stopped, so a head that arrives a byte at a time is not scanned
 // again and again.
-HeadRead readHeadFrom(QTcpSocket *from, QByteArray *buffer, qsizetype *scanned, qsizetype *end)
+HeadRead read_head_from(QTcpSocket *from, QByteArray *buffer, qsizetype *scanned, qsizetype *end)
 {
     const qint64 room = MAX_HEAD + 4 - buffer->size();
     if (room > 0)
@@ -144,7 +144,7 @@ HeadRead readHeadFrom(QTcpSocket *from, QByteArray *buffer, qsizetype *scanned, 
 // connection should not wait each time, so an answer is kept for a minute
 // per scheme, host and port; a changed desktop setting reaches new
 // connections within that minute.
-QNetworkProxy desktopProxyFor(const QUrl &url)
+QNetworkProxy desktop_proxy_for(const QUrl &url)
 {
     struct Known
     {
@@ -192,7 +192,7 @@ RouterConnection::RouterConnection(QTcpSocket *client, std::shared_ptr<const Rou
     });
     connect(m_client, &QTcpSocket::readyRead, this, [this] {
         if (m_state == State::Head)
-            readHead();
+            read_head();
         else if (m_state == State::Piping || (m_state == State::Upstream && !m_tunnel))
             pump(m_client, m_upstream);
     });
@@ -201,9 +201,9 @@ RouterConnection::RouterConnection(QTcpSocket *client, std::shared_ptr<const Rou
             pump(m_upstream, m_client);
     });
     connect(m_client, &QTcpSocket::disconnected, this, [this] {
-        m_clientEnded = true;
+        m_client_ended = true;
         if (m_state == State::Piping) {
-            closeIfDone();
+            close_if_done();
         } else {
             m_state = State::Closing;
             deleteLater();
@@ -216,7 +216,7 @@ RouterConnection::~RouterConnection() = default;
 void RouterConnection::start()
 {
     m_deadline.start();
-    readHead();
+    read_head();
 }
 
 void RouterConnection::close()
@@ -233,10 +233,10 @@ void RouterConnection::close()
     deleteLater();
 }
 
-void RouterConnection::readHead()
+void RouterConnection::read_head()
 {
     qsizetype end = -1;
-    const HeadRead read = readHeadFrom(m_client, &m_buffer, &m_scanned, &end);
+    const HeadRead read = read_head_from(m_client, &m_buffer, &m_scanned, &end);
     if (read == HeadRead::TooLarge)
         reply("431 Request Header Fields Too Large");
     if (read != HeadRead::Complete)
@@ -267,7 +267,7 @@ std::optional<RouterConnection::Request> RouterConnection::parse(const QByteArra
         text.append(QByteArrayView(line).first(last ? line.size() : line.size() - 1));
     }
     const QList<QByteArray> first = text.first().toByteArray().split(' ');
-    if (first.size() != 3 || !isToken(first.at(0)) || !isTarget(first.at(1))
+    if (first.size() != 3 || !is_token(first.at(0)) || !is_target(first.at(1))
         || (first.at(2) != "HTTP/1.1" && first.at(2) != "HTTP/1.0"))
         return std::nullopt;
     Request request;
@@ -281,13 +281,13 @@ std::optional<RouterConnection::Request> RouterConnection::parse(const QByteArra
         const qsizetype colon = line.indexOf(':');
         // Folded lines, names with spaces and stray control characters are
         // how requests are smuggled.
-        if (colon <= 0 || !isToken(line.first(colon)) || !isFieldText(line))
+        if (colon <= 0 || !is_token(line.first(colon)) || !is_field_text(line))
             return std::nullopt;
         const QByteArray name = line.first(colon).toByteArray();
         const QByteArray value = line.sliced(colon + 1).trimmed().toByteArray();
         const QByteArray lower = name.toLower();
         if (lower == "content-length") {
-            const std::optional<qint64> given = contentLength(value);
+            const std::optional<qint64> given = content_length(value);
             if (!given || (length && *length != *given))
                 return std::nullopt;
             length = given;
@@ -324,7 +324,7 @@ void RouterConnection::handle(const Request &request)
         return;
     }
     m_authenticated = true;
-    m_routeKey = route->key;
+    m_route_key = route->key;
     m_deadline.stop();
     open(route->upstream, request);
 }
@@ -332,7 +332,7 @@ void RouterConnection::handle(const Request &request)
 void RouterConnection::open(const QNetworkProxy &upstream, const Request &request)
 {
     m_tunnel = request.method == "CONNECT";
-    m_headRequest = request.method == "HEAD";
+    m_head_request = request.method == "HEAD";
     QByteArray authority;
     QByteArray path;
     if (m_tunnel) {
@@ -357,11 +357,11 @@ void RouterConnection::open(const QNetworkProxy &upstream, const Request &reques
     }
     QByteArray host;
     quint16 port = 0;
-    if (!splitAuthority(authority, m_tunnel ? 443 : 80, &host, &port)) {
+    if (!split_authority(authority, m_tunnel ? 443 : 80, &host, &port)) {
         reply("400 Bad Request");
         return;
     }
-    const QString hostName = QString::fromLatin1(host);
+    const QString host_name = QString::fromLatin1(host);
 
     QNetworkProxy hop = upstream;
     if (hop.type() == QNetworkProxy::DefaultProxy) {
@@ -369,9 +369,9 @@ void RouterConnection::open(const QNetworkProxy &upstream, const Request &reques
         // the answer may take a network round of its own (a PAC script).
         QUrl url;
         url.setScheme(m_tunnel ? QStringLiteral("https") : QStringLiteral("http"));
-        url.setHost(hostName);
+        url.setHost(host_name);
         url.setPort(port);
-        hop = desktopProxyFor(url);
+        hop = desktop_proxy_for(url);
     }
     QNetworkProxy::ProxyType type = hop.type();
     if (type == QNetworkProxy::HttpCachingProxy)
@@ -383,10 +383,10 @@ void RouterConnection::open(const QNetworkProxy &upstream, const Request &reques
 
     m_upstream = new QTcpSocket(this);
     m_upstream->setReadBufferSize(WINDOW);
-    connect(m_upstream, &QTcpSocket::connected, this, &RouterConnection::upstreamConnected);
+    connect(m_upstream, &QTcpSocket::connected, this, &RouterConnection::upstream_connected);
     connect(m_upstream, &QTcpSocket::readyRead, this, [this] {
         if (m_state == State::Upstream)
-            readUpstreamAnswer();
+            read_upstream_answer();
         else if (m_state == State::Piping)
             pump(m_upstream, m_client);
     });
@@ -395,9 +395,9 @@ void RouterConnection::open(const QNetworkProxy &upstream, const Request &reques
             pump(m_client, m_upstream);
     });
     connect(m_upstream, &QTcpSocket::disconnected, this, [this] {
-        m_upstreamEnded = true;
+        m_upstream_ended = true;
         if (m_state == State::Piping)
-            closeIfDone();
+            close_if_done();
         else if (m_state != State::Closing)
             fail("502 Bad Gateway");
     });
@@ -410,8 +410,8 @@ void RouterConnection::open(const QNetworkProxy &upstream, const Request &reques
     if (!m_tunnel) {
         // What the client sent after the head up to the end of its body; a
         // second request behind it is not this connection's business.
-        m_requestBody = request.body;
-        const qsizetype body = m_requestBody->feed(m_buffer.constData(), m_buffer.size());
+        m_request_body = request.body;
+        const qsizetype body = m_request_body->feed(m_buffer.constData(), m_buffer.size());
         m_buffer.truncate(std::max<qsizetype>(body, 0));
         // An HTTP proxy takes the absolute address; a site its path.
         const QByteArray line
@@ -433,11 +433,11 @@ void RouterConnection::open(const QNetworkProxy &upstream, const Request &reques
             // Never the application proxy: that is the router itself.
             m_upstream->setProxy(QNetworkProxy::NoProxy);
         }
-        m_upstream->connectToHost(hostName, port);
+        m_upstream->connectToHost(host_name, port);
     }
     // A tunnel through an HTTP proxy starts with that proxy's answer; a plain
     // request's answer is always read before it is passed on.
-    m_awaitAnswer = !m_tunnel || type == QNetworkProxy::HttpProxy;
+    m_await_answer = !m_tunnel || type == QNetworkProxy::HttpProxy;
     m_state = State::Opening;
     m_timeout.start();
 }
@@ -465,27 +465,27 @@ QByteArray RouterConnection::basic(const QNetworkProxy &proxy)
     return "Proxy-Authorization: Basic " + pair.toBase64() + "\r\n";
 }
 
-void RouterConnection::upstreamConnected()
+void RouterConnection::upstream_connected()
 {
     if (!m_forward.isEmpty())
         m_upstream->write(std::exchange(m_forward, QByteArray()));
-    if (m_awaitAnswer) {
+    if (m_await_answer) {
         m_state = State::Upstream;
         // The rest of a request's body, while its answer is awaited.
         if (!m_tunnel)
             pump(m_client, m_upstream);
         return;
     }
-    startPiping(QByteArray("HTTP/1.1 200 Connection established\r\n\r\n"));
+    start_piping(QByteArray("HTTP/1.1 200 Connection established\r\n\r\n"));
 }
 
-void RouterConnection::readUpstreamAnswer()
+void RouterConnection::read_upstream_answer()
 {
     // Interim answers (100 Continue) come before the real one: a loop, so
     // any number of them costs no stack.
     while (m_state == State::Upstream) {
         qsizetype end = -1;
-        const HeadRead read = readHeadFrom(m_upstream, &m_answer, &m_answerScanned, &end);
+        const HeadRead read = read_head_from(m_upstream, &m_answer, &m_answer_scanned, &end);
         if (read == HeadRead::TooLarge)
             fail("502 Bad Gateway");
         if (read != HeadRead::Complete)
@@ -493,9 +493,9 @@ void RouterConnection::readUpstreamAnswer()
         const QByteArray head = m_answer.left(end);
         const QByteArray rest = m_answer.mid(end + 4);
         m_answer.clear();
-        m_answerScanned = 0;
-        const qsizetype lineEnd = head.indexOf("\r\n");
-        const QList<QByteArray> status = (lineEnd < 0 ? head : head.left(lineEnd)).split(' ');
+        m_answer_scanned = 0;
+        const qsizetype line_end = head.indexOf("\r\n");
+        const QList<QByteArray> status = (line_end < 0 ? head : head.left(line_end)).split(' ');
         const QByteArray code
             = status.size() >= 2 && status.at(0).startsWith("HTTP/1.") && status.at(1).size() == 3
             ? status.at(1)
@@ -509,10 +509,10 @@ void RouterConnection::readUpstreamAnswer()
         }
         if (m_tunnel) {
             // What follows the upstream's answer already belongs to the tunnel.
-            startPiping("HTTP/1.1 200 Connection established\r\n\r\n" + rest);
+            start_piping("HTTP/1.1 200 Connection established\r\n\r\n" + rest);
             return;
         }
-        if (!passAnswerHead(head, code))
+        if (!pass_answer_head(head, code))
             return;
         if (m_state == State::Upstream) {
             // An interim answer: the real one follows.
@@ -520,34 +520,34 @@ void RouterConnection::readUpstreamAnswer()
             continue;
         }
         if (!rest.isEmpty()) {
-            const qsizetype body = m_answerBody->feed(rest.constData(), rest.size());
+            const qsizetype body = m_answer_body->feed(rest.constData(), rest.size());
             if (body < 0) {
                 close();
                 return;
             }
             m_client->write(rest.left(body));
         }
-        if (m_answerBody->done()) {
-            finishAnswer();
+        if (m_answer_body->done()) {
+            finish_answer();
             return;
         }
         pump(m_upstream, m_client);
     }
 }
 
-bool RouterConnection::passAnswerHead(const QByteArray &head, const QByteArray &code)
+bool RouterConnection::pass_answer_head(const QByteArray &head, const QByteArray &code)
 {
-    const qsizetype lineEnd = head.indexOf("\r\n");
-    const QByteArray statusLine = lineEnd < 0 ? head : head.left(lineEnd);
-    QByteArray out = statusLine + "\r\n";
+    const qsizetype line_end = head.indexOf("\r\n");
+    const QByteArray status_line = line_end < 0 ? head : head.left(line_end);
+    QByteArray out = status_line + "\r\n";
     std::optional<qint64> length;
     bool encoded = false;
     bool chunked = false;
-    if (lineEnd >= 0) {
-        for (const QByteArray &raw : head.mid(lineEnd + 2).split('\n')) {
+    if (line_end >= 0) {
+        for (const QByteArray &raw : head.mid(line_end + 2).split('\n')) {
             const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
             const qsizetype colon = line.indexOf(':');
-            if (colon <= 0 || !isToken(QByteArrayView(line).first(colon)) || !isFieldText(line)) {
+            if (colon <= 0 || !is_token(QByteArrayView(line).first(colon)) || !is_field_text(line)) {
                 fail("502 Bad Gateway");
                 return false;
             }
@@ -557,7 +557,7 @@ bool RouterConnection::passAnswerHead(const QByteArray &head, const QByteArray &
                 || lower == "proxy-authenticate")
                 continue;
             if (lower == "content-length") {
-                length = contentLength(value);
+                length = content_length(value);
                 if (!length) {
                     fail("502 Bad Gateway");
                     return false;
@@ -578,26 +578,26 @@ bool RouterConnection::passAnswerHead(const QByteArray &head, const QByteArray &
     // host that is for; this one carries no second request.
     m_client->write(out + "Connection: close\r\n\r\n");
     if (status == 101)
-        m_answerBody = HttpBodyEnd::untilClose();
-    else if (m_headRequest || status == 204 || status == 304)
-        m_answerBody = HttpBodyEnd::none();
+        m_answer_body = HttpBodyEnd::until_close();
+    else if (m_head_request || status == 204 || status == 304)
+        m_answer_body = HttpBodyEnd::none();
     else if (encoded)
-        m_answerBody = chunked ? HttpBodyEnd::chunked() : HttpBodyEnd::untilClose();
+        m_answer_body = chunked ? HttpBodyEnd::chunked() : HttpBodyEnd::until_close();
     else if (length)
-        m_answerBody = HttpBodyEnd::length(*length);
+        m_answer_body = HttpBodyEnd::length(*length);
     else
-        m_answerBody = HttpBodyEnd::untilClose();
+        m_answer_body = HttpBodyEnd::until_close();
     m_state = State::Piping;
     m_timeout.stop();
     return true;
 }
 
-void RouterConnection::startPiping(const QByteArray &toClient)
+void RouterConnection::start_piping(const QByteArray &to_client)
 {
     m_state = State::Piping;
     m_timeout.stop();
-    if (!toClient.isEmpty())
-        m_client->write(toClient);
+    if (!to_client.isEmpty())
+        m_client->write(to_client);
     if (!m_buffer.isEmpty())
         m_upstream->write(std::exchange(m_buffer, QByteArray()));
     pump(m_client, m_upstream);
@@ -606,7 +606,7 @@ void RouterConnection::startPiping(const QByteArray &toClient)
 
 void RouterConnection::pump(QTcpSocket *from, QTcpSocket *to)
 {
-    std::optional<HttpBodyEnd> &frame = from == m_client ? m_requestBody : m_answerBody;
+    std::optional<HttpBodyEnd> &frame = from == m_client ? m_request_body : m_answer_body;
     while (m_state != State::Closing && from->bytesAvailable() > 0 && to->bytesToWrite() < WINDOW) {
         QByteArray chunk = from->read(CHUNK);
         if (chunk.isEmpty())
@@ -622,15 +622,15 @@ void RouterConnection::pump(QTcpSocket *from, QTcpSocket *to)
         if (!chunk.isEmpty())
             to->write(chunk);
         if (frame && frame->done() && from == m_upstream) {
-            finishAnswer();
+            finish_answer();
             return;
         }
     }
     if (m_state == State::Piping)
-        closeIfDone();
+        close_if_done();
 }
 
-void RouterConnection::finishAnswer()
+void RouterConnection::finish_answer()
 {
     // The one answer is out: the upstream has nothing more to say here, and
     // the client goes once it has read it.
@@ -641,14 +641,14 @@ void RouterConnection::finishAnswer()
     linger();
 }
 
-void RouterConnection::closeIfDone()
+void RouterConnection::close_if_done()
 {
     // A side that has ended and whose bytes have all been passed on ends the
     // other one, once the other has written out what it holds.
-    if (m_clientEnded && m_client->bytesAvailable() == 0
+    if (m_client_ended && m_client->bytesAvailable() == 0
         && m_upstream->state() == QAbstractSocket::ConnectedState)
         m_upstream->disconnectFromHost();
-    if (m_upstreamEnded && m_upstream->bytesAvailable() == 0
+    if (m_upstream_ended && m_upstream->bytesAvailable() == 0
         && m_client->state() == QAbstractSocket::ConnectedState)
         m_client->disconnectFromHost();
     if (m_client->state() == QAbstractSocket::UnconnectedState
@@ -658,9 +658,9 @@ void RouterConnection::closeIfDone()
     }
 }
 
-void RouterConnection::reply(const QByteArray &status, const QByteArray &extraHeaders)
+void RouterConnection::reply(const QByteArray &status, const QByteArray &extra_headers)
 {
-    m_client->write("HTTP/1.1 " + status + "\r\n" + extraHeaders
+    m_client->write("HTTP/1.1 " + status + "\r\n" + extra_headers
                     + "Content-Length: 0\r\nConnection: close\r\n\r\n");
     m_state = State::Closing;
     m_client->disconnectFromHost();

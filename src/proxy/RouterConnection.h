@@ -39,7 +39,7 @@ public:
     void start();
     // Whether a request carried the secret of a route.
     bool authenticated() const { return m_authenticated; }
-    QString routeKey() const { return m_routeKey; }
+    QString route_key() const { return m_route_key; }
     // Drops both sides at once; the object deletes itself.
     void close();
 
@@ -60,19 +60,19 @@ private:
         HttpBodyEnd body = HttpBodyEnd::none();
     };
 
-    void readHead();
+    void read_head();
     void handle(const Request &request);
     void open(const QNetworkProxy &upstream, const Request &request);
-    void upstreamConnected();
-    void readUpstreamAnswer();
+    void upstream_connected();
+    void read_upstream_answer();
     // A plain request's answer head, passed on with its connection closing;
     // false when it was refused instead.
-    bool passAnswerHead(const QByteArray &head, const QByteArray &code);
-    void startPiping(const QByteArray &toClient);
+    bool pass_answer_head(const QByteArray &head, const QByteArray &code);
+    void start_piping(const QByteArray &to_client);
     void pump(QTcpSocket *from, QTcpSocket *to);
-    void finishAnswer();
-    void closeIfDone();
-    void reply(const QByteArray &status, const QByteArray &extraHeaders = QByteArray());
+    void finish_answer();
+    void close_if_done();
+    void reply(const QByteArray &status, const QByteArray &extra_headers = QByteArray());
     void fail(const QByteArray &status);
     void linger();
 
@@ -88,7 +88,7 @@ private:
     std::shared_ptr<const RouteTable> m_table;
     State m_state = State::Head;
     bool m_authenticated = false;
-    QString m_routeKey;
+    QString m_route_key;
     // Client bytes read but not yet handled, and how far they were searched
     // for the end of the head.
     QByteArray m_buffer;
@@ -97,17 +97,17 @@ private:
     QByteArray m_forward;
     // The request was CONNECT.
     bool m_tunnel = false;
-    bool m_headRequest = false;
+    bool m_head_request = false;
     // The upstream's answer head is read before anything is passed on.
-    bool m_awaitAnswer = false;
+    bool m_await_answer = false;
     QByteArray m_answer;
-    qsizetype m_answerScanned = 0;
+    qsizetype m_answer_scanned = 0;
     // Where a plain request's body and its answer's body end; nothing for a
     // tunnel, whose bytes are the client's own business.
-    std::optional<HttpBodyEnd> m_requestBody;
-    std::optional<HttpBodyEnd> m_answerBody;
-    bool m_clientEnded = false;
-    bool m_upstreamEnded = false;
+    std::optional<HttpBodyEnd> m_request_body;
+    std::optional<HttpBodyEnd> m_answer_body;
+    bool m_client_ended = false;
+    bool m_upstream_ended = false;
     QTimer m_deadline;
     QTimer m_timeout;
 };

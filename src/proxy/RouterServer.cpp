@@ -29,7 +29,7 @@ void RouterServer::admit()
             = std::count_if(m_connections.cbegin(), m_connections.cend(),
                             [](const RouterConnection *c) { return !c->authenticated(); });
         if (unauthenticated >= MAX_UNAUTHENTICATED || m_connections.size() >= MAX_CONNECTIONS) {
-            RouterConnection *oldest = oldestUnauthenticated();
+            RouterConnection *oldest = oldest_unauthenticated();
             if (!oldest) {
                 // Every slot holds an account's connection: the newcomer waits
                 // for none of them.
@@ -49,7 +49,7 @@ void RouterServer::admit()
     }
 }
 
-RouterConnection *RouterServer::oldestUnauthenticated() const
+RouterConnection *RouterServer::oldest_unauthenticated() const
 {
     for (RouterConnection *connection : m_connections) {
         if (!connection->authenticated())
@@ -58,10 +58,10 @@ RouterConnection *RouterServer::oldestUnauthenticated() const
     return nullptr;
 }
 
-void RouterServer::closeRoute(const QString &key)
+void RouterServer::close_route(const QString &key)
 {
     for (RouterConnection *connection : std::as_const(m_connections)) {
-        if (connection->authenticated() && connection->routeKey() == key)
+        if (connection->authenticated() && connection->route_key() == key)
             connection->close();
     }
 }

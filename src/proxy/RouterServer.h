@@ -36,12 +36,12 @@ public:
 
     // Ends every open connection of the route `key`, so its account's next
     // connections take the route as it is now.
-    void closeRoute(const QString &key);
+    void close_route(const QString &key);
 
 private:
     void admit();
     // The oldest connection that has not authenticated, or null.
-    RouterConnection *oldestUnauthenticated() const;
+    RouterConnection *oldest_unauthenticated() const;
 
     std::shared_ptr<const RouteTable> m_table;
     // Oldest first.

@@ -4,14 +4,14 @@ namespace {
 
 const QList<QPair<CSRButtonThemeProvider::Theme, QString>> &names()
 {
-    static const QList<QPair<CSRButtonThemeProvider::Theme, QString>> table = {
+    static const QList<QPair<CSRButtonThemeProvider::Theme, QString>> TABLE = {
         {CSRButtonThemeProvider::Theme::Default, QStringLiteral("default")},
         {CSRButtonThemeProvider::Theme::Adwaita, QStringLiteral("adwaita")},
         {CSRButtonThemeProvider::Theme::Plasma, QStringLiteral("plasma")},
         {CSRButtonThemeProvider::Theme::Ios, QStringLiteral("ios")},
         {CSRButtonThemeProvider::Theme::Windows, QStringLiteral("windows")},
     };
-    return table;
+    return TABLE;
 }
 
 struct ThemeEntry
@@ -25,7 +25,7 @@ struct ThemeEntry
 const QList<ThemeEntry> &themes()
 {
     using Theme = CSRButtonThemeProvider::Theme;
-    static const QList<ThemeEntry> table = {
+    static const QList<ThemeEntry> TABLE = {
         {Theme::Default,
          {QStringLiteral("\u2014"), QStringLiteral("\u25A1"), QStringLiteral("\u2715"), 14, 600, 36, 28, 6,
           QStringLiteral("#ffffff"), QStringLiteral("#3c4043"), QStringLiteral("#eef1f4"),
@@ -52,7 +52,7 @@ const QList<ThemeEntry> &themes()
           QStringLiteral("#4a4a4a"), QStringLiteral("#d13438"), QStringLiteral("#b32428"),
           QStringLiteral("#b91d22"), QStringLiteral("#cc3d42")}},
     };
-    return table;
+    return TABLE;
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 namespace PlainText {
 
-QString forRichTextWidget(const QString &text)
+QString for_rich_text_widget(const QString &text)
 {
     // Plain text that does not look like markup is shown as it is already.
     if (!Qt::mightBeRichText(text))
@@ -12,7 +12,7 @@ QString forRichTextWidget(const QString &text)
     return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
 }
 
-QString forMnemonicWidget(const QString &text)
+QString for_mnemonic_widget(const QString &text)
 {
     QString escaped = text;
     return escaped.replace(u'&', QStringLiteral("&&"));

@@ -9,8 +9,8 @@ namespace PlainText {
 
 // For tooltips and other places that render text as rich text whenever it
 // looks like markup: such text is escaped so it shows exactly as typed.
-QString forRichTextWidget(const QString &text);
+QString for_rich_text_widget(const QString &text);
 // For menu entries and button texts, where "&" marks a mnemonic.
-QString forMnemonicWidget(const QString &text);
+QString for_mnemonic_widget(const QString &text);
 
 } // namespace PlainText

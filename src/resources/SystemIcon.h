@@ -24,7 +24,7 @@ public:
 
     static const QHash<QString, QString> SVG_ICONS;
 
-    static QString fillColor(Type theme);
+    static QString fill_color(Type theme);
     // Throws UnknownIcon ("Ícone '<name>' não encontrado.") for a name outside
     // SVG_ICONS.
     static QIcon get_icon(const QString &icon_name, Type theme = Type::Light);

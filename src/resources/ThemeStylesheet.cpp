@@ -14,7 +14,7 @@ struct Role
 
 const QHash<QString, Role> &roles()
 {
-    static const QHash<QString, Role> table = {
+    static const QHash<QString, Role> ROLES = {
         {QStringLiteral("control_background"), {QStringLiteral("#ffffff"), QStringLiteral("#242626")}},
         {QStringLiteral("text"), {QStringLiteral("#1d1f1f"), QStringLiteral("#E1E1E1")}},
         {QStringLiteral("control_border"), {QStringLiteral("#D0D4D8"), QStringLiteral("#242626")}},
@@ -72,10 +72,10 @@ const QHash<QString, Role> &roles()
                          "selection-background-color: #21c063;\n    padding: 6px 12px;\n    margin: 2px 0;\n "
                          "   border-radius: 4px;\n}")}},
     };
-    return table;
+    return ROLES;
 }
 
-bool isRoleCharacter(QChar c)
+bool is_role_character(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
 }
@@ -93,7 +93,7 @@ QHash<QString, QString> piece(const QString &pattern)
         while (i < pattern.size()) {
             qsizetype end = i + 1;
             if (pattern.at(i) == u'{') {
-                while (end < pattern.size() && isRoleCharacter(pattern.at(end)))
+                while (end < pattern.size() && is_role_character(pattern.at(end)))
                     ++end;
                 if (end > i + 1 && end < pattern.size() && pattern.at(end) == u'}') {
                     const Role colours = roles().value(pattern.mid(i + 1, end - i - 1));

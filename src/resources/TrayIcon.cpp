@@ -36,7 +36,7 @@ TrayIcon::Type TrayIcon::fromValue(const QString &text)
     return Type::Default;
 }
 
-QString TrayIcon::svgFor(Type type, int count)
+QString TrayIcon::svg_for(Type type, int count)
 {
     QString document;
     if (type == Type::Default) {
@@ -51,6 +51,6 @@ QString TrayIcon::svgFor(Type type, int count)
 
 QIcon TrayIcon::getIcon(Type type, int count)
 {
-    const QPixmap pixmap = UserIcon::renderSvg(svgFor(type, count));
+    const QPixmap pixmap = UserIcon::render_svg(svg_for(type, count));
     return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }

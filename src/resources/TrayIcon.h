@@ -19,6 +19,6 @@ public:
     static QString value(Type type);
     // The look stored as `text`; an unknown text is the default look.
     static Type fromValue(const QString &text);
-    static QString svgFor(Type type, int count);
+    static QString svg_for(Type type, int count);
     static QIcon getIcon(Type type = Type::Default, int count = 0);
 };

@@ -51,7 +51,7 @@ const QString UserIcon::IMAGE_SILENCE = QStringLiteral(
 
 namespace {
 
-QString randomColour()
+QString random_colour()
 {
     QRandomGenerator *random = QRandomGenerator::global();
     const int r = int(random->bounded(256));
@@ -65,8 +65,8 @@ QString randomColour()
 QString UserIcon::get_new_icon_svg()
 {
     QString svg = ICON_DEFAULT;
-    svg.replace(QStringLiteral("#209232"), randomColour());
-    svg.replace(QStringLiteral("#34c640"), randomColour());
+    svg.replace(QStringLiteral("#209232"), random_colour());
+    svg.replace(QStringLiteral("#34c640"), random_colour());
     return svg;
 }
 
@@ -120,7 +120,7 @@ QString UserIcon::compose(const QString &svg_str, Type icon_type, int qtd, bool 
     return svg;
 }
 
-QPixmap UserIcon::renderSvg(const QString &svg)
+QPixmap UserIcon::render_svg(const QString &svg)
 {
     QByteArray bytes = svg.toUtf8();
     QBuffer buffer(&bytes);
@@ -134,7 +134,7 @@ QPixmap UserIcon::renderSvg(const QString &svg)
 
 QIcon UserIcon::get_icon(const QString &svg_str, Type icon_type, int qtd, bool dimmed)
 {
-    QPixmap pixmap = renderSvg(compose(svg_str, icon_type, qtd, dimmed));
+    QPixmap pixmap = render_svg(compose(svg_str, icon_type, qtd, dimmed));
     if (pixmap.isNull())
         return QIcon();
     if (dimmed && !svg_str.contains(LOGO_GROUP)) {

@@ -30,5 +30,5 @@ public:
     // The SVG text that get_icon decodes, overlay in place of the placeholder.
     static QString compose(const QString &svg_str, Type icon_type, int qtd, bool dimmed = false);
     // Decodes SVG text at its natural size, scaled to 128 x 128.
-    static QPixmap renderSvg(const QString &svg);
+    static QPixmap render_svg(const QString &svg);
 };

@@ -18,12 +18,12 @@ public:
     using Packaging = EnvironmentManager::Packaging;
 
     // The default folders for an environment; paths() keeps this process's.
-    static QHash<Packaging, QString> defaultPaths(const QProcessEnvironment &environment);
+    static QHash<Packaging, QString> default_paths(const QProcessEnvironment &environment);
     static const QHash<Packaging, QString> &paths();
 
     // (current folder, default folder).
     static std::optional<QPair<QString, QString>> get_paths(Packaging packaging);
     static void set_custom_path(Packaging packaging, const QString &folder);
     static void restore_default_path(Packaging packaging);
-    static QString settingsKey(Packaging packaging);
+    static QString settings_key(Packaging packaging);
 };

@@ -108,13 +108,13 @@ QWebEngineProfile *AccountProfile::create(const QString &account_id, QObject *ow
     profile->setHttpCacheMaximumSize(1048576
                                      * SettingsManager::getInt(SettingsKeys::PERFORMANCE_CACHE_SIZE_MAX, 0));
     // A name outside the table leaves the engine's own kind.
-    static const QList<QWebEngineProfile::HttpCacheType> kinds
+    static const QList<QWebEngineProfile::HttpCacheType> CACHE_KINDS
         = {QWebEngineProfile::MemoryHttpCache, QWebEngineProfile::DiskHttpCache, QWebEngineProfile::NoCache};
     const qsizetype kind = QWEBENGINE_CACHE_TYPES.indexOf(
         SettingsManager::get(SettingsKeys::PERFORMANCE_CACHE_TYPE, QStringLiteral("DiskHttpCache"))
             .toString());
     if (kind >= 0)
-        profile->setHttpCacheType(kinds.at(kind));
+        profile->setHttpCacheType(CACHE_KINDS.at(kind));
 
     CrashDumpHandler::crash_handler().register_profile(profile);
 

@@ -174,7 +174,7 @@ private slots:
     {
         const UserPtr account = track();
         m_states->report_count(account->id(), 7);
-        QVERIFY(TestSupport::setLockPassword(PASSWORD));
+        QVERIFY(TestSupport::set_lock_password(PASSWORD));
         AppLock *lock = AppLock::instance();
         QSignalSpy visibility(m_states, &AccountStates::visibility_changed);
 
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(visibility.size(), 1);
         QCOMPARE(visibility.last().first().toBool(), false);
 
-        QVERIFY(TestSupport::unlockWith(PASSWORD));
+        QVERIFY(TestSupport::unlock_with(PASSWORD));
         QCOMPARE(visibility.size(), 2);
         QCOMPARE(visibility.last().first().toBool(), true);
         QCOMPARE(m_states->visible_total(), 7);

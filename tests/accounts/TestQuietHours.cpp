@@ -154,7 +154,7 @@ private slots:
         SettingsManager::set(id + QStringLiteral("/notification"), false);
         QVERIFY(watch->silenced(id));
         QVERIFY(!watch->in_quiet_hours(id));
-        User::delete_(user->rowId());
+        User::delete_(user->row_id());
     }
 
     void soundHints_data()

@@ -221,7 +221,7 @@ private slots:
     void aLinkWaitsForTheUnlock()
     {
         AppLock *lock = AppLock::instance();
-        QVERIFY(TestSupport::setLockPassword(QStringLiteral("pass")));
+        QVERIFY(TestSupport::set_lock_password(QStringLiteral("pass")));
         lock->lock();
         QSignalSpy received(app(), &SingleApplication::messageReceived);
 
@@ -231,7 +231,7 @@ private slots:
         // A script run after the link was handed over is answered after any
         // the link would have started in the page.
         QCOMPARE(openChat(), QString());
-        QVERIFY(TestSupport::unlockWith(QStringLiteral("pass")));
+        QVERIFY(TestSupport::unlock_with(QStringLiteral("pass")));
         QTRY_COMPARE(openChat(), QStringLiteral("5511955554444"));
         QSignalSpy removed(lock, &AppLock::password_changed);
         lock->remove_password(QStringLiteral("pass"));

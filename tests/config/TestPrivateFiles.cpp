@@ -96,7 +96,7 @@ private slots:
             QVERIFY(SettingsManager::flush());
         } else if (what == u"database") {
             Database::Connection connection = Database::connect_db();
-            QVERIFY2(connection.isOpen(), qPrintable(connection.errorText()));
+            QVERIFY2(connection.is_open(), qPrintable(connection.error_text()));
             QSqlQuery query(connection.database());
             QVERIFY(query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS probe (x)")));
             QVERIFY(query.exec(QStringLiteral("INSERT INTO probe VALUES (1)")));
@@ -137,7 +137,7 @@ private slots:
         make(data() + QStringLiteral("/QtWebEngine/other"), 0644);
 
         StdoutCapture capture;
-        PrivateFiles::tightenAtStart();
+        PrivateFiles::tighten_at_start();
         for (const QString &file :
              QStringList {config() + QStringLiteral("/Tavelo.conf"), data() + QStringLiteral("/db/tavelo.db"),
                           data() + QStringLiteral("/crash-dumps/Tavelo-crash-1.zip"),
@@ -153,7 +153,7 @@ private slots:
 
         // Nothing left to narrow: nothing said.
         StdoutCapture again;
-        PrivateFiles::tightenAtStart();
+        PrivateFiles::tighten_at_start();
         QVERIFY(!again.text().contains(QStringLiteral("private")));
     }
 };

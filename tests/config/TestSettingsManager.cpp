@@ -305,14 +305,14 @@ private slots:
         QCOMPARE(copy.readAll(), contents);
 
         // The same unreadable file at the next start: no second copy.
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
         SettingsManager::get(QStringLiteral("system/theme"));
         QCOMPARE(folder.entryList({pattern}), kept);
 
         // Once rewritten it reads cleanly, and nothing more is kept.
         SettingsManager::set(QStringLiteral("system/scale"), 125);
         SettingsManager::_get_settings()->sync();
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
         QCOMPARE(SettingsManager::_get_settings()->status(), QSettings::NoError);
         QCOMPARE(SettingsManager::get(QStringLiteral("system/theme")).toString(), QStringLiteral("dark"));
         QCOMPARE(folder.entryList({pattern}), kept);
@@ -391,7 +391,7 @@ private slots:
         QVERIFY2(accept(disk, readOnly), qPrintable(disk.error()));
         SettingsManager::set(QStringLiteral("system/zoom"), 2);
         QVERIFY(SettingsManager::flush());
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
         QCOMPARE(SettingsManager::get(QStringLiteral("system/theme")).toString(), QStringLiteral("light"));
         QCOMPARE(SettingsManager::get(QStringLiteral("main/geometry")).toByteArray(), QByteArray(4096, 'g'));
         QCOMPARE(SettingsManager::getInt(QStringLiteral("system/scale"), 0), 125);
@@ -405,7 +405,7 @@ private slots:
         QVERIFY(!SettingsManager::contains(QStringLiteral("system/zoom")));
         QVERIFY2(accept(disk, readOnly), qPrintable(disk.error()));
         QVERIFY(SettingsManager::flush());
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
         QVERIFY(!SettingsManager::contains(QStringLiteral("system/zoom")));
     }
 };

@@ -311,11 +311,11 @@ private slots:
 
     void entryIds()
     {
-        const QString global = CM::entryId(CM::TYPE_CSS, QStringLiteral("global:file:a.css"));
+        const QString global = CM::entry_id(CM::TYPE_CSS, QStringLiteral("global:file:a.css"));
         QVERIFY(
             QRegularExpression(QStringLiteral("^tavelo-custom-css-[0-9a-f]{12}$")).match(global).hasMatch());
-        QCOMPARE(CM::entryId(CM::TYPE_CSS, QStringLiteral("global:file:a.css")), global);
-        QVERIFY(CM::entryId(CM::TYPE_CSS, QStringLiteral("account-3:file:a.css")) != global);
+        QCOMPARE(CM::entry_id(CM::TYPE_CSS, QStringLiteral("global:file:a.css")), global);
+        QVERIFY(CM::entry_id(CM::TYPE_CSS, QStringLiteral("account-3:file:a.css")) != global);
     }
 
     void scriptsCarryTheTextAsAnEscapedLiteral()

@@ -76,7 +76,7 @@ private slots:
     {
         QVERIFY(!m_lock->is_enabled());
         QSignalSpy options(m_lock, &AppLock::options_changed);
-        QVERIFY(TestSupport::setLockPassword(PASSWORD));
+        QVERIFY(TestSupport::set_lock_password(PASSWORD));
         QVERIFY(m_lock->is_enabled());
         QCOMPARE(options.count(), 1);
         SettingsManager::flush();
@@ -86,9 +86,9 @@ private slots:
         QVERIFY(!written.contains(PASSWORD.toUtf8().toBase64()));
 
         // Changing it asks for the current one.
-        QVERIFY(!TestSupport::setLockPassword(QStringLiteral("new one"), QStringLiteral("wrong")));
+        QVERIFY(!TestSupport::set_lock_password(QStringLiteral("new one"), QStringLiteral("wrong")));
         QCOMPARE(m_lock->failures(), 1);
-        QVERIFY(TestSupport::setLockPassword(QStringLiteral("new one"), PASSWORD));
+        QVERIFY(TestSupport::set_lock_password(QStringLiteral("new one"), PASSWORD));
         QCOMPARE(m_lock->failures(), 0);
         m_lock->lock();
         QCOMPARE(answer(PASSWORD), 0);
@@ -109,7 +109,7 @@ private slots:
 
     void wrongAnswersWaitLongerAndLonger()
     {
-        QVERIFY(TestSupport::setLockPassword(PASSWORD));
+        QVERIFY(TestSupport::set_lock_password(PASSWORD));
         m_lock->lock();
         QVERIFY(m_lock->is_locked());
         // Three free tries, then 2, 4, 8 … seconds, at most a minute.
@@ -130,7 +130,7 @@ private slots:
         // The wait holds across a restart.
         QCOMPARE(answer(QStringLiteral("once more")), 60);
         SettingsManager::flush();
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
         QCOMPARE(m_lock->seconds_to_wait(), 60);
         QCOMPARE(m_lock->failures(), waits.size() + 1);
         // A clock set back does not make it longer.
@@ -149,7 +149,7 @@ private slots:
     // wait, or killing it would be a way round the wait.
     void aRefusalIsOnDiskWhenItIsAnnounced()
     {
-        QVERIFY(TestSupport::setLockPassword(PASSWORD));
+        QVERIFY(TestSupport::set_lock_password(PASSWORD));
         m_lock->lock();
         const QString file = SettingsManager::_get_settings()->fileName();
         QByteArrayList seen;
@@ -175,20 +175,20 @@ private slots:
     // wait counts down from the longest one, and the answer is taken after it.
     void aClockSetBackWaitsNoLongerThanTheLongest()
     {
-        QVERIFY(TestSupport::setLockPassword(PASSWORD));
+        QVERIFY(TestSupport::set_lock_password(PASSWORD));
         m_lock->lock();
         SettingsManager::set(QStringLiteral("lock/failures"), 9);
         SettingsManager::set(QStringLiteral("lock/next_try"),
                              m_now.addSecs(3600).toUTC().toString(Qt::ISODateWithMs));
         SettingsManager::flush();
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
 
         QCOMPARE(m_lock->seconds_to_wait(), AppLock::MAX_WAIT_SECONDS);
         m_now = m_now.addSecs(20);
         QCOMPARE(m_lock->seconds_to_wait(), AppLock::MAX_WAIT_SECONDS - 20);
         QCOMPARE(answer(PASSWORD), AppLock::MAX_WAIT_SECONDS - 20);
         // What the file says now holds across another restart.
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
         QCOMPARE(m_lock->seconds_to_wait(), AppLock::MAX_WAIT_SECONDS - 20);
         m_now = m_now.addSecs(AppLock::MAX_WAIT_SECONDS - 20);
         QCOMPARE(m_lock->seconds_to_wait(), 0);
@@ -211,7 +211,7 @@ private slots:
         QFETCH(bool, atStart);
         QFETCH(bool, quitLocked);
         QFETCH(bool, startsLocked);
-        QVERIFY(TestSupport::setLockPassword(PASSWORD));
+        QVERIFY(TestSupport::set_lock_password(PASSWORD));
         m_lock->set_lock_at_start(atStart);
         if (quitLocked)
             m_lock->lock();
@@ -222,7 +222,7 @@ private slots:
         if (m_lock->is_locked())
             QCOMPARE(answer(PASSWORD), -1);
         SettingsManager::flush();
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
         QFile restored(file);
         QVERIFY(restored.open(QIODevice::WriteOnly | QIODevice::Truncate));
         restored.write(left);
@@ -235,7 +235,7 @@ private slots:
     void noInputForTheChosenTimeLocks()
     {
         QWindow window;
-        QVERIFY(TestSupport::setLockPassword(PASSWORD));
+        QVERIFY(TestSupport::set_lock_password(PASSWORD));
         m_lock->set_idle_minutes(5);
         QSignalSpy locked(m_lock, &AppLock::locked);
 
@@ -282,7 +282,7 @@ private slots:
         QVERIFY(saver.start());
 
         m_lock->set_lock_on_screen_lock(false);
-        QVERIFY(TestSupport::setLockPassword(PASSWORD));
+        QVERIFY(TestSupport::set_lock_password(PASSWORD));
         m_lock->set_lock_on_screen_lock(true);
         QVERIFY(m_lock->screen_lock_monitor());
         auto *events = qobject_cast<FreedesktopSessionEvents *>(m_lock->screen_lock_monitor());

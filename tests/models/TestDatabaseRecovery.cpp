@@ -110,11 +110,11 @@ private slots:
         StdoutCapture out;
         const DatabaseRecovery::Result result = DatabaseRecovery::check(m_profiles.path(), m_now);
         QCOMPARE(result.state, DatabaseRecovery::State::Recovered);
-        QCOMPARE(result.keptAs, keptPath());
+        QCOMPARE(result.kept_as, keptPath());
         QCOMPARE(read(keptPath()), contents);
         QVERIFY(out.text().contains(keptPath()));
 
-        QCOMPARE(result.restoredIds,
+        QCOMPARE(result.restored_ids,
                  QStringList({QStringLiteral("storage-whats"), QStringLiteral("3"), QStringLiteral("12")}));
         const QList<UserPtr> users = User::select();
         QCOMPARE(users.size(), 3);
@@ -138,10 +138,10 @@ private slots:
         write(Database::DATABASE_FILE(), garbage());
         const DatabaseRecovery::Result result = DatabaseRecovery::check(m_profiles.path(), m_now);
         QCOMPARE(result.state, DatabaseRecovery::State::Recovered);
-        QCOMPARE(result.keptAs, keptPath(QStringLiteral("-2")));
+        QCOMPARE(result.kept_as, keptPath(QStringLiteral("-2")));
         QCOMPARE(read(keptPath()), QByteArrayLiteral("kept earlier"));
         QCOMPARE(read(keptPath(QStringLiteral("-2"))), garbage());
-        QVERIFY(result.restoredIds.isEmpty());
+        QVERIFY(result.restored_ids.isEmpty());
     }
 
     // Another program (here another connection) holds the write lock: the
@@ -204,18 +204,18 @@ private slots:
         QCOMPARE(failures.first().at(1).toString(), Database::DATABASE_FILE());
         QVERIFY(!failures.first().at(2).toString().isEmpty());
         QCOMPARE(read(Database::DATABASE_FILE()), before);
-        QCOMPARE(User::select_by_id(ana->rowId())->name(), QStringLiteral("Ana"));
+        QCOMPARE(User::select_by_id(ana->row_id())->name(), QStringLiteral("Ana"));
         QCOMPARE(User::count_users(), 1);
 
         QVERIFY2(readOnly ? disk.setReadOnly(false) : disk.makeRoom(), qPrintable(disk.error()));
         User::update(renamed);
-        QCOMPARE(User::select_by_id(ana->rowId())->name(), QStringLiteral("Bea"));
+        QCOMPARE(User::select_by_id(ana->row_id())->name(), QStringLiteral("Bea"));
         QCOMPARE(failures.size(), 1);
 
         QVERIFY2(readOnly ? disk.setReadOnly(true) : disk.fill(), qPrintable(disk.error()));
         {
             StdoutCapture output;
-            User::delete_(ana->rowId());
+            User::delete_(ana->row_id());
         }
         QCOMPARE(failures.size(), 2);
         QCOMPARE(User::count_users(), 1);

@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(second->id(), QStringLiteral("2"));
         QVERIFY(second->icon() != UserIcon::ICON_DEFAULT);
         QVERIFY(second->icon().contains(QStringLiteral("{}")));
-        QCOMPARE(User::select_by_id(QStringLiteral("storage-whats"))->rowId(), 1);
+        QCOMPARE(User::select_by_id(QStringLiteral("storage-whats"))->row_id(), 1);
         QCOMPARE(User::select_by_id(QStringLiteral("2"))->name(), QStringLiteral("Work"));
         QVERIFY(!User::select_by_id(QStringLiteral("7")));
     }
@@ -172,7 +172,7 @@ private slots:
         const QString hostile = QStringLiteral("x', 0); DROP TABLE users; --\"");
         const UserPtr user = User::create_new_user(hostile);
         QVERIFY(user);
-        QCOMPARE(User::select_by_id(user->rowId())->name(), hostile);
+        QCOMPARE(User::select_by_id(user->row_id())->name(), hostile);
         QCOMPARE(User::count_users(), 1);
     }
 

@@ -26,8 +26,8 @@ private:
     static bool write(const QString &key, const QString &password)
     {
         std::optional<bool> stored;
-        CredentialStore::writePassword(key, password, QCoreApplication::instance(),
-                                       [&stored](bool ok) { stored = ok; });
+        CredentialStore::write_password(key, password, QCoreApplication::instance(),
+                                        [&stored](bool ok) { stored = ok; });
         return QTest::qWaitFor([&stored] { return stored.has_value(); }, 20000) && *stored;
     }
 
@@ -48,7 +48,7 @@ private slots:
         SettingsManager::set(QStringLiteral("3/proxy/hostName"), QStringLiteral("socks.example"));
         LogCapture log;
         QVERIFY(write(QStringLiteral("3/proxy/password"), canary));
-        QVERIFY(CredentialStore::isAvailable());
+        QVERIFY(CredentialStore::is_available());
         QCOMPARE(read(QStringLiteral("3/proxy/password")), std::optional<QString>(canary));
 
         // The switch itself runs no event loop: nothing queued before it runs inside it.
@@ -86,8 +86,8 @@ private slots:
         QTRY_COMPARE(read(QStringLiteral("proxy/password")), std::optional<QString>(QStringLiteral("new")));
 
         bool deleted = false;
-        CredentialStore::deletePassword(QStringLiteral("proxy/password"), QCoreApplication::instance(),
-                                        [&deleted] { deleted = true; });
+        CredentialStore::delete_password(QStringLiteral("proxy/password"), QCoreApplication::instance(),
+                                         [&deleted] { deleted = true; });
         QTRY_VERIFY(deleted);
         QVERIFY(!read(QStringLiteral("proxy/password")));
     }

@@ -49,12 +49,12 @@ private slots:
         LogCapture log;
         StdoutCapture out;
         std::optional<bool> stored;
-        CredentialStore::writePassword(QStringLiteral("proxy/password"), canary, QCoreApplication::instance(),
-                                       [&stored](bool ok) { stored = ok; });
+        CredentialStore::write_password(QStringLiteral("proxy/password"), canary,
+                                        QCoreApplication::instance(), [&stored](bool ok) { stored = ok; });
         QTRY_VERIFY(stored.has_value());
         QVERIFY(!*stored);
-        QVERIFY(!CredentialStore::isAvailable());
-        CredentialStore::writePassword(QStringLiteral("3/proxy/password"), QStringLiteral("other"));
+        QVERIFY(!CredentialStore::is_available());
+        CredentialStore::write_password(QStringLiteral("3/proxy/password"), QStringLiteral("other"));
         ProxyManager::apply();
         QTRY_COMPARE(QNetworkProxy::applicationProxy().password(), canary);
         QCOMPARE(log.text().count(QStringLiteral("kept in memory for this run only")), 1);
@@ -62,10 +62,10 @@ private slots:
         QVERIFY(!out.text().contains(canary));
         QVERIFY(!TestSupport::everythingWritten().contains(canary.toUtf8()));
         QVERIFY(!SettingsManager::contains(QStringLiteral("proxy/password")));
-        CredentialStore::deletePassword(QStringLiteral("proxy/password"));
+        CredentialStore::delete_password(QStringLiteral("proxy/password"));
         std::optional<std::optional<QString>> answer;
-        CredentialStore::readPassword(QStringLiteral("proxy/password"), QCoreApplication::instance(),
-                                      [&answer](const std::optional<QString> &value) { answer = value; });
+        CredentialStore::read_password(QStringLiteral("proxy/password"), QCoreApplication::instance(),
+                                       [&answer](const std::optional<QString> &value) { answer = value; });
         QTRY_VERIFY(answer.has_value());
         QVERIFY(!answer->has_value());
     }

@@ -601,7 +601,7 @@ private slots:
         const auto busy = std::make_shared<QSemaphore>();
         bool held = kind == u"many";
         if (held)
-            QMetaObject::invokeMethod(QAbstractEventDispatcher::instance(m_router->workerThread()),
+            QMetaObject::invokeMethod(QAbstractEventDispatcher::instance(m_router->worker_thread()),
                                       [busy] { busy->acquire(); });
         const auto release = qScopeGuard([busy, &held] {
             if (std::exchange(held, false))

@@ -64,9 +64,9 @@ private slots:
     void thisTestIsAnUnofficialBuild()
     {
         QCOMPARE(EnvironmentManager::identify_packaging(), Packaging::UNOFFICIAL);
-        QVERIFY(EnvironmentManager::programPath().endsWith(QStringLiteral("/TestPackaging")));
+        QVERIFY(EnvironmentManager::program_path().endsWith(QStringLiteral("/TestPackaging")));
         if (qEnvironmentVariableIsSet("TAVELO_PRINT_PROGRAM_PATH"))
-            std::printf("program path: %s\n", qPrintable(EnvironmentManager::programPath()));
+            std::printf("program path: %s\n", qPrintable(EnvironmentManager::program_path()));
     }
 
     // As from a menu: the first argument is a bare name and the current
@@ -93,7 +93,7 @@ private slots:
 
     void defaultFolders()
     {
-        const auto paths = PathManager::defaultPaths(
+        const auto paths = PathManager::default_paths(
             environment({QStringLiteral("APPDIR=/tmp/.mount_TaveloX"),
                          QStringLiteral("QTWEBENGINE_DICTIONARIES_PATH=/app/dicts"),
                          QStringLiteral("LOCALAPPDATA=C:/Users/Ana/AppData/Local")}));
@@ -105,7 +105,7 @@ private slots:
                  QStringLiteral("/usr/share/qt6/qtwebengine_dictionaries"));
         QCOMPARE(paths.value(Packaging::WINDOWS),
                  QStringLiteral("C:/Users/Ana/AppData/Local/tavelo/dictionaries"));
-        const auto bare = PathManager::defaultPaths(QProcessEnvironment());
+        const auto bare = PathManager::default_paths(QProcessEnvironment());
         QCOMPARE(bare.value(Packaging::APPIMAGE), QStringLiteral("/qtwebengine_dictionaries"));
         QCOMPARE(bare.value(Packaging::FLATPAK), QString());
     }
@@ -167,9 +167,9 @@ private slots:
         QFETCH(QString, recorded);
         QFETCH(QString, channel);
         QFETCH(QString, provider);
-        QCOMPARE(EnvironmentDetector::channelOr(recorded), channel);
-        QCOMPARE(EnvironmentDetector::providerOr(recorded), provider);
-        QCOMPARE(EnvironmentDetector::repositoryOr(recorded), provider);
+        QCOMPARE(EnvironmentDetector::channel_or(recorded), channel);
+        QCOMPARE(EnvironmentDetector::provider_or(recorded), provider);
+        QCOMPARE(EnvironmentDetector::repository_or(recorded), provider);
     }
 
     void theChosenLanguages_data()
@@ -198,7 +198,7 @@ private slots:
             SettingsManager::set(QStringLiteral("system/spellCheckLanguages"), list);
         // Read back from the file, as the next start does.
         QVERIFY(SettingsManager::flush());
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
         QCOMPARE(DictionariesManager::get_current_dicts(), chosen);
         QCOMPARE(DictionariesManager::get_current_dict(), chosen.value(0));
     }

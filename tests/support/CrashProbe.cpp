@@ -153,7 +153,7 @@ int main(int argc, char **argv)
         auto *router = new ProxyRouter(&app);
         router->start();
         auto *onRouterThread = new QObject;
-        onRouterThread->moveToThread(router->workerThread());
+        onRouterThread->moveToThread(router->worker_thread());
         QMetaObject::invokeMethod(onRouterThread, [] { crashProbeRecurse(0); });
     } else {
         const int failures = mode == QLatin1String("twice") ? 2 : 1;

@@ -37,11 +37,11 @@ std::optional<QString> Keyring::read(const QString &key)
 {
     bool answered = false;
     std::optional<QString> password;
-    CredentialStore::readPassword(key, QCoreApplication::instance(),
-                                  [&](const std::optional<QString> &value) {
-                                      password = value;
-                                      answered = true;
-                                  });
+    CredentialStore::read_password(key, QCoreApplication::instance(),
+                                   [&](const std::optional<QString> &value) {
+                                       password = value;
+                                       answered = true;
+                                   });
     if (!QTest::qWaitFor([&answered] { return answered; }, 20000))
         qFatal("the credential store did not answer");
     return password;

@@ -12,7 +12,7 @@
 namespace TestSupport {
 
 // True when the password was taken.
-inline bool setLockPassword(const QString &password, const QString &current = QString())
+inline bool set_lock_password(const QString &password, const QString &current = QString())
 {
     QSignalSpy answered(AppLock::instance(), &AppLock::password_changed);
     AppLock::instance()->set_password(current, password);
@@ -20,7 +20,7 @@ inline bool setLockPassword(const QString &password, const QString &current = QS
 }
 
 // True when the lock opened.
-inline bool unlockWith(const QString &password)
+inline bool unlock_with(const QString &password)
 {
     QSignalSpy unlocked(AppLock::instance(), &AppLock::unlocked);
     AppLock::instance()->unlock(password);

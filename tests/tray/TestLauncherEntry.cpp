@@ -128,7 +128,7 @@ private slots:
 
     void theLockHidesTheCountWhenAsked()
     {
-        QVERIFY(TestSupport::setLockPassword(PASSWORD));
+        QVERIFY(TestSupport::set_lock_password(PASSWORD));
         m_account.set(4);
         QCOMPARE(nextUpdate(), qMakePair(qint64(4), true));
 
@@ -140,13 +140,13 @@ private slots:
         AppLock::instance()->set_show_counts(false);
         QCOMPARE(nextUpdate(), qMakePair(qint64(0), false));
         m_account.set(7);
-        QVERIFY(TestSupport::unlockWith(PASSWORD));
+        QVERIFY(TestSupport::unlock_with(PASSWORD));
         QCOMPARE(nextUpdate(), qMakePair(qint64(7), true));
 
         // Locked while counts are hidden.
         AppLock::instance()->lock();
         QCOMPARE(nextUpdate(), qMakePair(qint64(0), false));
-        QVERIFY(TestSupport::unlockWith(PASSWORD));
+        QVERIFY(TestSupport::unlock_with(PASSWORD));
         QCOMPARE(nextUpdate(), qMakePair(qint64(7), true));
         AppLock::instance()->set_show_counts(true);
     }

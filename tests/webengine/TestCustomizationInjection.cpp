@@ -110,7 +110,7 @@ private slots:
         CM::set_scope_enabled(CM::SCOPE_GLOBAL, CM::TYPE_CSS, true);
         reload();
         QTRY_COMPARE(styles().size(), 1);
-        QCOMPARE(styles().first().first, CM::entryId(CM::TYPE_CSS, QStringLiteral("global:file:paint.css")));
+        QCOMPARE(styles().first().first, CM::entry_id(CM::TYPE_CSS, QStringLiteral("global:file:paint.css")));
         // The text arrives as written, closing tag and all.
         QCOMPARE(styles().first().second, paint);
         QTRY_COMPARE(m_view->grab().toImage().pixelColor(400, 300), QColor(12, 34, 250));
@@ -142,10 +142,10 @@ private slots:
         reload();
         QTRY_COMPARE(styles().size(), 2);
         const auto list = styles();
-        QCOMPARE(list.at(0).first, CM::entryId(CM::TYPE_CSS, QStringLiteral("global:file:a.css")));
+        QCOMPARE(list.at(0).first, CM::entry_id(CM::TYPE_CSS, QStringLiteral("global:file:a.css")));
         QCOMPARE(list.at(1).first,
-                 CM::entryId(CM::TYPE_CSS,
-                             QStringLiteral("account-") + m_account + QStringLiteral(":file:a.css")));
+                 CM::entry_id(CM::TYPE_CSS,
+                              QStringLiteral("account-") + m_account + QStringLiteral(":file:a.css")));
         QCOMPARE(list.at(1).second, QStringLiteral("a { color: blue; }"));
 
         // Running it again in the same document replaces, never adds.
@@ -191,9 +191,9 @@ private slots:
             reload(view);
             const QString own = QStringLiteral("account-") + account + QStringLiteral(":file:own.css");
             const QList<QPair<QString, QString>> expected
-                = {{CM::entryId(CM::TYPE_CSS, QStringLiteral("global:file:all.css")),
+                = {{CM::entry_id(CM::TYPE_CSS, QStringLiteral("global:file:all.css")),
                     QStringLiteral("i { color: red; }")},
-                   {CM::entryId(CM::TYPE_CSS, own), QStringLiteral("b { content: '%1'; }").arg(account)}};
+                   {CM::entry_id(CM::TYPE_CSS, own), QStringLiteral("b { content: '%1'; }").arg(account)}};
             QTRY_COMPARE(styles(view), expected);
             QTRY_COMPARE(
                 js(view->page(), QStringLiteral("document.documentElement.dataset.marks")).toString(),
@@ -212,7 +212,7 @@ private slots:
         CM::set_scope_enabled(CM::SCOPE_ACCOUNT, CM::TYPE_CSS, true, m_account);
         reload();
         QTRY_COMPARE(styles().size(), 1);
-        QCOMPARE(styles().first().first, CM::entryId(CM::TYPE_CSS, QStringLiteral("global:file:g.css")));
+        QCOMPARE(styles().first().first, CM::entry_id(CM::TYPE_CSS, QStringLiteral("global:file:g.css")));
     }
 };
 

@@ -653,7 +653,7 @@ private slots:
         QVERIFY(!other->whatsapp_page->_force_dark_mode_fallback_active);
         other->shutdown();
         other->remove_files();
-        User::select_by_id(other->user->rowId())->remove();
+        User::select_by_id(other->user->row_id())->remove();
     }
 };
 

@@ -111,7 +111,7 @@ void PageButton::update_user_icon()
                       .replace(QStringLiteral("{time}"), shortMoment(checked_at));
         tip = tip.isEmpty() ? sleeping : tip + u'\n' + sleeping;
     }
-    setToolTip(PlainText::forRichTextWidget(tip));
+    setToolTip(PlainText::for_rich_text_widget(tip));
 
     // What a screen reader says for the icon: whose account, and how much waits.
     QString spoken = name;

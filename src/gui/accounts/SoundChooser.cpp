@@ -60,7 +60,7 @@ void SoundChooser::_show()
     m_file_name = m_sound.file.isEmpty() ? tr("Choose…") : QFileInfo(m_sound.file).fileName();
     _fit_file_name();
     if (withFile && !m_sound.file.isEmpty())
-        file->setToolTip(PlainText::forRichTextWidget(m_sound.file));
+        file->setToolTip(PlainText::for_rich_text_widget(m_sound.file));
 }
 
 void SoundChooser::_fit_file_name()
@@ -70,7 +70,7 @@ void SoundChooser::_fit_file_name()
     const QString shown
         = room > 0 ? file->fontMetrics().elidedText(m_file_name, Qt::ElideMiddle, room) : m_file_name;
     // A file name is outside text; a button shows it as typed, "&" included.
-    file->setText(PlainText::forMnemonicWidget(shown));
+    file->setText(PlainText::for_mnemonic_widget(shown));
     file->setAccessibleName(m_sound.file.isEmpty()
                                 ? tr("Choose the sound file")
                                 : tr("Sound file: {}").replace(QStringLiteral("{}"), m_file_name));

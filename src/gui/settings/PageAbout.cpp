@@ -143,9 +143,9 @@ QStringList PageAbout::build_lines(const QString &channel, const QString &provid
 {
     return {
         tr("Build channel: {value}")
-            .replace(QStringLiteral("{value}"), translated_channel(EnvironmentDetector::channelOr(channel))),
+            .replace(QStringLiteral("{value}"), translated_channel(EnvironmentDetector::channel_or(channel))),
         tr("Build Provider: {value}")
-            .replace(QStringLiteral("{value}"), EnvironmentDetector::providerOr(provider)),
+            .replace(QStringLiteral("{value}"), EnvironmentDetector::provider_or(provider)),
         tr("Build Repository: {value}")
-            .replace(QStringLiteral("{value}"), EnvironmentDetector::repositoryOr(repository))};
+            .replace(QStringLiteral("{value}"), EnvironmentDetector::repository_or(repository))};
 }

@@ -212,7 +212,7 @@ void PageDebugging::_handle_reset_settings()
                                   .replace(QStringLiteral("{error}"), file.errorString()));
         return;
     }
-    SettingsManager::_drop_settings();
+    SettingsManager::drop_settings();
     AlertManager::information(this, tr("Reset settings"),
                               tr("Settings were reset successfully. Please restart Tavelo."));
 }

@@ -85,7 +85,7 @@ void PageNetwork::fill_account_selector()
             const AccountStates *states = AccountStates::instance();
             const QString text = states->tracks(user->id())
                 ? states->label(user->id())
-                : AccountStates::label_of(user, int(user->rowId()));
+                : AccountStates::label_of(user, int(user->row_id()));
             accountSelector->addItem(text, user->id());
         }
         accountSelector->setCurrentIndex(std::max(0, accountSelector->findData(chosen)));
@@ -227,5 +227,5 @@ void PageNetwork::_restore()
 
 void PageNetwork::_update_store_note()
 {
-    ui->passwordStoreNote->setVisible(!CredentialStore::isAvailable());
+    ui->passwordStoreNote->setVisible(!CredentialStore::is_available());
 }

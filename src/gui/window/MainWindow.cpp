@@ -128,7 +128,7 @@ void MainWindow::update_user_menu()
         if (!user || !user->enable())
             continue;
         const QString title = AccountStates::instance()->label(user->id());
-        auto *action = new QAction(PlainText::forMnemonicWidget(title), this);
+        auto *action = new QAction(PlainText::for_mnemonic_widget(title), this);
         action->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(position)));
         QPointer<PageButton> target(button);
         connect(action, &QAction::triggered, this, [target] {

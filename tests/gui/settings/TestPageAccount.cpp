@@ -221,9 +221,9 @@ private slots:
 
         QCOMPARE(User::select_by_id(QStringLiteral("2"))->name(), name);
         PageButton *button = buttonOf(QStringLiteral("2"));
-        QCOMPARE(button->toolTip(), PlainText::forRichTextWidget(name));
+        QCOMPARE(button->toolTip(), PlainText::for_rich_text_widget(name));
         QVERIFY(button->accessibleName().startsWith(name));
-        QVERIFY(usersMenu().contains(PlainText::forMnemonicWidget(name)));
+        QVERIFY(usersMenu().contains(PlainText::for_mnemonic_widget(name)));
         QCOMPARE(viewOf(QStringLiteral("2"))->user->name(), name);
     }
 
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(sound->selector->currentText(), QStringLiteral("Sound file"));
         QCOMPARE(SettingsManager::get(id + QStringLiteral("/sound_file")).toString(), path);
         QVERIFY(!sound->file->isHidden());
-        QCOMPARE(sound->file->text(), PlainText::forMnemonicWidget(QStringLiteral("bell & co.oga")));
+        QCOMPARE(sound->file->text(), PlainText::for_mnemonic_widget(QStringLiteral("bell & co.oga")));
     }
 
     // Each account's own idle time, or the Performance page's.

@@ -595,7 +595,7 @@ private slots:
         window()->close_settings();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(SettingsManager::flush());
-        SettingsManager::_drop_settings();
+        SettingsManager::drop_settings();
         page = openPage();
         QVERIFY(page->ui->css_enabled->isChecked());
         QVERIFY(!page->ui->js_enabled->isChecked());

@@ -45,7 +45,7 @@ private slots:
             page.ui->passwordStoreNote->text(),
             QStringLiteral("No credential store can be reached: the password is kept until Tavelo closes "
                            "and is not saved."));
-        QVERIFY(!CredentialStore::isAvailable());
+        QVERIFY(!CredentialStore::is_available());
         // Good for this run.
         QCOMPARE(ProxyManager::password_for(QStringLiteral("proxy/")), secret);
         QVERIFY(!settingsFile().contains(secret.toUtf8()));

@@ -121,7 +121,7 @@ private slots:
         m_saver = std::make_unique<FakeScreenSaver>();
         QVERIFY(m_saver->start());
 
-        QVERIFY(TestSupport::setLockPassword(PASSWORD));
+        QVERIFY(TestSupport::set_lock_password(PASSWORD));
         m_lock->set_idle_poll(std::chrono::milliseconds(20));
         m_lock->set_idle_minutes(1);
 

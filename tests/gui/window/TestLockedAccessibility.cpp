@@ -254,7 +254,7 @@ private slots:
         QVERIFY(User::create_new_user());
         QVERIFY(User::create_new_user());
 
-        QVERIFY(TestSupport::setLockPassword(PASSWORD));
+        QVERIFY(TestSupport::set_lock_password(PASSWORD));
 
         m_barrierWindow = std::make_unique<QWidget>();
         m_barrier = new QPushButton(BARRIER, m_barrierWindow.get());

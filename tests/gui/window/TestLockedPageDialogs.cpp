@@ -64,7 +64,7 @@ private:
         return shown;
     }
 
-    bool unlock() { return TestSupport::unlockWith(PASSWORD) && !m_lock->is_locked(); }
+    bool unlock() { return TestSupport::unlock_with(PASSWORD) && !m_lock->is_locked(); }
 
     template<typename Dialog> static Dialog *shownDialog()
     {
@@ -102,7 +102,7 @@ private slots:
         startFakeClient(this);
         TestSupport::completeOnboarding();
         QVERIFY(User::create_new_user());
-        QVERIFY(TestSupport::setLockPassword(PASSWORD));
+        QVERIFY(TestSupport::set_lock_password(PASSWORD));
         m_desktop = std::make_unique<DesktopCapture>(QStringList {QStringLiteral("file")});
 
         m_window = WindowFixture::open(WindowFixture::Options().size(1000, 700).exposed());
