@@ -54,7 +54,7 @@ ThemeManager *ThemeManager::instance()
     return s_instance;
 }
 
-ThemeManager::StyleSheet &ThemeManager::styleSheet()
+ThemeManager::StyleSheet &ThemeManager::style_sheet_hook()
 {
     static StyleSheet apply;
     return apply;
@@ -62,9 +62,9 @@ ThemeManager::StyleSheet &ThemeManager::styleSheet()
 
 void ThemeManager::set_style_sheet(StyleSheet apply)
 {
-    styleSheet() = std::move(apply);
-    if (s_instance && styleSheet())
-        styleSheet()(s_instance->_current_color_scheme);
+    style_sheet_hook() = std::move(apply);
+    if (s_instance && style_sheet_hook())
+        style_sheet_hook()(s_instance->_current_color_scheme);
 }
 
 ThemeManager *ThemeManager::start()
@@ -183,8 +183,8 @@ void ThemeManager::applyColorScheme()
         const bool dark = _current_color_scheme == ColorScheme::Dark;
         QGuiApplication::setPalette(buildPalette(dark ? _DARK_PALETTE_COLORS : _LIGHT_PALETTE_COLORS));
     }
-    if (styleSheet())
-        styleSheet()(_current_color_scheme);
+    if (style_sheet_hook())
+        style_sheet_hook()(_current_color_scheme);
     const std::pair<Type, ColorScheme> state {_current_theme, _current_color_scheme};
     if (_last_emitted_theme_state != state) {
         _last_emitted_theme_state = state;

@@ -59,7 +59,7 @@ signals:
 
 private:
     ThemeManager();
-    static StyleSheet &styleSheet();
+    static StyleSheet &style_sheet_hook();
     void onSystemColorSchemeChanged(compat::ColorScheme scheme);
     void applyColorScheme();
 
