@@ -20,6 +20,9 @@ AccountStates::AccountStates()
     , m_suspension(new IdleSuspension(this))
 {
     m_suspension->set_memory_probe([] { return ProcessMemory::tree_pss_kib(); });
+    // A call in a sleeping account would end with its page; nobody would
+    // hear it ring again either.
+    m_suspension->set_call_check([this](const QString &account_id) { return in_call(account_id); });
     connect(m_suspension, &IdleSuspension::state_changed, this,
             [this](const QString &account_id) { emit changed(account_id, What::Sleep); });
     connect(m_suspension, &IdleSuspension::count_settled, this, [this](const QString &account_id) {
@@ -55,6 +58,8 @@ AccountStates::AccountStates()
 
     m_visible = counts_visible();
     AppLock *lock = AppLock::instance();
+    // Nobody touches the keyboard in a call: that is no reason to lock.
+    lock->set_idle_hold([this] { return !in_calls().isEmpty(); });
     for (auto signal : {&AppLock::locked, &AppLock::unlocked, &AppLock::options_changed}) {
         connect(lock, signal, this, [this] {
             const bool visible = counts_visible();
@@ -96,6 +101,11 @@ void AccountStates::forget(const QString &account_id)
         const bool counted = each->count != 0;
         m_entries.erase(each);
         m_suspension->forget(account_id);
+        const bool was_in_call = in_call(account_id);
+        m_media.remove(account_id);
+        m_call_windows.remove(account_id);
+        if (was_in_call)
+            emit calls_changed();
         if (m_on_screen == account_id)
             m_on_screen.clear();
         emit listed();
@@ -136,6 +146,77 @@ void AccountStates::set_on_screen(const QString &account_id)
         emit changed(previous, What::Screen);
     if (!account_id.isEmpty())
         emit changed(account_id, What::Screen);
+}
+
+void AccountStates::report_media(const QString &account_id, const QObject *page, MediaKinds media)
+{
+    const MediaKinds before = this->media(account_id);
+    const bool call_before = in_call(account_id);
+    if (media)
+        m_media[account_id].insert(page, media);
+    else if (auto pages = m_media.find(account_id);
+             pages != m_media.end() && pages->remove(page) && pages->isEmpty())
+        m_media.erase(pages);
+    after_call_report(account_id, before, call_before);
+}
+
+void AccountStates::report_call_window(const QString &account_id, const QObject *window, bool open)
+{
+    const MediaKinds before = media(account_id);
+    const bool call_before = in_call(account_id);
+    QList<const QObject *> &windows = m_call_windows[account_id];
+    if (open && !windows.contains(window))
+        windows << window;
+    else if (!open)
+        windows.removeAll(window);
+    if (windows.isEmpty())
+        m_call_windows.remove(account_id);
+    after_call_report(account_id, before, call_before);
+}
+
+void AccountStates::after_call_report(const QString &account_id, MediaKinds media_before, bool call_before)
+{
+    if (media(account_id) != media_before)
+        emit changed(account_id, What::Media);
+    if (in_call(account_id) != call_before) {
+        emit calls_changed();
+        // Sleep that was held off may be due now.
+        if (call_before)
+            m_suspension->check();
+    }
+}
+
+MediaKinds AccountStates::media(const QString &account_id) const
+{
+    MediaKinds all;
+    for (MediaKinds each : m_media.value(account_id))
+        all |= each;
+    return all;
+}
+
+bool AccountStates::has_call_window(const QString &account_id) const
+{
+    return m_call_windows.contains(account_id);
+}
+
+bool AccountStates::in_call(const QString &account_id) const
+{
+    return has_call_window(account_id) || media(account_id);
+}
+
+QStringList AccountStates::in_calls() const
+{
+    QStringList ids;
+    for (const Entry &each : m_entries) {
+        if (in_call(each.account->id()))
+            ids << each.account->id();
+    }
+    // Pages nobody tracks (a view on its own) are in calls all the same.
+    for (const QString &id : m_media.keys() + m_call_windows.keys()) {
+        if (!ids.contains(id))
+            ids << id;
+    }
+    return ids;
 }
 
 void AccountStates::publish(const QString &account_id, int count)

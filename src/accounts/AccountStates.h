@@ -8,12 +8,17 @@
 // on screen, count changes, the machine waking). The
 // sidebar, the tray, the launcher, the lock screen, the memory table and the
 // notifications read it here and follow its announcements. Whether counts may
-// be seen while the program is locked is decided here too, once.
+// be seen while the program is locked is decided here too, once. So is
+// whether an account is in a call: while one of its call windows is open or
+// one of its pages captures the camera, the microphone or the screen, it
+// does not sleep, the idle lock waits and the desktop is kept awake.
 
 #include "accounts/IdleSuspension.h"
+#include "accounts/MediaAnswers.h"
 #include "models/User.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -24,7 +29,7 @@ class AccountStates final : public QObject
     Q_DISABLE_COPY_MOVE(AccountStates)
 
 public:
-    enum class What { Count, Sleep, Label, Screen };
+    enum class What { Count, Sleep, Label, Screen, Media };
     Q_ENUM(What)
 
     static AccountStates *instance();
@@ -45,6 +50,11 @@ public:
     void report_count(const QString &account_id, int count);
     // The account on screen; empty for none (the grid of accounts).
     void set_on_screen(const QString &account_id);
+    // What one page of the account (its own, a call window's) captures now;
+    // nothing when it stops or goes.
+    void report_media(const QString &account_id, const QObject *page, MediaKinds media);
+    // One of the account's call windows opened or closed.
+    void report_call_window(const QString &account_id, const QObject *window, bool open);
 
     QList<QString> accounts() const;
     bool tracks(const QString &account_id) const;
@@ -59,6 +69,13 @@ public:
     // When its count was last checked while it slept.
     QDateTime checked_at(const QString &account_id) const;
     QString on_screen() const { return m_on_screen; }
+    // Everything the account's pages capture now.
+    MediaKinds media(const QString &account_id) const;
+    bool has_call_window(const QString &account_id) const;
+    // A call window open or anything captured.
+    bool in_call(const QString &account_id) const;
+    // The accounts in a call, in the sidebar's order first.
+    QStringList in_calls() const;
     int total() const;
     int enabled_accounts() const;
 
@@ -75,6 +92,8 @@ signals:
     void total_changed(int total);
     // Locked, unlocked, or the lock's choice about counts changed.
     void visibility_changed(bool visible);
+    // An account began or ended a call.
+    void calls_changed();
 
 private:
     struct Entry
@@ -90,9 +109,13 @@ private:
     void publish(const QString &account_id, int count);
     void follow_account(const UserPtr &account);
     const Entry *entry(const QString &account_id) const;
+    // Announces what changed for the account after a media or window report.
+    void after_call_report(const QString &account_id, MediaKinds media_before, bool call_before);
 
     QList<Entry> m_entries;
     QString m_on_screen;
+    QHash<QString, QHash<const QObject *, MediaKinds>> m_media;
+    QHash<QString, QList<const QObject *>> m_call_windows;
     IdleSuspension *m_suspension = nullptr;
     bool m_visible = true;
 };

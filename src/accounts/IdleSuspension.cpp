@@ -73,6 +73,11 @@ void IdleSuspension::set_busy_check(std::function<bool(const QString &)> busy)
     m_busy = std::move(busy);
 }
 
+void IdleSuspension::set_call_check(std::function<bool(const QString &)> in_call)
+{
+    m_in_call = std::move(in_call);
+}
+
 void IdleSuspension::set_memory_probe(std::function<qint64()> probe)
 {
     m_memory = std::move(probe);
@@ -188,7 +193,7 @@ QDateTime IdleSuspension::checked_at(const QString &accountId) const
 
 bool IdleSuspension::mayRest(const QString &accountId) const
 {
-    return accountId != m_shown && !(m_busy && m_busy(accountId));
+    return accountId != m_shown && !(m_busy && m_busy(accountId)) && !in_call(accountId);
 }
 
 void IdleSuspension::suspend(const QString &accountId, Entry &entry)

@@ -59,6 +59,9 @@ public:
     void set_timing(const Timing &timing);
     // What may not be suspended right now (a download or a call in progress).
     void set_busy_check(std::function<bool(const QString &)> busy);
+    // Whether the account is in a call, which no sleep may end.
+    void set_call_check(std::function<bool(const QString &)> in_call);
+    bool in_call(const QString &accountId) const { return m_in_call && m_in_call(accountId); }
     // The whole program's memory in KiB, or a negative number when unknown.
     void set_memory_probe(std::function<qint64()> probe);
 
@@ -122,6 +125,7 @@ private:
     Clock m_clock;
     Timing m_timing;
     std::function<bool(const QString &)> m_busy;
+    std::function<bool(const QString &)> m_in_call;
     std::function<qint64()> m_memory;
     QHash<QString, Entry> m_entries;
     QString m_shown;

@@ -62,6 +62,7 @@ inline const QString WEB_SCROLL_ANIMATOR = QStringLiteral("web/scroll_animator")
 inline const QString USERS_SIZE = QStringLiteral("users/size");
 
 inline const QString PRIVACY_WEBRTC_SHIELD = QStringLiteral("privacy/webrtc_shield");
+inline const QString PRIVACY_WEBRTC_SHIELD_CALLS = QStringLiteral("privacy/webrtc_shield_calls");
 
 // The engine's start-up switches, its cache and the accounts' sleep.
 inline const QString PERFORMANCE_CACHE_SIZE_MAX = QStringLiteral("performance/cache_size_max");
@@ -105,6 +106,11 @@ inline QString account_user_agent(const QString &account_id)
 inline QString account_suspend_after(const QString &account_id)
 {
     return account_id + QStringLiteral("/suspend_after");
+}
+// "camera", "microphone" or "screen".
+inline QString account_media(const QString &account_id, const QString &kind)
+{
+    return account_id + QStringLiteral("/media/") + kind;
 }
 
 // A proxy configuration's keys, under "proxy/" for every account or

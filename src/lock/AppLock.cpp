@@ -319,6 +319,11 @@ QDateTime AppLock::now() const
     return m_clock();
 }
 
+void AppLock::set_idle_hold(std::function<bool()> hold)
+{
+    m_idle_hold = std::move(hold);
+}
+
 void AppLock::set_idle_poll(std::chrono::milliseconds interval)
 {
     m_idle_timer.setInterval(interval);
@@ -377,6 +382,10 @@ void AppLock::check_idle()
     const int minutes = idle_minutes();
     if (m_locked || minutes <= 0 || !is_enabled())
         return;
+    if (m_idle_hold && m_idle_hold()) {
+        m_last_input = now();
+        return;
+    }
     if (m_last_input.secsTo(now()) >= qint64(minutes) * 60)
         lock();
 }

@@ -78,6 +78,9 @@ public:
     // How often the idle time is looked at, and looking now.
     void set_idle_poll(std::chrono::milliseconds interval);
     void check_idle();
+    // While this says so (a call going on), time without input does not
+    // count: the idle lock waits, and its time starts again after.
+    void set_idle_hold(std::function<bool()> hold);
     // The desktop's lock listener, while the option asks for one.
     SessionEvents *screen_lock_monitor() const;
 
@@ -115,6 +118,7 @@ private:
     bool m_locked = false;
     bool m_checking = false;
     QDateTime m_last_input;
+    std::function<bool()> m_idle_hold;
     QTimer m_idle_timer;
     bool m_filtering = false;
     QPointer<SessionEvents> m_monitor;

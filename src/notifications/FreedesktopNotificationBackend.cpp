@@ -31,10 +31,15 @@ void FreedesktopNotificationBackend::notify(const NotificationOrigin &origin,
         photo = IconRenderer::from_notification_icon(notification->icon());
     const QString icon = photo.isEmpty() ? IconRenderer::default_icon() : photo;
 
-    auto sent = std::make_shared<DBusNotification>(title, message, icon, 3000, notification);
+    // A ring stays until it is answered or the client withdraws it; the
+    // desktop shows it as a call, over everything else.
+    auto sent = std::make_shared<DBusNotification>(title, message, icon, origin.incoming_call ? 0 : 3000,
+                                                   notification);
     sent->icon_file = photo;
-    sent->set_urgency(DBusNotification::Urgency::NORMAL);
-    sent->set_category(QStringLiteral("im.received"));
+    sent->set_urgency(origin.incoming_call ? DBusNotification::Urgency::CRITICAL
+                                           : DBusNotification::Urgency::NORMAL);
+    sent->set_category(origin.incoming_call ? QStringLiteral("call.incoming")
+                                            : QStringLiteral("im.received"));
     sent->setIconPath(icon);
     if (!origin.account_id.isEmpty()) {
         const QString &account = origin.account_id;

@@ -20,6 +20,9 @@ struct NotificationOrigin
     int page_index = 0;
     QString label;
     QPointer<QObject> alive;
+    // The client rings for a call: shown as urgent, kept until answered or
+    // withdrawn.
+    bool incoming_call = false;
 };
 
 class NotificationBackend

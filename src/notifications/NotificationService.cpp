@@ -92,10 +92,12 @@ void NotificationService::notify(const NotificationOrigin &origin,
     }
     if (!backend)
         return;
+    NotificationOrigin from = origin;
+    from.incoming_call = rings(notification->title(), notification->message());
     // Locked, nothing of the message leaves the program: no sender, no
     // text, no photo (see shows_photo), whatever the options say.
     const bool locked = AppLock::instance()->is_locked();
-    QString title = locked                                                          ? tr("New message")
+    QString title = locked ? (from.incoming_call ? tr("Incoming call") : tr("New message"))
         : SettingsManager::get(SettingsKeys::NOTIFICATION_SHOW_NAME, true).toBool() ? notification->title()
                                                                                     : APP_NAME;
     if (SettingsManager::get(SettingsKeys::NOTIFICATION_SHOW_ACCOUNT, true).toBool()
@@ -108,7 +110,7 @@ void NotificationService::notify(const NotificationOrigin &origin,
             : tr("New message...");
     }
     try {
-        backend->notify(origin, std::shared_ptr<QWebEngineNotification>(std::move(notification)), title,
+        backend->notify(from, std::shared_ptr<QWebEngineNotification>(std::move(notification)), title,
                         message);
     } catch (const std::exception &failure) {
         qCWarning(lcNotifications).noquote()
@@ -117,6 +119,23 @@ void NotificationService::notify(const NotificationOrigin &origin,
         qCWarning(lcNotifications).noquote()
             << QStringLiteral("Notification backend failed; dropping notification");
     }
+}
+
+bool NotificationService::rings(const QString &title, const QString &message)
+{
+    static const QStringList CALL_WORDS {
+        QStringLiteral("incoming voice call"),     QStringLiteral("incoming video call"),
+        QStringLiteral("chamada de voz recebida"), QStringLiteral("chamada de vídeo recebida"),
+        QStringLiteral("llamada de voz entrante"), QStringLiteral("videollamada entrante"),
+    };
+    for (const QString &text : {title, message}) {
+        const QString folded = text.toLower();
+        for (const QString &words : CALL_WORDS) {
+            if (folded.contains(words))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool NotificationService::shows_photo()

@@ -39,6 +39,10 @@ public:
 
     // The sender's picture goes with the notification: chosen, and not locked.
     static bool shows_photo();
+    // Whether the client's notification rings for a call: the client says
+    // "Incoming voice call" or "Incoming video call" (in the languages the
+    // client is used in here) as its text or title.
+    static bool rings(const QString &title, const QString &message);
     // Accounts switched on: with more than one, notifications name theirs.
     // "Ana — Work": the sender first, as every desktop cuts a long summary at its end.
     static QString with_account(const QString &title, const QString &account);

@@ -123,7 +123,8 @@ void PortalNotificationBackend::notify(const NotificationOrigin &origin,
     const QVariantMap base {
         {QStringLiteral("title"), title},
         {QStringLiteral("body"), message},
-        {QStringLiteral("priority"), QStringLiteral("normal")},
+        {QStringLiteral("priority"),
+         origin.incoming_call ? QStringLiteral("urgent") : QStringLiteral("normal")},
         {QStringLiteral("default-action"), ACTION_FOCUS},
     };
     QVariantMap icon;
@@ -135,7 +136,8 @@ void PortalNotificationBackend::notify(const NotificationOrigin &origin,
     QVariantMap extra;
     if (_supports_extra_fields) {
         extra.insert(QStringLiteral("display-hint"), QStringList {QStringLiteral("show-as-new")});
-        extra.insert(QStringLiteral("category"), QStringLiteral("im.received"));
+        extra.insert(QStringLiteral("category"),
+                     origin.incoming_call ? QStringLiteral("call.incoming") : QStringLiteral("im.received"));
         if (!origin.account_id.isEmpty()) {
             // The desktop's default sound is what the portal plays unasked.
             const QString &account = origin.account_id;

@@ -117,9 +117,6 @@ QWebEngineProfile *AccountProfile::create(const QString &account_id, QObject *ow
         profile->setHttpCacheType(CACHE_KINDS.at(kind));
 
     CrashDumpHandler::crash_handler().register_profile(profile);
-
-    if (webrtc_shield())
-        insert_webrtc_shield(profile);
     return profile;
 }
 
@@ -133,7 +130,17 @@ void AccountProfile::set_webrtc_shield(bool on)
     SettingsManager::set(SettingsKeys::PRIVACY_WEBRTC_SHIELD, on);
 }
 
-void AccountProfile::insert_webrtc_shield(QWebEngineProfile *profile)
+bool AccountProfile::webrtc_shield_in_calls()
+{
+    return SettingsManager::get(SettingsKeys::PRIVACY_WEBRTC_SHIELD_CALLS, true).toBool();
+}
+
+void AccountProfile::set_webrtc_shield_in_calls(bool on)
+{
+    SettingsManager::set(SettingsKeys::PRIVACY_WEBRTC_SHIELD_CALLS, on);
+}
+
+void AccountProfile::insert_webrtc_shield(QWebEngineScriptCollection &scripts)
 {
     QFile file(APP_PATH() + QStringLiteral("/webengine/webrtc_shield.js"));
     try {
@@ -146,7 +153,7 @@ void AccountProfile::insert_webrtc_shield(QWebEngineProfile *profile)
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setRunsOnSubFrames(true);
         script.setWorldId(QWebEngineScript::MainWorld);
-        profile->scripts()->insert(script);
+        scripts.insert(script);
     } catch (const std::exception &error) {
         Console::printLine(
             QStringLiteral("Error injecting WebRTC shield: %1").arg(QString::fromStdString(error.what())));

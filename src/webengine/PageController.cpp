@@ -9,7 +9,11 @@
 #include "customizations/CustomizationsManager.h"
 #include "lock/AppLock.h"
 #include "proxy/ProxyManager.h"
+#include "webengine/AccountProfile.h"
 #include "webengine/AddonsManager.h"
+#include "webengine/CallPage.h"
+#include "webengine/MediaPermissions.h"
+#include "webengine/MediaWatch.h"
 #include "webengine/NavigationGate.h"
 #include "webengine/WebClient.h"
 #include "webengine/WebView.h"
@@ -25,7 +29,6 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QUrlQuery>
-#include <QWebEngineNavigationRequest>
 #include <utility>
 
 namespace {
@@ -61,9 +64,14 @@ PageController::PageController(QWebEngineProfile *profile, WebView *parent)
             m_loaded = false;
     });
     connect(this, &QWebEnginePage::loadFinished, this, &PageController::_on_load_finished);
-    // Only the client's own hosts get what they ask for (notifications,
-    // camera and microphone for calls); anything else is refused.
-    compat::PagePermissions::answer(this, [](const QUrl &origin) { return isAllowedOrigin(origin); });
+    if (AccountProfile::webrtc_shield())
+        AccountProfile::insert_webrtc_shield(scripts());
+    // Only the client's own hosts get what they ask for (notifications at
+    // once, the camera and the microphone once the user said so); anything
+    // else is refused.
+    compat::PagePermissions::answer(this, [this](const compat::PermissionRequest &request) {
+        MediaPermissions::decide(request, user_id, dialog_parent());
+    });
     connect(AppLock::instance(), &AppLock::locked, this, [this] {
         if (m_page_dialog)
             m_page_dialog->reject();
@@ -74,6 +82,32 @@ PageController::PageController(QWebEngineProfile *profile, WebView *parent)
             [this](const QUrl &, QAuthenticator *authenticator, const QString &proxyHost) {
                 ProxyManager::answer_challenge(user_id, proxyHost, authenticator);
             });
+}
+
+PageController::~PageController()
+{
+    // Whoever shows its windows lets go of them now, while their page and
+    // its profile are still whole.
+    for (CallPage *call : call_pages())
+        emit call->withdrawn();
+}
+
+void PageController::watch_media()
+{
+    if (!m_media_watch)
+        m_media_watch = new MediaWatch(this, user_id);
+}
+
+CallPage *PageController::new_window()
+{
+    auto *page = new CallPage(profile(), this, user_id);
+    connect(page, &CallPage::wanted, this, [this, page] { emit call_window_opened(page); });
+    return page;
+}
+
+QList<CallPage *> PageController::call_pages() const
+{
+    return findChildren<CallPage *>(Qt::FindDirectChildrenOnly);
 }
 
 QWidget *PageController::dialog_parent() const
@@ -177,8 +211,7 @@ int PageController::pageIndex() const
 
 bool PageController::isAllowedOrigin(const QUrl &origin)
 {
-    const QString scheme = origin.scheme().toLower();
-    return (scheme == u"https" || scheme == u"http") && WebClient::isAllowedHost(origin.host());
+    return MediaPermissions::allowed_origin(origin);
 }
 
 bool PageController::isNavigableScheme(const QString &scheme)
@@ -210,56 +243,7 @@ bool PageController::acceptNavigationRequest(const QUrl &url, NavigationType typ
 QWebEnginePage *PageController::createWindow(WebWindowType type)
 {
     Q_UNUSED(type)
-    auto *page = new QWebEnginePage(profile(), this);
-    page->setProperty("externalUrlOpened", false);
-    // Decided on every address of the window, its first and each redirect,
-    // before the engine requests it: an outside page fetched just to learn
-    // its address would already have had the account's cookies, its proxy
-    // and its renderer.
-    connect(page, &QWebEnginePage::navigationRequested, page,
-            [this, page](QWebEngineNavigationRequest &request) {
-                if (page->property("externalUrlOpened").toBool()) {
-                    // Handed over or refused already: nothing more loads in it.
-                    request.reject();
-                    return;
-                }
-                const QUrl url = request.url();
-                switch (NavigationGate::newWindowTarget(url)) {
-                case NavigationGate::NewWindow::Client:
-                    // The client's own pages load; the address they settle
-                    // on goes to the desktop below.
-                    return;
-                case NavigationGate::NewWindow::Desktop:
-                    request.reject();
-                    open_in_browser(page, url);
-                    return;
-                case NavigationGate::NewWindow::Refused:
-                    Console::printLine(
-                        QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.")
-                            .arg(url.scheme().toLower()));
-                    request.reject();
-                    page->setProperty("externalUrlOpened", true);
-                    // Nothing will be shown in it: its site must not go on running.
-                    page->deleteLater();
-                    return;
-                }
-            });
-    connect(page, &QWebEnginePage::urlChanged, this,
-            [this, page](const QUrl &url) { open_in_browser(page, url); });
-    return page;
-}
-
-void PageController::open_in_browser(QWebEnginePage *page, const QUrl &url)
-{
-    if (page->property("externalUrlOpened").toBool())
-        return;
-    page->setProperty("externalUrlOpened", true);
-    if (url.isValid() && !url.isEmpty())
-        openExternally(normalize_url(url));
-    // The desktop's browser has the address now (or it was refused); kept,
-    // the outside site would go on running unseen in the account's profile,
-    // with its cookies and through its proxy, a renderer for each click.
-    page->deleteLater();
+    return new_window();
 }
 
 QUrl PageController::normalize_url(const QUrl &url)
@@ -468,7 +452,8 @@ void PageController::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel leve
 {
     // The web client is chatty; its console is not the program's log.
     Q_UNUSED(level)
-    Q_UNUSED(message)
+    if (m_media_watch)
+        m_media_watch->take_message(message);
     Q_UNUSED(lineNumber)
     Q_UNUSED(sourceID)
 }

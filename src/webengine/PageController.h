@@ -1,8 +1,9 @@
 #pragma once
 
 // The engine page of one account's web view: keeps navigation on the web
-// client's hosts, sends new windows to the desktop's browser, grants the
-// client's permissions, carries the program's theme into the client and runs
+// client's hosts, opens the client's own windows (its calls) as windows of
+// the account and sends every other one to the desktop's browser, answers
+// the client's permissions, carries the program's theme into the client and runs
 // the chat commands of the menus and of chat links. Nothing the page asks
 // for shows while the program is locked.
 
@@ -13,6 +14,8 @@
 #include <QWebEnginePage>
 #include <memory>
 
+class CallPage;
+class MediaWatch;
 class QDialog;
 class WebView;
 
@@ -23,6 +26,7 @@ class PageController final : public QWebEnginePage
 
 public:
     PageController(QWebEngineProfile *profile, WebView *parent);
+    ~PageController() override;
 
     QString link_url;
     QString link_context;
@@ -55,6 +59,18 @@ public:
     // would be handed to the desktop.
     static bool isNavigableScheme(const QString &scheme);
 
+    // Follows what the page captures, for the account of `user_id`.
+    void watch_media();
+    // A window the page (or one of its windows) opens.
+    CallPage *new_window();
+    QList<CallPage *> call_pages() const;
+    // Where the page's questions and dialogs are shown.
+    QWidget *dialog_parent() const;
+
+signals:
+    // One of its windows settled on the client's hosts: show it.
+    void call_window_opened(CallPage *page);
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
@@ -77,10 +93,8 @@ private:
     // Runs the page's dialog in its own loop, as the engine's call has to;
     // the lock rejects it.
     int run_page_dialog(QDialog &dialog);
-    QWidget *dialog_parent() const;
 
     void runChatLink(const QString &link);
-    void open_in_browser(QWebEnginePage *page, const QUrl &url);
     int pageIndex() const;
 
     // Whether the current document finished loading; a chat link handed over
@@ -93,4 +107,5 @@ private:
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
     QString m_pendingChatLink;
     QPointer<QDialog> m_page_dialog;
+    MediaWatch *m_media_watch = nullptr;
 };

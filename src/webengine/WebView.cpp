@@ -13,6 +13,7 @@
 #include "downloads/DownloadManager.h"
 #include "notifications/NotificationService.h"
 #include "spelling/DictionariesManager.h"
+#include "webengine/CallPage.h"
 #include "webengine/PageController.h"
 #include "webengine/TaveloBridge.h"
 #include "webengine/UnreadTitle.h"
@@ -168,6 +169,8 @@ void WebView::create_page()
 {
     whatsapp_page = new PageController(profile, this);
     whatsapp_page->user_id = user->id();
+    whatsapp_page->watch_media();
+    connect(whatsapp_page, &PageController::call_window_opened, this, &WebView::call_window_opened);
     connect(whatsapp_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 handle_render_process_terminated(int(status), exitCode);

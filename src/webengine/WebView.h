@@ -16,6 +16,7 @@
 #include <QWebEngineView>
 #include <optional>
 
+class CallPage;
 class PageController;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
@@ -90,6 +91,8 @@ public:
 signals:
     // The profile has taken up the application proxy of the moment.
     void proxy_change_noticed();
+    // The client opened a window of its own (a call): show it.
+    void call_window_opened(CallPage *page);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -75,6 +77,19 @@ QByteArray reply(const QByteArray &status, const QByteArray &body, const QByteAr
 
 QByteArray LoopbackServer::respond(const QByteArray &request)
 {
+    QByteArray answer = respondTo(request);
+    if (m_isolated) {
+        const qsizetype end = answer.indexOf("\r\n\r\n");
+        answer.insert(
+            end,
+            "\r\nCross-Origin-Opener-Policy: same-origin\r\nCross-Origin-Embedder-Policy: require-corp"
+            "\r\nCross-Origin-Resource-Policy: cross-origin");
+    }
+    return answer;
+}
+
+QByteArray LoopbackServer::respondTo(const QByteArray &request)
+{
     const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
     if (requestLine.size() < 2)
         return reply("400 Bad Request", "bad request", "text/plain");
@@ -94,6 +109,19 @@ QByteArray LoopbackServer::respond(const QByteArray &request)
         const QByteArray to
             = QUrlQuery(target).queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded).toUtf8();
         return reply("302 Found", QByteArray(), "text/plain", {"Location: " + to});
+    }
+
+    if (path == u"/signal/send" || path == u"/signal/poll") {
+        const QUrlQuery query(target);
+        const QString room = query.queryItemValue(QStringLiteral("room"), QUrl::FullyDecoded);
+        if (path == u"/signal/send") {
+            const QString to = query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded);
+            m_signals[room + u'\n' + to] << query.queryItemValue(QStringLiteral("data"), QUrl::FullyDecoded);
+            return reply("200 OK", "kept", "text/plain");
+        }
+        const QString reader = query.queryItemValue(QStringLiteral("for"), QUrl::FullyDecoded);
+        const QJsonArray messages = QJsonArray::fromStringList(m_signals.take(room + u'\n' + reader));
+        return reply("200 OK", QJsonDocument(messages).toJson(QJsonDocument::Compact), "application/json");
     }
 
     if (const auto text = m_texts.constFind(path); text != m_texts.constEnd())

@@ -7,6 +7,10 @@
 //   a path given to setText   answers that text
 //   /download/<name>        answers the file as an attachment (?name=x suggests
 //                           the name x, ?name=none suggests none)
+//   /signal/send?room=R&to=X&data=D   keeps the message D for X in room R
+//   /signal/poll?room=R&for=X         answers X's messages of room R (a JSON
+//                                     array of texts) and forgets them: the
+//                                     fake client's calls find each other so
 // Any other path is a file under the served folder ("/" is index.html).
 
 #include <QHash>
@@ -46,6 +50,9 @@ public:
         m_requests.clear();
         m_user_agents.clear();
     }
+    // Every answer carries the headers that make a page cross-origin
+    // isolated (Cross-Origin-Opener-Policy and -Embedder-Policy).
+    void setIsolated(bool isolated) { m_isolated = isolated; }
     // The User-Agent header of the last request for `path`.
     QByteArray userAgentOf(const QString &path) const { return m_user_agents.value(path); }
 
@@ -56,6 +63,7 @@ signals:
 private:
     void onNewConnection();
     QByteArray respond(const QByteArray &request);
+    QByteArray respondTo(const QByteArray &request);
 
     QString m_root;
     QTcpServer m_server;
@@ -64,4 +72,6 @@ private:
     QHash<QString, QByteArray> m_texts;
     QStringList m_requests;
     QHash<QString, QByteArray> m_user_agents;
+    QHash<QString, QStringList> m_signals;
+    bool m_isolated = false;
 };

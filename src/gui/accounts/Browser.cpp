@@ -14,6 +14,7 @@
 #include "gui/accounts/AccountGrid.h"
 #include "gui/accounts/CardUser.h"
 #include "gui/accounts/PageButton.h"
+#include "gui/calls/CallWindow.h"
 #include "gui/dialogs/AlertManager.h"
 #include "gui/onboarding/OnboardingDialog.h"
 #include "gui/tray/SysTrayManager.h"
@@ -21,6 +22,7 @@
 #include "resources/PlainText.h"
 #include "resources/SystemIcon.h"
 #include "resources/UserIcon.h"
+#include "webengine/CallPage.h"
 #include "webengine/PageController.h"
 #include "webengine/WebView.h"
 
@@ -192,6 +194,8 @@ void Browser::_add_page(const UserPtr &user)
         if (view->user && m_awaiting_first_load.remove(view->user->id()) && m_awaiting_first_load.isEmpty())
             QTimer::singleShot(0, this, &ProcessMemory::release_free_heap);
     });
+    // The client's own windows (its calls) open as windows of the account.
+    connect(view, &WebView::call_window_opened, this, [](CallPage *page) { CallWindow::open(page); });
     AccountStates::instance()->track(user, index);
     if (user->enable())
         m_awaiting_first_load.insert(user->id());

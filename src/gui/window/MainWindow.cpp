@@ -8,6 +8,7 @@
 #include "core/Console.h"
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/PageButton.h"
+#include "gui/calls/MediaQuestion.h"
 #include "gui/dialogs/AccountChooserDialog.h"
 #include "gui/dialogs/AlertManager.h"
 #include "gui/dialogs/DownloadDialog.h"
@@ -50,6 +51,7 @@ MainWindow::MainWindow(QWidget *parent)
     // around it takes that place.
     ApplicationWindow::set(this);
     DownloadDialog::install();
+    MediaQuestion::install();
     ui->setupUi(this);
     is_fullscreen = false;
     browser = new Browser(this);

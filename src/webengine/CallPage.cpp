@@ -1,0 +1,99 @@
+#include "webengine/CallPage.h"
+
+#include "core/Console.h"
+#include "webengine/AccountProfile.h"
+#include "webengine/MediaPermissions.h"
+#include "webengine/MediaWatch.h"
+#include "webengine/NavigationGate.h"
+#include "webengine/PageController.h"
+
+#include <QPointer>
+#include <QWebEngineNavigationRequest>
+#include <QWidget>
+
+CallPage::CallPage(QWebEngineProfile *profile, PageController *opener, const QString &account_id)
+    : QWebEnginePage(profile, opener)
+    , m_opener(opener)
+    , m_account_id(account_id)
+{
+    setProperty("externalUrlOpened", false);
+    // Decided on each address before the engine requests it: an outside
+    // page fetched just to learn its address would already have had the
+    // account's cookies, its proxy and its renderer.
+    connect(this, &QWebEnginePage::navigationRequested, this, [this](QWebEngineNavigationRequest &request) {
+        if (m_gone)
+            request.reject();
+        else if (!m_wanted && !decide(request.url()))
+            request.reject();
+    });
+    connect(this, &QWebEnginePage::urlChanged, this, &CallPage::settle);
+    compat::PagePermissions::answer(this, [this](const compat::PermissionRequest &asked) {
+        if (!m_wanted) {
+            asked.deny();
+            return;
+        }
+        MediaPermissions::decide(asked, m_account_id,
+                                 m_question_parent ? m_question_parent : m_opener->dialog_parent());
+    });
+}
+
+bool CallPage::decide(const QUrl &url)
+{
+    switch (NavigationGate::newWindowTarget(url)) {
+    case NavigationGate::NewWindow::Client:
+        // Its scripts go in before its first document starts.
+        if (!m_media_watch) {
+            m_media_watch = new MediaWatch(this, m_account_id);
+            // Relayed connections alone may keep a call from connecting;
+            // the user chooses whether the shield holds here too.
+            if (AccountProfile::webrtc_shield() && AccountProfile::webrtc_shield_in_calls())
+                AccountProfile::insert_webrtc_shield(scripts());
+        }
+        return true;
+    case NavigationGate::NewWindow::Desktop:
+        setProperty("externalUrlOpened", true);
+        PageController::openExternally(PageController::normalize_url(url));
+        break;
+    case NavigationGate::NewWindow::Refused:
+        Console::printLine(QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.")
+                               .arg(url.scheme().toLower()));
+        break;
+    }
+    m_gone = true;
+    // Nothing will be shown in it: its site must not go on running.
+    deleteLater();
+    return false;
+}
+
+void CallPage::settle(const QUrl &url)
+{
+    if (m_wanted || m_gone || !m_media_watch
+        || NavigationGate::newWindowTarget(url) != NavigationGate::NewWindow::Client)
+        return;
+    m_wanted = true;
+    emit wanted();
+}
+
+bool CallPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    // Once shown, it stays on the client's hosts as the account's page does.
+    if (m_wanted && !NavigationGate::allowsNavigation(url))
+        return false;
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+QWebEnginePage *CallPage::createWindow(WebWindowType type)
+{
+    Q_UNUSED(type)
+    return m_opener->new_window();
+}
+
+void CallPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                        int lineNumber, const QString &sourceID)
+{
+    Q_UNUSED(level)
+    Q_UNUSED(lineNumber)
+    Q_UNUSED(sourceID)
+    if (m_media_watch)
+        m_media_watch->take_message(message);
+}

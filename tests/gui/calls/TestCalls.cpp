@@ -1,0 +1,367 @@
+// Calls between two accounts of one program, end to end: the fake client's
+// call windows open as the program's own windows on the right profiles, the
+// callee is rung by a web notification and answers it from the desktop, the
+// media flow both ways over loopback with the engine's fake camera and
+// microphone, and while the call lasts neither account sleeps and the idle
+// lock waits. Also what the pages may capture: asked once per account and
+// kept, refused to outside frames, and what the WebRTC shield does to calls.
+
+#include "LockPassword.h"
+#include "NotificationTestSupport.h"
+#include "WebEngineTest.h"
+#include "WindowFixture.h"
+
+#include "accounts/AccountStates.h"
+#include "accounts/MediaAnswers.h"
+#include "config/SettingsKeys.h"
+#include "config/SettingsManager.h"
+#include "gui/accounts/Browser.h"
+#include "gui/calls/CallWindow.h"
+#include "gui/calls/MediaQuestion.h"
+#include "lock/AppLock.h"
+#include "models/User.h"
+#include "webengine/AccountProfile.h"
+#include "webengine/CallPage.h"
+#include "webengine/MediaPermissions.h"
+#include "webengine/WebView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <optional>
+
+using namespace WebEngineTest;
+using NotificationTestSupport::sentNotifications;
+
+namespace {
+
+// The call window of an account, once it is open.
+CallWindow *callWindowOf(const QString &account_id)
+{
+    for (CallWindow *window : CallWindow::windows()) {
+        if (window->account_id() == account_id)
+            return window;
+    }
+    return nullptr;
+}
+
+// The desktop notification whose text says it rings, as the fake service got
+// it, among those after the first `skipped`.
+QJsonObject ringingNotification(qsizetype skipped)
+{
+    const QJsonArray sent = sentNotifications();
+    for (qsizetype each = skipped; each < sent.size(); ++each) {
+        if (sent.at(each)
+                .toObject()
+                .value(QStringLiteral("body"))
+                .toString()
+                .contains(QStringLiteral("call")))
+            return sent.at(each).toObject();
+    }
+    return {};
+}
+
+MediaQuestion *openQuestion()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *question = qobject_cast<MediaQuestion *>(widget); question && question->isVisible())
+            return question;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestCalls final : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QProcess> m_service = std::make_unique<QProcess>();
+    LoopbackServer *m_server = nullptr;
+    std::unique_ptr<MainWindow> m_window;
+    QList<WebView *> m_views;
+    qsizetype m_seen = 0;
+
+    QString id(int account) const { return m_views.at(account)->user->id(); }
+    QWebEnginePage *page(int account) const { return m_views.at(account)->page(); }
+
+    // Account 0 calls account 1, which is rung and answers from the
+    // notification; both call windows, once the call is connected.
+    bool connectCall(bool video)
+    {
+        if (!startCall(video))
+            return false;
+        for (int account : {0, 1}) {
+            QWebEnginePage *call = callWindowOf(id(account))->page();
+            if (!QTest::qWaitFor(
+                    [&] {
+                        return js(call, QStringLiteral("window.__call && window.__call.state")).toString()
+                            == u"connected";
+                    },
+                    30000)) {
+                qWarning("account %d: the call did not connect: %s", account,
+                         qPrintable(js(call, QStringLiteral("JSON.stringify(window.__call)")).toString()));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The same up to the moment both windows are open.
+    bool startCall(bool video)
+    {
+        m_seen = sentNotifications().size();
+        js(page(0), QStringLiteral("window.fixtureCall('bruno', %1); true").arg(video ? u"true" : u"false"));
+        if (!QTest::qWaitFor([&] { return callWindowOf(id(0)) != nullptr; }, 20000)) {
+            qWarning("the caller's window did not open");
+            return false;
+        }
+        if (!QTest::qWaitFor([this] { return !ringingNotification(m_seen).isEmpty(); }, 20000)) {
+            qWarning("the callee was not rung");
+            return false;
+        }
+        NotificationTestSupport::fakeNotificationsControl().call(
+            QStringLiteral("Invoke"), uint(ringingNotification(m_seen).value(QStringLiteral("id")).toInt()),
+            QStringLiteral("default"));
+        if (!QTest::qWaitFor([&] { return callWindowOf(id(1)) != nullptr; }, 20000)) {
+            qWarning("the callee's window did not open");
+            return false;
+        }
+        return true;
+    }
+
+    // What the call's statistics say it has received so far; -1 when they
+    // do not answer.
+    qint64 inboundBytes(QWebEnginePage *call)
+    {
+        js(call, QStringLiteral("window.__call.inbound = null; window.fixtureInboundBytes(); true"));
+        QVariant bytes;
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                bytes = js(call, QStringLiteral("window.__call.inbound"));
+                return bytes.isValid() && !bytes.isNull();
+            },
+            10000);
+        return answered ? bytes.toLongLong() : -1;
+    }
+
+    void hangUp()
+    {
+        if (CallWindow *caller = callWindowOf(id(0)))
+            js(caller->page(), QStringLiteral("window.fixtureHangUp()"));
+        QTRY_VERIFY_WITH_TIMEOUT(CallWindow::windows().isEmpty(), 20000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(NotificationTestSupport::startFake(*m_service, QStringLiteral(TAVELO_FAKE_NOTIFICATIONS), {},
+                                                   QStringLiteral("org.freedesktop.Notifications")));
+        m_server = startFakeClient(this);
+        m_server->setIsolated(true);
+        QVERIFY(User::create_new_user());
+        QVERIFY(User::create_new_user());
+        m_window = WindowFixture::open();
+        QVERIFY(m_window);
+        m_views = m_window->browser->web_views();
+        QCOMPARE(m_views.size(), 2);
+        js(page(0), QStringLiteral("window.fixtureCallsAs('ana')"));
+        js(page(1), QStringLiteral("window.fixtureCallsAs('bruno')"));
+    }
+
+    void cleanupTestCase()
+    {
+        for (CallWindow *window : CallWindow::windows())
+            window->close();
+        WindowFixture::close(m_window);
+        m_service->terminate();
+        m_service->waitForFinished();
+    }
+
+    void init()
+    {
+        for (int account : {0, 1}) {
+            for (MediaKind kind : MediaAnswers::KINDS)
+                MediaAnswers::set_answer(id(account), kind, MediaAnswers::Answer::Allow);
+        }
+        SettingsManager::remove(SettingsKeys::PRIVACY_WEBRTC_SHIELD);
+        SettingsManager::remove(SettingsKeys::PRIVACY_WEBRTC_SHIELD_CALLS);
+    }
+
+    void cleanup()
+    {
+        for (CallWindow *window : CallWindow::windows())
+            window->close();
+        QTRY_VERIFY(CallWindow::windows().isEmpty());
+    }
+
+    void aCallBetweenTwoAccountsConnectsBothWays()
+    {
+        QVERIFY(connectCall(true));
+        // The ring came as a call, over everything else, and stays.
+        const QJsonObject ring = ringingNotification(m_seen);
+        QCOMPARE(ring.value(QStringLiteral("hints")).toObject().value(QStringLiteral("urgency")).toInt(), 2);
+        QCOMPARE(ring.value(QStringLiteral("hints")).toObject().value(QStringLiteral("category")).toString(),
+                 QStringLiteral("call.incoming"));
+        for (int account : {0, 1}) {
+            CallWindow *window = callWindowOf(id(account));
+            // The program's own window, on the account's own profile.
+            QCOMPARE(window->page()->profile(), page(account)->profile());
+            QVERIFY(window->isVisible());
+            QVERIFY(window->windowTitle().contains(AccountStates::instance()->label(id(account))));
+            QWebEnginePage *call = window->page();
+            QCOMPARE(js(call, QStringLiteral("window.__call.isolated")).toBool(), true);
+            QCOMPARE(js(call, QStringLiteral("window.__call.hasOpener")).toBool(), true);
+            // Sound and pictures keep arriving on each side.
+            const qint64 before = inboundBytes(call);
+            QVERIFY(QTest::qWaitFor([&] { return inboundBytes(call) > before; }, 10000));
+            QCOMPARE(AccountStates::instance()->media(id(account)),
+                     MediaKind::Camera | MediaKind::Microphone);
+            QVERIFY(AccountStates::instance()->in_call(id(account)));
+            QVERIFY(!window->findChild<QWidget *>(QStringLiteral("media_in_use"))->isHidden());
+            // A call is never put to sleep.
+            QVERIFY(!m_window->browser->suspension->sleep_now(id(account)));
+        }
+        hangUp();
+        for (int account : {0, 1}) {
+            QTRY_VERIFY(!AccountStates::instance()->in_call(id(account)));
+            QCOMPARE(AccountStates::instance()->media(id(account)), MediaKinds());
+        }
+    }
+
+    void theIdleLockWaitsForTheCallToEnd()
+    {
+        QVERIFY(TestSupport::set_lock_password(QStringLiteral("secret")));
+        AppLock *lock = AppLock::instance();
+        // The clock outlives this function: the lock reads it until the end.
+        static QDateTime now;
+        now = QDateTime::currentDateTimeUtc();
+        lock->set_clock([] { return now; });
+        lock->set_idle_minutes(1);
+        QVERIFY(connectCall(false));
+        now = now.addSecs(300);
+        lock->check_idle();
+        QVERIFY(!lock->is_locked());
+        hangUp();
+        QTRY_VERIFY(AccountStates::instance()->in_calls().isEmpty());
+        // Its time starts again once the call is over.
+        lock->check_idle();
+        QVERIFY(!lock->is_locked());
+        now = now.addSecs(61);
+        lock->check_idle();
+        QVERIFY(lock->is_locked());
+        QVERIFY(TestSupport::unlock_with(QStringLiteral("secret")));
+        lock->set_idle_minutes(0);
+        lock->set_clock([] { return QDateTime::currentDateTimeUtc(); });
+    }
+
+    void theShieldKeepsCallsToRelayedConnections_data()
+    {
+        QTest::addColumn<bool>("inCalls");
+        QTest::newRow("kept in calls") << true;
+        QTest::newRow("not in calls") << false;
+    }
+
+    void theShieldKeepsCallsToRelayedConnections()
+    {
+        QFETCH(bool, inCalls);
+        AccountProfile::set_webrtc_shield(true);
+        AccountProfile::set_webrtc_shield_in_calls(inCalls);
+        QVERIFY(startCall(false));
+        QWebEnginePage *call = callWindowOf(id(0))->page();
+        // Gathering done: every candidate the page will see, it has seen.
+        QTRY_COMPARE_WITH_TIMEOUT(js(call, QStringLiteral("window.__call.gathering")).toString(),
+                                  QStringLiteral("complete"), 20000);
+        const QString candidates
+            = js(call, QStringLiteral("window.__call.candidates.join('\\n')")).toString();
+        QCOMPARE(candidates.contains(QStringLiteral("typ host")), !inCalls);
+    }
+
+    void mediaAskedOnceAndKeptPerAccount()
+    {
+        for (MediaKind kind : MediaAnswers::KINDS)
+            MediaAnswers::set_answer(id(0), kind, MediaAnswers::Answer::Ask);
+        const QString ask = QStringLiteral(
+            "window.__media = 'waiting'; navigator.mediaDevices.getUserMedia({ audio: true, video: true })"
+            ".then(function (s) { s.getTracks().forEach(function (t) { t.stop(); }); window.__media = "
+            "'granted'; },"
+            " function (e) { window.__media = e.name; }); true");
+        js(page(0), ask);
+        QTRY_VERIFY_WITH_TIMEOUT(openQuestion(), 10000);
+        MediaQuestion *question = openQuestion();
+        QVERIFY(question->text().contains(AccountStates::instance()->label(id(0))));
+        QVERIFY(question->text().contains(QStringLiteral("camera and microphone")));
+        question->button_allow()->click();
+        QTRY_COMPARE(js(page(0), QStringLiteral("window.__media")).toString(), QStringLiteral("granted"));
+        QCOMPARE(MediaAnswers::answer(id(0), MediaKind::Camera), MediaAnswers::Answer::Allow);
+        QCOMPARE(MediaAnswers::answer(id(0), MediaKind::Microphone), MediaAnswers::Answer::Allow);
+        // Kept: the next time nobody is asked.
+        js(page(0), ask);
+        QTRY_COMPARE(js(page(0), QStringLiteral("window.__media")).toString(), QStringLiteral("granted"));
+        QVERIFY(!openQuestion());
+        // The other account was not asked for it.
+        QCOMPARE(MediaAnswers::answer(id(1), MediaKind::Camera), MediaAnswers::Answer::Allow);
+        MediaAnswers::set_answer(id(1), MediaKind::Camera, MediaAnswers::Answer::Ask);
+        QCOMPARE(MediaAnswers::answer(id(0), MediaKind::Camera), MediaAnswers::Answer::Allow);
+        // Refused on the card: refused without a question.
+        MediaAnswers::set_answer(id(0), MediaKind::Camera, MediaAnswers::Answer::Deny);
+        js(page(0), ask);
+        QTRY_COMPARE(js(page(0), QStringLiteral("window.__media")).toString(),
+                     QStringLiteral("NotAllowedError"));
+        QVERIFY(!openQuestion());
+    }
+
+    void onlyTheClientsOwnOriginsMayCapture_data()
+    {
+        QTest::addColumn<QUrl>("origin");
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("the client") << m_server->url() << true;
+        QTest::newRow("another host on the same machine") << m_server->otherHostUrl() << false;
+        QTest::newRow("an outside site") << QUrl(QStringLiteral("https://example.org")) << false;
+        QTest::newRow("the client's host on another scheme")
+            << QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server->port())) << false;
+        QTest::newRow("an opaque origin (a sandboxed or data frame)")
+            << QUrl(QStringLiteral("null")) << false;
+    }
+
+    // What a frame asks for carries the frame's own origin: a frame of an
+    // outside site inside the client asks as that site.
+    void onlyTheClientsOwnOriginsMayCapture()
+    {
+        QFETCH(QUrl, origin);
+        QFETCH(bool, granted);
+        std::optional<bool> answer;
+        const compat::PermissionRequest request(origin, compat::PermissionRequest::Kind::CameraAndMicrophone,
+                                                [&answer](bool given) { answer = given; });
+        MediaPermissions::decide(request, id(0), m_views.at(0));
+        QVERIFY(answer.has_value());
+        QCOMPARE(*answer, granted);
+        QVERIFY(!openQuestion());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestSupport::requireSandbox();
+    WebEngineTest::watchProfileReleases();
+    // The engine's own camera and microphone, and candidates on loopback:
+    // nothing of a test call touches a real device or leaves 127.0.0.1.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            "--use-fake-device-for-media-stream --allow-loopback-in-peer-connection");
+    int status = 0;
+    {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Tavelo"));
+        TestCalls test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    return WebEngineTest::withProfileReleases(status);
+}
+
+#include "TestCalls.moc"
