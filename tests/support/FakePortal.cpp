@@ -2,7 +2,9 @@
 // its Settings service (Read for the colour scheme, SettingChanged when told
 // to), Background (records RequestBackground) and Notification (records
 // AddNotification, refuses the fields it is told to refuse, emits
-// ActionInvoked when told to), all driven through its control object.
+// ActionInvoked when told to) and Inhibit (records each inhibition while its
+// request lives, answers late or refuses when told to), all driven through
+// its control object.
 //   tavelo_fake_portal <initial value>   (a number, or "none" for no answer)
 
 #include <QCoreApplication>
@@ -17,9 +19,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 class Settings final : public QDBusAbstractAdaptor
 {
@@ -152,16 +156,103 @@ signals:
     void ActionInvoked(const QString &id, const QString &action, const QVariantList &parameter);
 };
 
+// The request an Inhibit hands out: closing it ends the inhibition.
+class InhibitRequest final : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+
+public:
+    InhibitRequest(QObject *request, std::function<void()> closed)
+        : QDBusAbstractAdaptor(request)
+        , m_closed(std::move(closed))
+    {
+    }
+
+public slots:
+    void Close() { m_closed(); }
+
+private:
+    std::function<void()> m_closed;
+};
+
+// Records each Inhibit as "flags=...;reason=...;window=..." while its
+// request lives, under the path the real portal gives it (the caller's
+// unique name and its handle_token).
+class InhibitPortal final : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Inhibit")
+
+public:
+    explicit InhibitPortal(QObject *portal)
+        : QDBusAbstractAdaptor(portal)
+    {
+    }
+    QMap<QString, QString> live;
+    // Answers kept back until the control object lets them go.
+    bool late = false;
+    QList<QDBusMessage> withheld;
+    // Answers, then ends the request at once with a failed Response, as the
+    // portal does when its backend fails.
+    bool refuse = false;
+
+public slots:
+    QDBusObjectPath Inhibit(const QString &window, uint flags, const QVariantMap &options,
+                            const QDBusMessage &message)
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QString token = options.value(QStringLiteral("handle_token")).toString();
+        if (token.isEmpty())
+            token = QStringLiteral("fake") + QString::number(++m_tokens);
+        const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/")
+            + message.service().mid(1).replace(u'.', u'_') + u'/' + token;
+        message.setDelayedReply(true);
+        const QDBusMessage reply = message.createReply(QVariant::fromValue(QDBusObjectPath(path)));
+        if (refuse) {
+            bus.send(reply);
+            QDBusMessage response = QDBusMessage::createSignal(
+                path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+            response << 2u << QVariantMap();
+            bus.send(response);
+            return QDBusObjectPath();
+        }
+        live.insert(
+            path,
+            QStringLiteral("flags=%1;reason=%2;window=%3")
+                .arg(QString::number(flags), options.value(QStringLiteral("reason")).toString(), window));
+        auto *request = new QObject(this);
+        new InhibitRequest(request, [this, path, request] {
+            live.remove(path);
+            // Not from inside the call: the toolkit holds its object tree while a call is delivered.
+            QTimer::singleShot(0, request, [path, request] {
+                QDBusConnection::sessionBus().unregisterObject(path);
+                request->deleteLater();
+            });
+        });
+        bus.registerObject(path, request, QDBusConnection::ExportAdaptors);
+        if (late)
+            withheld << reply;
+        else
+            bus.send(reply);
+        return QDBusObjectPath();
+    }
+
+private:
+    quint64 m_tokens = 0;
+};
+
 class Control final : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.github.tavelo.FakePortal")
 
 public:
-    Control(Settings *settings, Background *background, Notification *notification)
+    Control(Settings *settings, Background *background, Notification *notification, InhibitPortal *inhibit)
         : m_settings(settings)
         , m_background(background)
         , m_notification(notification)
+        , m_inhibit(inhibit)
     {
     }
 
@@ -200,11 +291,24 @@ public slots:
     {
         emit m_notification->ActionInvoked(id, action, QVariantList());
     }
+    // The inhibitions whose requests are open, as "flags=...;reason=...;window=...".
+    QStringList Inhibitions() { return m_inhibit->live.values(); }
+    // While late, Inhibit takes the inhibition at once and answers only
+    // when AnswerWithheld is called.
+    void AnswerLate(bool late) { m_inhibit->late = late; }
+    void AnswerWithheld()
+    {
+        for (const QDBusMessage &reply : std::as_const(m_inhibit->withheld))
+            QDBusConnection::sessionBus().send(reply);
+        m_inhibit->withheld.clear();
+    }
+    void RefuseInhibit(bool refuse) { m_inhibit->refuse = refuse; }
 
 private:
     Settings *m_settings;
     Background *m_background;
     Notification *m_notification;
+    InhibitPortal *m_inhibit;
 };
 
 int main(int argc, char **argv)
@@ -218,7 +322,8 @@ int main(int argc, char **argv)
     settings.answer = initial != u"none";
     settings.value = initial.toUInt();
     auto *notification = new Notification(&portal);
-    Control control(&settings, background, notification);
+    auto *inhibit = new InhibitPortal(&portal);
+    Control control(&settings, background, notification, inhibit);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
                             QDBusConnection::ExportAdaptors)
