@@ -1,11 +1,15 @@
 // Keeps pages from learning this machine's network addresses through WebRTC:
 // every peer connection is limited to relayed candidates, and any host or
 // server-reflexive candidate that still appears is dropped before the page
-// sees it.
-(function () {
+// sees it. A call window (a window the client opened for itself, which
+// keeps its opener) is left alone unless the user keeps the shield in calls
+// too: relayed connections alone may keep a call from connecting.
+(function (keepInCalls) {
     "use strict";
     var Native = window.RTCPeerConnection || window.webkitRTCPeerConnection;
     if (!Native || Native.__taveloShielded)
+        return;
+    if (!keepInCalls && window.top === window && window.opener)
         return;
 
     function revealsAddress(candidate) {
@@ -75,4 +79,4 @@
     window.RTCPeerConnection = Shielded;
     if (window.webkitRTCPeerConnection)
         window.webkitRTCPeerConnection = Shielded;
-})();
+})({keep_in_calls});

@@ -3,6 +3,7 @@
 #include "accounts/Accounts.h"
 #include "accounts/ProcessMemory.h"
 #include "desktop/ResumeMonitor.h"
+#include "desktop/SleepInhibitor.h"
 #include "lock/AppLock.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,17 @@ AccountStates::AccountStates()
     AppLock *lock = AppLock::instance();
     // Nobody touches the keyboard in a call: that is no reason to lock.
     lock->set_idle_hold([this] { return !in_calls().isEmpty(); });
+    // Nor for the screen to go dark or the machine to sleep.
+    connect(this, &AccountStates::calls_changed, this, [this] {
+        SleepInhibitor *inhibitor = SleepInhibitor::instance();
+        const QStringList calls = in_calls();
+        for (const QString &holder : inhibitor->holders()) {
+            if (!calls.contains(holder))
+                inhibitor->release(holder);
+        }
+        for (const QString &account_id : calls)
+            inhibitor->hold(account_id, QCoreApplication::translate("AccountStates", "A call is going on"));
+    });
     for (auto signal : {&AppLock::locked, &AppLock::unlocked, &AppLock::options_changed}) {
         connect(lock, signal, this, [this] {
             const bool visible = counts_visible();

@@ -117,6 +117,9 @@ QWebEngineProfile *AccountProfile::create(const QString &account_id, QObject *ow
         profile->setHttpCacheType(CACHE_KINDS.at(kind));
 
     CrashDumpHandler::crash_handler().register_profile(profile);
+
+    if (webrtc_shield())
+        insert_webrtc_shield(profile);
     return profile;
 }
 
@@ -140,7 +143,7 @@ void AccountProfile::set_webrtc_shield_in_calls(bool on)
     SettingsManager::set(SettingsKeys::PRIVACY_WEBRTC_SHIELD_CALLS, on);
 }
 
-void AccountProfile::insert_webrtc_shield(QWebEngineScriptCollection &scripts)
+void AccountProfile::insert_webrtc_shield(QWebEngineProfile *profile)
 {
     QFile file(APP_PATH() + QStringLiteral("/webengine/webrtc_shield.js"));
     try {
@@ -149,11 +152,14 @@ void AccountProfile::insert_webrtc_shield(QWebEngineScriptCollection &scripts)
                 QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()).toStdString());
         QWebEngineScript script;
         script.setName(QStringLiteral("webrtc_shield"));
-        script.setSourceCode(QString::fromUtf8(file.readAll()));
+        script.setSourceCode(
+            QString::fromUtf8(file.readAll())
+                .replace(QStringLiteral("{keep_in_calls}"),
+                         webrtc_shield_in_calls() ? QStringLiteral("true") : QStringLiteral("false")));
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setRunsOnSubFrames(true);
         script.setWorldId(QWebEngineScript::MainWorld);
-        scripts.insert(script);
+        profile->scripts()->insert(script);
     } catch (const std::exception &error) {
         Console::printLine(
             QStringLiteral("Error injecting WebRTC shield: %1").arg(QString::fromStdString(error.what())));

@@ -15,7 +15,6 @@
 
 class QObject;
 class QWebEngineProfile;
-class QWebEngineScriptCollection;
 
 class AccountProfile final
 {
@@ -45,18 +44,16 @@ public:
     static bool webrtc_shield();
     static void set_webrtc_shield(bool on);
     // Whether the shield also holds in call windows, where relayed
-    // connections alone may keep a call from connecting.
+    // connections alone may keep a call from connecting; taken up with the
+    // shield.
     static bool webrtc_shield_in_calls();
     static void set_webrtc_shield_in_calls(bool on);
-    // The shield in one page's scripts, also its frames'. A page takes it
-    // up when it is made: the main page when the shield is on, a call
-    // window when it also holds in calls.
-    static void insert_webrtc_shield(QWebEngineScriptCollection &scripts);
 
     // The account's profile, owned by `owner`.
     static QWebEngineProfile *create(const QString &account_id, QObject *owner);
 
 private:
+    static void insert_webrtc_shield(QWebEngineProfile *profile);
     // Page animations and transitions off in every page of the profile.
     static void insert_still_pages(QWebEngineProfile *profile);
 };

@@ -1,7 +1,6 @@
 #include "webengine/CallPage.h"
 
 #include "core/Console.h"
-#include "webengine/AccountProfile.h"
 #include "webengine/MediaPermissions.h"
 #include "webengine/MediaWatch.h"
 #include "webengine/NavigationGate.h"
@@ -42,13 +41,8 @@ bool CallPage::decide(const QUrl &url)
     switch (NavigationGate::newWindowTarget(url)) {
     case NavigationGate::NewWindow::Client:
         // Its scripts go in before its first document starts.
-        if (!m_media_watch) {
+        if (!m_media_watch)
             m_media_watch = new MediaWatch(this, m_account_id);
-            // Relayed connections alone may keep a call from connecting;
-            // the user chooses whether the shield holds here too.
-            if (AccountProfile::webrtc_shield() && AccountProfile::webrtc_shield_in_calls())
-                AccountProfile::insert_webrtc_shield(scripts());
-        }
         return true;
     case NavigationGate::NewWindow::Desktop:
         setProperty("externalUrlOpened", true);

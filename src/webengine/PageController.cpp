@@ -9,7 +9,6 @@
 #include "customizations/CustomizationsManager.h"
 #include "lock/AppLock.h"
 #include "proxy/ProxyManager.h"
-#include "webengine/AccountProfile.h"
 #include "webengine/AddonsManager.h"
 #include "webengine/CallPage.h"
 #include "webengine/MediaPermissions.h"
@@ -64,8 +63,6 @@ PageController::PageController(QWebEngineProfile *profile, WebView *parent)
             m_loaded = false;
     });
     connect(this, &QWebEnginePage::loadFinished, this, &PageController::_on_load_finished);
-    if (AccountProfile::webrtc_shield())
-        AccountProfile::insert_webrtc_shield(scripts());
     // Only the client's own hosts get what they ask for (notifications at
     // once, the camera and the microphone once the user said so); anything
     // else is refused.

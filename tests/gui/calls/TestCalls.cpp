@@ -6,6 +6,7 @@
 // lock waits. Also what the pages may capture: asked once per account and
 // kept, refused to outside frames, and what the WebRTC shield does to calls.
 
+#include "FakeScreenSaver.h"
 #include "LockPassword.h"
 #include "NotificationTestSupport.h"
 #include "WebEngineTest.h"
@@ -30,6 +31,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -82,10 +84,17 @@ class TestCalls final : public QObject
     Q_OBJECT
 
     std::unique_ptr<QProcess> m_service = std::make_unique<QProcess>();
+    FakeScreenSaver m_screen_saver;
     LoopbackServer *m_server = nullptr;
     std::unique_ptr<MainWindow> m_window;
     QList<WebView *> m_views;
     qsizetype m_seen = 0;
+
+    // The engine takes its own while a video plays ("Video Wake Lock").
+    QStringList programsInhibitions() const
+    {
+        return m_screen_saver.inhibitions().filter(QRegularExpression(QStringLiteral("^Tavelo: ")));
+    }
 
     QString id(int account) const { return m_views.at(account)->user->id(); }
     QWebEnginePage *page(int account) const { return m_views.at(account)->page(); }
@@ -162,6 +171,7 @@ private slots:
     {
         QVERIFY(NotificationTestSupport::startFake(*m_service, QStringLiteral(TAVELO_FAKE_NOTIFICATIONS), {},
                                                    QStringLiteral("org.freedesktop.Notifications")));
+        QVERIFY(m_screen_saver.start());
         m_server = startFakeClient(this);
         m_server->setIsolated(true);
         QVERIFY(User::create_new_user());
@@ -227,7 +237,10 @@ private slots:
             // A call is never put to sleep.
             QVERIFY(!m_window->browser->suspension->sleep_now(id(account)));
         }
+        // Nor does the screen go dark: one inhibition for the program.
+        QTRY_COMPARE(programsInhibitions(), QStringList {QStringLiteral("Tavelo: A call is going on")});
         hangUp();
+        QTRY_VERIFY(programsInhibitions().isEmpty());
         for (int account : {0, 1}) {
             QTRY_VERIFY(!AccountStates::instance()->in_call(id(account)));
             QCOMPARE(AccountStates::instance()->media(id(account)), MediaKinds());
@@ -272,6 +285,12 @@ private slots:
         QFETCH(bool, inCalls);
         AccountProfile::set_webrtc_shield(true);
         AccountProfile::set_webrtc_shield_in_calls(inCalls);
+        // Taken up with the profile, as the switches on the Network page are.
+        for (WebView *view : std::as_const(m_views)) {
+            view->disable_page();
+            view->enable_page();
+            QVERIFY(waitForClient(view->page()));
+        }
         QVERIFY(startCall(false));
         QWebEnginePage *call = callWindowOf(id(0))->page();
         // Gathering done: every candidate the page will see, it has seen.
