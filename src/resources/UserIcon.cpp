@@ -49,6 +49,10 @@ const QString UserIcon::IMAGE_DISABLE = QStringLiteral(
 const QString UserIcon::IMAGE_SILENCE = QStringLiteral(
     R"svg(<path style="fill:rgb(255, 0, 0);stroke:rgb(255, 0, 0);stroke-width:4px;fill-rule:evenodd" d="M 181,116 C 158,116 145,134 145,158 L 145,190 L 132,208 L 132,216 L 230,216 L 230,208 L 217,190 L 217,158 C 217,134 204,116 181,116 Z M 168,222 A 13,13 0 0 0 194,222 Z M 128.5,104 L 244.5,236 L 235.5,244 L 119.5,112 Z"><title>silence</title></path>)svg");
 
+// In the top left corner, away from the badge, the padlock and the bell.
+const QString UserIcon::IMAGE_CAPTURING = QStringLiteral(
+    R"svg(<circle cx="44" cy="44" r="38" style="fill:rgb(255, 255, 255)" /><circle cx="44" cy="44" r="28" style="fill:rgb(220, 0, 0)"><title>capturing</title></circle>)svg");
+
 namespace {
 
 QString random_colour()
@@ -98,7 +102,7 @@ constexpr double DIMMED_OPACITY = 0.4;
 
 } // namespace
 
-QString UserIcon::compose(const QString &svg_str, Type icon_type, int qtd, bool dimmed)
+QString UserIcon::compose(const QString &svg_str, Type icon_type, int qtd, bool dimmed, bool capturing)
 {
     QString overlay;
     switch (icon_type) {
@@ -116,6 +120,8 @@ QString UserIcon::compose(const QString &svg_str, Type icon_type, int qtd, bool 
     if (dimmed)
         svg.replace(LOGO_GROUP,
                     QStringLiteral("<g id=\"logo\" opacity=\"%1\">").arg(QString::number(DIMMED_OPACITY)));
+    if (capturing)
+        overlay += IMAGE_CAPTURING;
     svg.replace(QStringLiteral("{}"), overlay);
     return svg;
 }
@@ -132,9 +138,9 @@ QPixmap UserIcon::render_svg(const QString &svg)
     return QPixmap::fromImage(image).scaled(128, 128, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-QIcon UserIcon::get_icon(const QString &svg_str, Type icon_type, int qtd, bool dimmed)
+QIcon UserIcon::get_icon(const QString &svg_str, Type icon_type, int qtd, bool dimmed, bool capturing)
 {
-    QPixmap pixmap = render_svg(compose(svg_str, icon_type, qtd, dimmed));
+    QPixmap pixmap = render_svg(compose(svg_str, icon_type, qtd, dimmed, capturing));
     if (pixmap.isNull())
         return QIcon();
     if (dimmed && !svg_str.contains(LOGO_GROUP)) {

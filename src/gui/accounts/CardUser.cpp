@@ -8,6 +8,7 @@
 #include "gui/accounts/QuietHoursEditor.h"
 #include "gui/accounts/SleepChoices.h"
 #include "gui/accounts/SoundChooser.h"
+#include "gui/calls/MediaAnswersEditor.h"
 #include "gui/dialogs/AlertManager.h"
 #include "resources/UserIcon.h"
 #include "ui_CardUser.h"
@@ -16,6 +17,7 @@
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 
 CardUser::CardUser(const UserPtr &user_, QWidget *parent)
@@ -81,6 +83,13 @@ void CardUser::_setup_ui()
                                   "it keeps its unread count and wakes when you open it"));
     sleep_selector->setAccessibleName(tr("Sleep when idle"));
     ui->gridLayout->addWidget(sleep_selector, 5, 0, 1, 3);
+    // Said where the choice is made: a sleeping account has no page to ring.
+    auto *sleep_note = new QLabel(SleepChoices::ringing_note(), this);
+    sleep_note->setObjectName(QStringLiteral("sleep_note"));
+    sleep_note->setWordWrap(true);
+    ui->gridLayout->addWidget(sleep_note, 6, 0, 1, 3);
+    media_answers = new MediaAnswersEditor(user->id(), this);
+    ui->gridLayout->addWidget(media_answers, 7, 0, 1, 3);
     // A translation's longest choice must not widen the card past the page.
     for (QComboBox *box : {ua_selector, sleep_selector}) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

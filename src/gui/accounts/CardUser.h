@@ -18,6 +18,7 @@ namespace Ui {
 class CardUser;
 }
 class QComboBox;
+class MediaAnswersEditor;
 class QuietHoursEditor;
 class SoundChooser;
 class QMenu;
@@ -54,6 +55,7 @@ public:
     // When this account sleeps while idle.
     QComboBox *sleep_selector = nullptr;
     QuietHoursEditor *quiet_hours = nullptr;
+    MediaAnswersEditor *media_answers = nullptr;
     SoundChooser *sound = nullptr;
 
 signals:

@@ -91,7 +91,9 @@ void PageButton::update_user_icon()
     const AccountStates *states = AccountStates::instance();
     const QDateTime asleep_since = states->asleep_since(_user->id());
     const QDateTime checked_at = states->checked_at(_user->id());
-    setIcon(UserIcon::get_icon(_user->icon(), type, number_notifications, asleep_since.isValid()));
+    const MediaKinds media = states->media(_user->id());
+    setIcon(
+        UserIcon::get_icon(_user->icon(), type, number_notifications, asleep_since.isValid(), bool(media)));
 
     const QString name = label();
     QString tip = name;
@@ -111,6 +113,11 @@ void PageButton::update_user_icon()
                       .replace(QStringLiteral("{time}"), shortMoment(checked_at));
         tip = tip.isEmpty() ? sleeping : tip + u'\n' + sleeping;
     }
+    if (media) {
+        const QString using_media = QCoreApplication::translate("PageButton", "Using the {}")
+                                        .replace(QStringLiteral("{}"), MediaAnswers::describe(media));
+        tip = tip.isEmpty() ? using_media : tip + u'\n' + using_media;
+    }
     setToolTip(PlainText::for_rich_text_widget(tip));
 
     // What a screen reader says for the icon: whose account, and how much waits.
@@ -124,6 +131,10 @@ void PageButton::update_user_icon()
                      .replace(QStringLiteral("{name}"), spoken);
     else if (asleep_since.isValid())
         spoken = QCoreApplication::translate("PageButton", "{name}, asleep")
+                     .replace(QStringLiteral("{name}"), spoken);
+    if (media)
+        spoken = QCoreApplication::translate("PageButton", "{name}, using the {devices}")
+                     .replace(QStringLiteral("{devices}"), MediaAnswers::describe(media))
                      .replace(QStringLiteral("{name}"), spoken);
     setAccessibleName(spoken);
 }

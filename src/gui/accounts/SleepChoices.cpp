@@ -86,3 +86,9 @@ void SleepChoices::fill_memory_cap(QComboBox *box, int megabytes)
         return tr("{} MB").replace(QStringLiteral("{}"), QString::number(value));
     });
 }
+
+QString SleepChoices::ringing_note()
+{
+    return tr("A sleeping account cannot ring: calls reach it only while it is awake. "
+              "A call keeps its account awake.");
+}

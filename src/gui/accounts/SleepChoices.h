@@ -21,4 +21,6 @@ public:
     static void fill_account(QComboBox *box, int minutes);
     static void fill_check(QComboBox *box, int minutes);
     static void fill_memory_cap(QComboBox *box, int megabytes);
+    // Beside every sleep choice: what sleeping costs an account's calls.
+    static QString ringing_note();
 };

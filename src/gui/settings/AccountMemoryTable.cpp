@@ -236,6 +236,10 @@ void AccountMemoryTable::act(const QString &accountId)
     status_label->hide();
     if (AccountStates::instance()->sleep_state(accountId) == IdleSuspension::State::Asleep) {
         suspension->wake(accountId);
+    } else if (AccountStates::instance()->in_call(accountId)) {
+        status_label->setText(
+            tr("{} is in a call and stays awake until it ends.").replace(QStringLiteral("{}"), name));
+        status_label->show();
     } else if (!suspension->sleep_now(accountId)) {
         status_label->setText(tr("{} could not go to sleep now: it is on screen, busy, or its "
                                  "developer tools are open.")

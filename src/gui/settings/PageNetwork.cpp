@@ -40,6 +40,8 @@ PageNetwork::PageNetwork(QWidget *parent)
     for (QLineEdit *edit : {ui->setHostName, ui->setPort, ui->setUser, ui->setPassword})
         connect(edit, &QLineEdit::editingFinished, this, &PageNetwork::_save_settings);
     connect(ui->webrtcShieldCheckBox, &QCheckBox::clicked, this, &PageNetwork::_save_settings);
+    connect(ui->webrtcShieldCallsCheckBox, &QCheckBox::clicked, this, &PageNetwork::_save_settings);
+    connect(ui->webrtcShieldCheckBox, &QCheckBox::toggled, this, &PageNetwork::show_shield_in_calls);
     connect(ui->setPassword, &QLineEdit::textChanged, this, [this] {
         if (!m_filling_password)
             m_password_changed = true;
@@ -139,6 +141,8 @@ void PageNetwork::_load_settings()
         ui->proxyCheckBox->setChecked(configuration.enabled);
     }
     ui->webrtcShieldCheckBox->setChecked(AccountProfile::webrtc_shield());
+    ui->webrtcShieldCallsCheckBox->setChecked(AccountProfile::webrtc_shield_in_calls());
+    show_shield_in_calls();
 }
 
 void PageNetwork::load_password_field(const QString &prefix, quint64 load)
@@ -172,6 +176,7 @@ void PageNetwork::_save_settings()
     ProxyManager::set_configuration(_scope(), configuration);
     _save_password(_scope());
     AccountProfile::set_webrtc_shield(ui->webrtcShieldCheckBox->isChecked());
+    AccountProfile::set_webrtc_shield_in_calls(ui->webrtcShieldCallsCheckBox->isChecked());
 }
 
 void PageNetwork::_save_password(const QString &scope)
@@ -228,4 +233,12 @@ void PageNetwork::_restore()
 void PageNetwork::_update_store_note()
 {
     ui->passwordStoreNote->setVisible(!CredentialStore::is_available());
+}
+
+void PageNetwork::show_shield_in_calls()
+{
+    // What the shield does to calls matters only while it is on.
+    const bool shield = ui->webrtcShieldCheckBox->isChecked();
+    ui->webrtcShieldCallsCheckBox->setEnabled(shield);
+    ui->webrtcShieldCallsNote->setVisible(shield);
 }

@@ -39,6 +39,7 @@ private:
     void _load_settings();
     void load_password_field(const QString &prefix, quint64 load);
     void _save_settings();
+    void show_shield_in_calls();
     void _save_password(const QString &scope);
     void _apply();
     void apply_global_proxy();

@@ -85,6 +85,7 @@ PagePerformance::PagePerformance(ApplicationWindow *application, QWidget *parent
     } else {
         ui->group_accounts->hide();
     }
+    ui->label_sleep_note->setText(ui->label_sleep_note->text() + u' ' + SleepChoices::ringing_note());
     _load_settings();
     _connect_signals();
     _set_tool_tips();

@@ -50,6 +50,32 @@ SysTrayManager::SysTrayManager()
     AccountStates *states = AccountStates::instance();
     connect(states, &AccountStates::total_changed, this, [this] { _set_icon(current_icon); });
     connect(states, &AccountStates::visibility_changed, this, [this] { _set_icon(current_icon); });
+    connect(states, &AccountStates::changed, this, [this](const QString &, AccountStates::What what) {
+        if (what == AccountStates::What::Media || what == AccountStates::What::Label)
+            refresh_tooltip();
+    });
+    for (auto signal : {&AppLock::locked, &AppLock::unlocked})
+        connect(AppLock::instance(), signal, this, &SysTrayManager::refresh_tooltip);
+}
+
+void SysTrayManager::refresh_tooltip()
+{
+    // Whose camera it is stays behind the lock; that one is in use does not.
+    const AccountStates *states = AccountStates::instance();
+    const bool locked = AppLock::instance()->is_locked();
+    QStringList lines {APP_NAME};
+    for (const QString &account_id : states->in_calls()) {
+        const MediaKinds media = states->media(account_id);
+        if (!media)
+            continue;
+        const QString devices = MediaAnswers::describe(media);
+        lines << (locked ? tr("Using the {}").replace(QStringLiteral("{}"), devices)
+                         : tr("{account} is using the {devices}")
+                               .replace(QStringLiteral("{devices}"), devices)
+                               .replace(QStringLiteral("{account}"), states->label(account_id)));
+    }
+    lines.removeDuplicates();
+    _tray.setToolTip(lines.join(u'\n'));
 }
 
 SysTrayManager::~SysTrayManager()

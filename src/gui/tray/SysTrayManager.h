@@ -55,6 +55,8 @@ private:
     void connect_actions();
     // While locked the menu offers Unlock and Quit only.
     void follow_lock();
+    // The name, and which accounts use a camera, microphone or screen.
+    void refresh_tooltip();
     void watch_availability();
 
     int m_shown_count = 0;

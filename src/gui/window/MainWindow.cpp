@@ -243,9 +243,39 @@ void MainWindow::closeEvent(QCloseEvent *event)
         _prepare_for_background(event);
         return;
     }
+    if (!confirm_ending_calls()) {
+        if (event)
+            event->ignore();
+        return;
+    }
     if (event)
         event->accept();
     quit_now();
+}
+
+bool MainWindow::confirm_ending_calls()
+{
+    const QStringList calls = AccountStates::instance()->in_calls();
+    // Behind the lock the question would say whose call it is; as every
+    // quit while locked, this one asks nothing.
+    if (calls.isEmpty() || AppLock::instance()->is_locked())
+        return true;
+    QStringList labels;
+    for (const QString &account_id : calls)
+        labels << AccountStates::instance()->label(account_id);
+    QMessageBox box(QMessageBox::Question, tr("Quit Tavelo"),
+                    tr("A call is going on in {}. Quitting ends it.")
+                        .replace(QStringLiteral("{}"), labels.join(QStringLiteral(", "))),
+                    QMessageBox::NoButton, window());
+    box.setObjectName(QStringLiteral("quit_during_call"));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *quit = box.addButton(tr("End the call and quit"), QMessageBox::AcceptRole);
+    quit->setObjectName(QStringLiteral("btn_end_call_and_quit"));
+    QPushButton *stay = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(stay);
+    box.setEscapeButton(stay);
+    box.exec();
+    return box.clickedButton() == quit;
 }
 
 void MainWindow::quit_now()

@@ -57,6 +57,9 @@ public:
     // Ends the program without asking anything (a logout cannot answer):
     // geometry and state stored, the close policy left out.
     void quit_now();
+    // Asks before a quit ends a call; true when nothing is in a call or the
+    // user chose to end it.
+    bool confirm_ending_calls();
     // Out of the way but never lost: hidden when the tray icon can bring
     // the window back, minimized when there is no tray to hold it.
     void go_to_background();

@@ -8,6 +8,7 @@
 
 #include "FakeScreenSaver.h"
 #include "LockPassword.h"
+#include "MessageBoxAnswerer.h"
 #include "NotificationTestSupport.h"
 #include "WebEngineTest.h"
 #include "WindowFixture.h"
@@ -17,8 +18,10 @@
 #include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
+#include "gui/accounts/PageButton.h"
 #include "gui/calls/CallWindow.h"
 #include "gui/calls/MediaQuestion.h"
+#include "gui/tray/SysTrayManager.h"
 #include "lock/AppLock.h"
 #include "models/User.h"
 #include "webengine/AccountProfile.h"
@@ -32,6 +35,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -141,7 +145,17 @@ class TestCalls final : public QObject
             qWarning("the callee's window did not open");
             return false;
         }
+        // The click brought the rung account forward too.
+        if (!QTest::qWaitFor([&] { return AccountStates::instance()->on_screen() == id(1); }, 5000)) {
+            qWarning("the callee's account was not brought forward");
+            return false;
+        }
         return true;
+    }
+
+    PageButton *buttonOf(int account) const
+    {
+        return m_window->browser->page_buttons.value(m_views.at(account)->page_index);
     }
 
     // What the call's statistics say it has received so far; -1 when they
@@ -157,6 +171,14 @@ class TestCalls final : public QObject
             },
             10000);
         return answered ? bytes.toLongLong() : -1;
+    }
+
+    static void removeLockPassword()
+    {
+        QSignalSpy answered(AppLock::instance(), &AppLock::password_changed);
+        AppLock::instance()->remove_password(QStringLiteral("secret"));
+        QVERIFY(answered.wait(30000));
+        QVERIFY(!AppLock::instance()->is_enabled());
     }
 
     void hangUp()
@@ -236,6 +258,11 @@ private slots:
             QVERIFY(!window->findChild<QWidget *>(QStringLiteral("media_in_use"))->isHidden());
             // A call is never put to sleep.
             QVERIFY(!m_window->browser->suspension->sleep_now(id(account)));
+            // The sidebar says what the account is using.
+            QVERIFY(buttonOf(account)->toolTip().contains(QStringLiteral("Using the camera and microphone")));
+            QVERIFY(SysTrayManager::instance()->tray_icon().toolTip().contains(
+                AccountStates::instance()->label(id(account))
+                + QStringLiteral(" is using the camera and microphone")));
         }
         // Nor does the screen go dark: one inhibition for the program.
         QTRY_COMPARE(programsInhibitions(), QStringList {QStringLiteral("Tavelo: A call is going on")});
@@ -244,7 +271,9 @@ private slots:
         for (int account : {0, 1}) {
             QTRY_VERIFY(!AccountStates::instance()->in_call(id(account)));
             QCOMPARE(AccountStates::instance()->media(id(account)), MediaKinds());
+            QVERIFY(!buttonOf(account)->toolTip().contains(QStringLiteral("Using the")));
         }
+        QCOMPARE(SysTrayManager::instance()->tray_icon().toolTip(), QStringLiteral("Tavelo"));
     }
 
     void theIdleLockWaitsForTheCallToEnd()
@@ -269,8 +298,42 @@ private slots:
         lock->check_idle();
         QVERIFY(lock->is_locked());
         QVERIFY(TestSupport::unlock_with(QStringLiteral("secret")));
+        removeLockPassword();
         lock->set_idle_minutes(0);
         lock->set_clock([] { return QDateTime::currentDateTimeUtc(); });
+    }
+
+    // The desktop's screen lock (or any lock) hides the accounts, not the
+    // call: the call window stays on screen and the call goes on.
+    void aLockLeavesTheCallOnScreen()
+    {
+        QVERIFY(TestSupport::set_lock_password(QStringLiteral("secret")));
+        QVERIFY(connectCall(false));
+        AppLock::instance()->lock();
+        QVERIFY(AppLock::instance()->is_locked());
+        QVERIFY(!m_window->browser->isVisible());
+        for (int account : {0, 1}) {
+            CallWindow *window = callWindowOf(id(account));
+            QVERIFY(window && window->isVisible());
+            QCOMPARE(js(window->page(), QStringLiteral("window.__call.state")).toString(),
+                     QStringLiteral("connected"));
+        }
+        QVERIFY(TestSupport::unlock_with(QStringLiteral("secret")));
+        removeLockPassword();
+        hangUp();
+    }
+
+    void quittingDuringACallAsksFirst()
+    {
+        QVERIFY(connectCall(false));
+        const auto answer = MessageBoxAnswerer::answerNextByText(QStringLiteral("Cancel"));
+        m_window->closeEvent(nullptr);
+        QVERIFY(answer->answered);
+        QVERIFY(answer->text.contains(AccountStates::instance()->label(id(0))));
+        // Still running, the call too.
+        QVERIFY(!m_window->quit_requested());
+        QCOMPARE(CallWindow::windows().size(), 2);
+        hangUp();
     }
 
     void theShieldKeepsCallsToRelayedConnections_data()
