@@ -1,6 +1,7 @@
 #include "WebEngineTest.h"
 #include "WindowFixture.h"
 
+#include "accounts/AccountStates.h"
 #include "accounts/IdleSuspension.h"
 #include "accounts/ProcessMemory.h"
 #include "config/SettingsManager.h"
@@ -142,6 +143,26 @@ private slots:
             measured(table) && cell(table, 1, AccountMemoryTable::MemoryColumn).endsWith(u" MB"), 20000);
         QCOMPARE(cell(table, 1, AccountMemoryTable::StateColumn), QStringLiteral("Awake"));
         QCOMPARE(table->action_button(1)->text(), QStringLiteral("Sleep now"));
+    }
+
+    // In a call an account stays awake, and the table says why.
+    void sleepIsRefusedDuringACall()
+    {
+        AccountMemoryTable *table = openTable();
+        QVERIFY(table && measured(table));
+        WebView *family = m_window->browser->web_views().at(1);
+        const QString id = family->user->id();
+        QObject call_window;
+        AccountStates::instance()->report_call_window(id, &call_window, true);
+        table->action_button(1)->click();
+        QCOMPARE(m_window->browser->suspension->state(id), IdleSuspension::State::Awake);
+        QVERIFY(!table->status_label->isHidden());
+        QCOMPARE(table->status_label->text(), QStringLiteral("Family is in a call and stays awake until it ends."));
+        AccountStates::instance()->report_call_window(id, &call_window, false);
+        table->action_button(1)->click();
+        QCOMPARE(m_window->browser->suspension->state(id), IdleSuspension::State::Asleep);
+        table->action_button(1)->click();
+        QVERIFY(waitForClient(family->page()));
     }
 
     void onlyWhileOnScreen()

@@ -12,6 +12,7 @@
 #include "gui/accounts/PageButton.h"
 #include "gui/accounts/QuietHoursEditor.h"
 #include "gui/accounts/SoundChooser.h"
+#include "gui/calls/MediaAnswersEditor.h"
 #include "gui/settings/PageAccount.h"
 #include "gui/settings/Settings.h"
 #include "gui/window/MainWindow.h"
@@ -28,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -606,6 +608,37 @@ private slots:
         QCOMPARE(SettingsManager::get(id + QStringLiteral("/user_agent"), QString()).toString(),
                  QStringLiteral("Mac Safari"));
         menu->hide();
+    }
+
+    // What the account's pages may capture, as its card keeps it, and the
+    // card told of an answer given elsewhere (the question a page brings).
+    void theCardKeepsWhatTheAccountMayCapture()
+    {
+        const QString id = QStringLiteral("2");
+        PageAccount *page = openAccounts();
+        CardUser *card = cardFor(page, id);
+        auto *answers = card->findChild<MediaAnswersEditor *>(QStringLiteral("media_answers"));
+        QVERIFY(answers);
+        QVERIFY(card->findChild<QLabel *>(QStringLiteral("sleep_note"))->text().contains(QStringLiteral("cannot ring")));
+        QComboBox *camera = answers->box(MediaKind::Camera);
+        QCOMPARE(camera->currentText(), QStringLiteral("Ask"));
+        QVERIFY(ComboChoice::choose(camera, QStringLiteral("Don't allow")));
+        QCOMPARE(MediaAnswers::answer(id, MediaKind::Camera), MediaAnswers::Answer::Deny);
+        // Only this account.
+        QCOMPARE(MediaAnswers::answer(User::USER_DEFAULT, MediaKind::Camera), MediaAnswers::Answer::Ask);
+        MediaAnswers::set_answer(id, MediaKind::Microphone, MediaAnswers::Answer::Allow);
+        QCOMPARE(answers->box(MediaKind::Microphone)->currentText(), QStringLiteral("Allow"));
+        // The screen is asked for each time, or never: no lasting yes.
+        QComboBox *screen = answers->box(MediaKind::Screen);
+        QCOMPARE(screen->count(), 2);
+        QVERIFY(ComboChoice::choose(screen, QStringLiteral("Never")));
+        QCOMPARE(MediaAnswers::answer(id, MediaKind::Screen), MediaAnswers::Answer::Deny);
+        MediaAnswers::set_answer(id, MediaKind::Screen, MediaAnswers::Answer::Allow);
+        QCOMPARE(MediaAnswers::answer(id, MediaKind::Screen), MediaAnswers::Answer::Ask);
+        QCOMPARE(screen->currentText(), QStringLiteral("Ask each time"));
+        for (MediaKind kind : MediaAnswers::KINDS)
+            MediaAnswers::set_answer(id, kind, MediaAnswers::Answer::Ask);
+        m_window->close_settings();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/settings/PageNetwork.h"
+#include "webengine/AccountProfile.h"
 #include "gui/settings/Settings.h"
 #include "gui/window/MainWindow.h"
 #include "models/User.h"
@@ -117,6 +118,7 @@ private slots:
         for (const QString &key : proxyKeys())
             SettingsManager::remove(key);
         SettingsManager::remove(QStringLiteral("privacy/webrtc_shield"));
+        SettingsManager::remove(QStringLiteral("privacy/webrtc_shield_calls"));
     }
 
     void cleanup()
@@ -253,6 +255,25 @@ private slots:
         QVERIFY(page->ui->webrtcShieldCheckBox->isChecked());
         page->accountSelector->setCurrentIndex(selector);
         QCOMPARE(page->ui->setHostName->text(), QStringLiteral("proxy.example"));
+    }
+
+    // Beside the shield: what it does to calls, and whether it holds there.
+    void theShieldSaysWhatItDoesToCalls()
+    {
+        PageNetwork *page = openPage();
+        QVERIFY(!page->ui->webrtcShieldCallsCheckBox->isEnabled());
+        QVERIFY(page->ui->webrtcShieldCallsNote->isHidden());
+        page->ui->webrtcShieldCheckBox->click();
+        QVERIFY(page->ui->webrtcShieldCallsCheckBox->isEnabled());
+        // Kept in calls unless the user says otherwise.
+        QVERIFY(page->ui->webrtcShieldCallsCheckBox->isChecked());
+        QVERIFY(!page->ui->webrtcShieldCallsNote->isHidden());
+        QVERIFY(page->ui->webrtcShieldCallsNote->text().contains(QStringLiteral("calls may then stay at")));
+        page->ui->webrtcShieldCallsCheckBox->click();
+        QCOMPARE(SettingsManager::get(QStringLiteral("privacy/webrtc_shield_calls"), true), QVariant(false));
+        QVERIFY(!AccountProfile::webrtc_shield_in_calls());
+        page->ui->webrtcShieldCheckBox->click();
+        QVERIFY(page->ui->webrtcShieldCallsNote->isHidden());
     }
 
     void aKindChangedAndLeftIsNotStored()
