@@ -9,7 +9,7 @@ set(TAVELO_FOLDER_ORDER
     packaging spelling environment desktop theme lock proxy accounts customizations tray
     debug
     compat/engine debug/engine downloads notifications webengine
-    gui/tray gui/application gui/dialogs gui/onboarding gui/accounts gui/settings gui/window gui/frame
+    gui/tray gui/application gui/dialogs gui/calls gui/onboarding gui/accounts gui/settings gui/window gui/frame
     app)
 
 function(tavelo_check_folder_order source_dir)
