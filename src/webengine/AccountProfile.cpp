@@ -104,6 +104,8 @@ QWebEngineProfile *AccountProfile::create(const QString &account_id, QObject *ow
     settings->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled,
                            SettingsManager::get(SettingsKeys::WEB_SCROLL_ANIMATOR, false).toBool());
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+    // A call may share the screen: what is shared is asked each time.
+    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
 
     profile->setHttpCacheMaximumSize(1048576
                                      * SettingsManager::getInt(SettingsKeys::PERFORMANCE_CACHE_SIZE_MAX, 0));

@@ -31,9 +31,20 @@ CallPage::CallPage(QWebEngineProfile *profile, PageController *opener, const QSt
             asked.deny();
             return;
         }
-        MediaPermissions::decide(asked, m_account_id,
-                                 m_question_parent ? m_question_parent : m_opener->dialog_parent());
+        MediaPermissions::decide(asked, m_account_id, question_parent());
     });
+    compat::DesktopMedia::connect(this, [this](const compat::DesktopMediaChoice &choice) {
+        if (!m_wanted) {
+            choice.cancel();
+            return;
+        }
+        MediaPermissions::choose_screen(choice, m_account_id, question_parent());
+    });
+}
+
+QWidget *CallPage::question_parent() const
+{
+    return m_question_parent ? m_question_parent.data() : m_opener->dialog_parent();
 }
 
 bool CallPage::decide(const QUrl &url)

@@ -9,6 +9,7 @@
 // the page goes. It keeps the client's opener relation: the client reaches
 // it as the window it opened, and may close it.
 
+#include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -48,11 +49,12 @@ private:
     // Whether a window still finding its address may go on to `url`.
     bool decide(const QUrl &url);
     void settle(const QUrl &url);
+    QWidget *question_parent() const;
 
     PageController *m_opener;
     QString m_account_id;
     MediaWatch *m_media_watch = nullptr;
-    QWidget *m_question_parent = nullptr;
+    QPointer<QWidget> m_question_parent;
     // Its first document is on the client's hosts.
     bool m_wanted = false;
     // Handed to the desktop or refused: nothing more loads in it.

@@ -1,6 +1,5 @@
 #include "webengine/MediaPermissions.h"
 
-#include "compat/engine/DesktopMedia.h"
 #include "lock/AppLock.h"
 #include "webengine/WebClient.h"
 
@@ -15,6 +14,12 @@ MediaPermissions::Ask &ask_hook()
 {
     static MediaPermissions::Ask ask;
     return ask;
+}
+
+MediaPermissions::Pick &pick_hook()
+{
+    static MediaPermissions::Pick pick;
+    return pick;
 }
 
 // Requests waiting for a question already on screen, by account and kinds:
@@ -35,6 +40,24 @@ QString waiting_key(const QString &account_id, MediaKinds kinds)
 void MediaPermissions::set_ask(Ask ask)
 {
     ask_hook() = std::move(ask);
+}
+
+void MediaPermissions::set_pick(Pick pick)
+{
+    pick_hook() = std::move(pick);
+}
+
+void MediaPermissions::choose_screen(const compat::DesktopMediaChoice &choice, const QString &account_id,
+                                     QWidget *parent)
+{
+    // The page's origin is asked about once the user picked: the permission
+    // the engine asks for then carries it (see decide).
+    if (MediaAnswers::answer(account_id, MediaKind::Screen) == MediaAnswers::Answer::Deny
+        || AppLock::instance()->is_locked() || !pick_hook()) {
+        choice.cancel();
+        return;
+    }
+    pick_hook()(parent, account_id, choice);
 }
 
 bool MediaPermissions::allowed_origin(const QUrl &origin)

@@ -7,6 +7,7 @@
 // origin, or a frame of one inside the client, is refused.
 
 #include "accounts/MediaAnswers.h"
+#include "compat/engine/DesktopMedia.h"
 #include "compat/engine/PagePermissions.h"
 
 #include <QString>
@@ -26,11 +27,20 @@ public:
     using Ask = std::function<void(QWidget *parent, const QString &account_id, MediaKinds kinds,
                                    std::function<void(MediaAnswers::Answer)> answer)>;
     static void set_ask(Ask ask);
+    // Lets the user pick the screen or window a page of `account_id` shares.
+    using Pick
+        = std::function<void(QWidget *parent, const QString &account_id, compat::DesktopMediaChoice choice)>;
+    static void set_pick(Pick pick);
 
     static MediaKinds kinds_of(compat::PermissionRequest::Kind kind);
     // Answers `request` of a page of `account_id` now or once the user has
     // said; `parent` carries the question.
     static void decide(const compat::PermissionRequest &request, const QString &account_id, QWidget *parent);
+    // Where the engine lets the program choose what a page shares: refused
+    // when the account never shares, or nobody can be asked; otherwise the
+    // user picks.
+    static void choose_screen(const compat::DesktopMediaChoice &choice, const QString &account_id,
+                              QWidget *parent);
     // Whether an origin may be given anything at all.
     static bool allowed_origin(const QUrl &origin);
 };

@@ -69,6 +69,9 @@ PageController::PageController(QWebEngineProfile *profile, WebView *parent)
     compat::PagePermissions::answer(this, [this](const compat::PermissionRequest &request) {
         MediaPermissions::decide(request, user_id, dialog_parent());
     });
+    compat::DesktopMedia::connect(this, [this](const compat::DesktopMediaChoice &choice) {
+        MediaPermissions::choose_screen(choice, user_id, dialog_parent());
+    });
     connect(AppLock::instance(), &AppLock::locked, this, [this] {
         if (m_page_dialog)
             m_page_dialog->reject();

@@ -1,6 +1,7 @@
 #include "gui/calls/MediaQuestion.h"
 
 #include "accounts/AccountStates.h"
+#include "gui/calls/ScreenPicker.h"
 #include "lock/AppLock.h"
 #include "webengine/MediaPermissions.h"
 
@@ -10,6 +11,16 @@
 void MediaQuestion::install()
 {
     MediaPermissions::set_ask(&MediaQuestion::ask);
+    MediaPermissions::set_pick(
+        [](QWidget *parent, const QString &account_id, compat::DesktopMediaChoice choice) {
+            ScreenPicker *picker = ScreenPicker::ask(
+                parent,
+                tr("Share your screen — {}")
+                    .replace(QStringLiteral("{}"), AccountStates::instance()->label(account_id)),
+                std::move(choice));
+            // Nothing is shared from behind the lock.
+            connect(AppLock::instance(), &AppLock::locked, picker, &QDialog::reject);
+        });
 }
 
 MediaQuestion::MediaQuestion(QWidget *parent, const QString &account_id, MediaKinds kinds)

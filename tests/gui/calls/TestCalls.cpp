@@ -15,12 +15,14 @@
 
 #include "accounts/AccountStates.h"
 #include "accounts/MediaAnswers.h"
+#include "compat/engine/DesktopMedia.h"
 #include "config/SettingsKeys.h"
 #include "config/SettingsManager.h"
 #include "gui/accounts/Browser.h"
 #include "gui/accounts/PageButton.h"
 #include "gui/calls/CallWindow.h"
 #include "gui/calls/MediaQuestion.h"
+#include "gui/calls/ScreenPicker.h"
 #include "gui/tray/SysTrayManager.h"
 #include "lock/AppLock.h"
 #include "models/User.h"
@@ -33,7 +35,9 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -70,6 +74,15 @@ QJsonObject ringingNotification(qsizetype skipped)
             return sent.at(each).toObject();
     }
     return {};
+}
+
+ScreenPicker *findPicker()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *picker = qobject_cast<ScreenPicker *>(widget); picker && picker->isVisible())
+            return picker;
+    }
+    return nullptr;
 }
 
 MediaQuestion *openQuestion()
@@ -396,6 +409,64 @@ private slots:
         QTRY_COMPARE(js(page(0), QStringLiteral("window.__media")).toString(),
                      QStringLiteral("NotAllowedError"));
         QVERIFY(!openQuestion());
+    }
+
+    // The screen is shared only when the user says so each time: where the
+    // engine lets the program choose (Qt 6.8 on) through the picker of
+    // screens and windows, before that through a question for the whole
+    // screen. "Never" on the card refuses without asking.
+    void theScreenIsSharedOnlyWhenChosen()
+    {
+        js(page(0),
+           QStringLiteral(
+               "window.__screen = 'idle'; var b = document.createElement('button'); b.id = 'share';"
+               " b.textContent = 'Share'; b.style = 'position:fixed;top:0;left:0;padding:20px;z-index:99';"
+               " b.onclick = function () { window.__screen = 'waiting';"
+               " navigator.mediaDevices.getDisplayMedia({ video: true }).then(function (s) {"
+               " window.__screenStream = s; window.__screen = 'granted'; },"
+               " function (e) { window.__screen = e.name; }); };"
+               " document.body.appendChild(b); true"));
+        const auto share = [this] {
+            QVERIFY(clickElement(m_views.at(0), QStringLiteral("share")));
+            QTRY_COMPARE(js(page(0), QStringLiteral("window.__screen")).toString(),
+                         QStringLiteral("waiting"));
+        };
+        share();
+        if (compat::DesktopMedia::supported()) {
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() || findPicker(), 10000);
+            ScreenPicker *picker = findPicker();
+            QVERIFY(picker);
+            QVERIFY(picker->windowTitle().contains(AccountStates::instance()->label(id(0))));
+            QVERIFY(picker->screen_list->count() >= 1);
+            picker->screen_list->setCurrentRow(0);
+            picker->btn_share->click();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(openQuestion(), 10000);
+            QVERIFY(openQuestion()->text().contains(QStringLiteral("share your whole screen")));
+            openQuestion()->button_allow()->click();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(js(page(0), QStringLiteral("window.__screen")).toString(),
+                                  QStringLiteral("granted"), 10000);
+        QTRY_VERIFY(AccountStates::instance()->media(id(0)).testFlag(MediaKind::Screen));
+        js(page(0),
+           QStringLiteral("window.__screenStream.getTracks().forEach(function (t) { t.stop(); }); true"));
+        QTRY_VERIFY(!AccountStates::instance()->media(id(0)).testFlag(MediaKind::Screen));
+        // Asked again the next time: a share is never kept as a yes.
+        share();
+        if (compat::DesktopMedia::supported()) {
+            QTRY_VERIFY_WITH_TIMEOUT(findPicker(), 10000);
+            findPicker()->reject();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(openQuestion(), 10000);
+            openQuestion()->close();
+        }
+        QTRY_VERIFY(
+            js(page(0), QStringLiteral("window.__screen")).toString().endsWith(QStringLiteral("Error")));
+        MediaAnswers::set_answer(id(0), MediaKind::Screen, MediaAnswers::Answer::Deny);
+        share();
+        QTRY_VERIFY(
+            js(page(0), QStringLiteral("window.__screen")).toString().endsWith(QStringLiteral("Error")));
+        QVERIFY(!openQuestion() && !findPicker());
     }
 
     void onlyTheClientsOwnOriginsMayCapture_data()
