@@ -19,6 +19,70 @@ bool setting(const QString &key, bool fallback)
     return SettingsManager::get(key, fallback).toBool();
 }
 
+// The engine picks its screen capturer by the session, not by the platform
+// plug-in, so this holds under XWayland too; inside Flatpak the variable comes
+// in with the sandbox's environment.
+bool wayland_session()
+{
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland";
+}
+
+// Chromium reads only the last of a repeated switch, and the engine appends its
+// own features to that one value: so each feature list leaves as one switch,
+// standing where the user's first one stood (else at the end). A feature the
+// user's flags name, on either list, keeps the user's setting.
+void merge_features(QStringList &flags, const QStringList &enable, const QStringList &disable)
+{
+    struct FeatureSwitch
+    {
+        QString prefix;
+        const QStringList &ours;
+        QStringList names;
+        qsizetype position = -1;
+    };
+    FeatureSwitch switches[] = {{QStringLiteral("--enable-features="), enable, {}},
+                                {QStringLiteral("--disable-features="), disable, {}}};
+
+    QStringList kept;
+    for (const QString &flag : std::as_const(flags)) {
+        FeatureSwitch *found = nullptr;
+        for (FeatureSwitch &feature_switch : switches) {
+            if (flag.startsWith(feature_switch.prefix))
+                found = &feature_switch;
+        }
+        if (!found) {
+            kept << flag;
+            continue;
+        }
+        if (found->position < 0) {
+            found->position = kept.size();
+            kept << QString();
+        }
+        for (const QString &name : flag.mid(found->prefix.size()).split(u',', Qt::SkipEmptyParts)) {
+            if (!found->names.contains(name))
+                found->names << name;
+        }
+    }
+
+    const QStringList named = switches[0].names + switches[1].names;
+    for (FeatureSwitch &feature_switch : switches) {
+        for (const QString &name : feature_switch.ours) {
+            if (!named.contains(name) && !feature_switch.names.contains(name))
+                feature_switch.names << name;
+        }
+        if (feature_switch.names.isEmpty())
+            continue;
+        const QString merged = feature_switch.prefix + feature_switch.names.join(u',');
+        if (feature_switch.position >= 0)
+            kept[feature_switch.position] = merged;
+        else
+            kept << merged;
+    }
+    // Words are never empty: what is left empty is a switch that named nothing.
+    kept.removeAll(QString());
+    flags = kept;
+}
+
 } // namespace
 
 bool SetupManager::is_flatpak()
@@ -85,7 +149,14 @@ QStringList SetupManager::chromium_flags(bool *software_rendering)
     // Pages that ask whether motion should be reduced are told yes.
     if (setting(SettingsKeys::WEB_DISABLE_ANIMATIONS, false))
         add(QStringLiteral("--force-prefers-reduced-motion"));
-    add(QStringLiteral("--disable-features=FFmpegAllowLists"));
+
+    QStringList enable;
+    // Screen sharing on Wayland goes through the desktop portal and PipeWire,
+    // which the engine uses only with this feature; Chromium turned it on by
+    // default after the engine of Qt 6.4, and asking again costs nothing.
+    if (wayland_session())
+        enable << QStringLiteral("WebRTCPipeWireCapturer");
+    merge_features(flags, enable, {QStringLiteral("FFmpegAllowLists")});
 
     // The platform plug-in chooses the windowing system, not a flag left over
     // from a launcher.

@@ -29,7 +29,8 @@ public:
     // Tests play Flatpak with this; nullopt goes back to the real answer.
     static void set_flatpak_for_testing(std::optional<bool> value);
 
-    // The flag list of apply, without touching the environment.
+    // The flag list of apply, without touching the environment. The user's
+    // feature switches and the program's leave merged, one of each list.
     static QStringList chromium_flags(bool *software_rendering = nullptr);
     static QString scale_factor();
 };

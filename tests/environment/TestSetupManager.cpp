@@ -126,6 +126,61 @@ private slots:
         QTest::newRow("scale not a number")
             << QStringList {QStringLiteral("system/scale=125 %")} << QStringList() << base << "1.00"
             << "";
+
+        // Chromium reads only the last of a repeated feature switch.
+        const QString capture = QStringLiteral("WebRTCPipeWireCapturer");
+        const QString wayland = QStringLiteral("XDG_SESSION_TYPE=wayland");
+        const QString x11 = QStringLiteral("XDG_SESSION_TYPE=x11");
+        QTest::newRow("Wayland session turns portal capture on")
+            << QStringList() << QStringList {wayland}
+            << QStringLiteral("--process-per-site --enable-features=") + capture
+                + QStringLiteral(" --disable-features=FFmpegAllowLists")
+            << "1.00"
+            << "";
+        QTest::newRow("Wayland merges the user's enable-features from both places")
+            << QStringList {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--enable-features=ParallelDownloading,"
+                                           "OverlayScrollbar")}
+            << QStringList {wayland,
+                            QStringLiteral(
+                                "QTWEBENGINE_CHROMIUM_FLAGS=--foo --enable-features=OverlayScrollbar")}
+            << QStringLiteral("--foo --enable-features=OverlayScrollbar,ParallelDownloading,") + capture
+                + QStringLiteral(" --process-per-site --disable-features=FFmpegAllowLists")
+            << "1.00"
+            << "";
+        QTest::newRow("Wayland leaves the capturer off when the user turned it off")
+            << QStringList()
+            << QStringList {wayland,
+                            QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--disable-features=") + capture}
+            << QStringLiteral("--disable-features=") + capture
+                + QStringLiteral(",FFmpegAllowLists --process-per-site")
+            << "1.00"
+            << "";
+        QTest::newRow("X11 leaves the user's enable-features as they are")
+            << QStringList()
+            << QStringList {x11,
+                            QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--enable-features=OverlayScrollbar")}
+            << QStringLiteral("--enable-features=OverlayScrollbar ") + base << "1.00"
+            << "";
+        QTest::newRow("the user's disable-features merge with the program's")
+            << QStringList {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--disable-features=Translate")}
+            << QStringList {x11, QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--disable-features=MediaRouter")}
+            << "--disable-features=MediaRouter,Translate,FFmpegAllowLists --process-per-site"
+            << "1.00"
+            << "";
+        QTest::newRow("repeated and empty feature switches become one of each")
+            << QStringList()
+            << QStringList {QStringLiteral(
+                   "QTWEBENGINE_CHROMIUM_FLAGS=--enable-features=A --enable-features= "
+                   "--bar --disable-features=B,,A --enable-features=C,A")}
+            << "--enable-features=A,C --bar --disable-features=B,A,FFmpegAllowLists --process-per-site"
+            << "1.00"
+            << "";
+        QTest::newRow("a list the user turned on stays on")
+            << QStringList()
+            << QStringList {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--enable-features=FFmpegAllowLists")}
+            << "--enable-features=FFmpegAllowLists --process-per-site"
+            << "1.00"
+            << "";
     }
 
     void apply()
@@ -156,34 +211,40 @@ private slots:
         QTest::addColumn<bool>("flatpak");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("printed");
+        // Whether the engine is told to share the screen through the portal.
+        QTest::addColumn<bool>("portal_capture");
 
         const QStringList wayland {QStringLiteral("XDG_SESSION_TYPE=wayland")};
         QTest::newRow("X11 desktop") << QStringList() << QStringList {QStringLiteral("XDG_SESSION_TYPE=x11")}
                                      << QStringList() << false << "xcb"
-                                     << "XDG_SESSION_TYPE: x11\n";
+                                     << "XDG_SESSION_TYPE: x11\n"
+                                     << false;
         QTest::newRow("no session type") << QStringList() << QStringList() << QStringList() << false << "xcb"
-                                         << "XDG_SESSION_TYPE: \n";
+                                         << "XDG_SESSION_TYPE: \n"
+                                         << false;
         QTest::newRow("Wayland without opting in")
             << QStringList() << wayland << QStringList() << false << "xcb"
-            << "XDG_SESSION_TYPE: wayland\n";
+            << "XDG_SESSION_TYPE: wayland\n"
+            << true;
         QTest::newRow("Wayland opted in") << QStringList {QStringLiteral("system/wayland=true")} << wayland
                                           << QStringList() << false << "wayland"
-                                          << "XDG_SESSION_TYPE: wayland\n";
+                                          << "XDG_SESSION_TYPE: wayland\n"
+                                          << true;
         QTest::newRow("--wayland whatever the setting")
             << QStringList {QStringLiteral("system/wayland=false")}
             << QStringList {QStringLiteral("XDG_SESSION_TYPE=x11")}
             << QStringList {QStringLiteral("tavelo"), QStringLiteral("--wayland")} << false << "wayland"
-            << "";
+            << "" << false;
         QTest::newRow("the user's choice stays")
             << QStringList {QStringLiteral("system/wayland=true")}
             << QStringList {QStringLiteral("XDG_SESSION_TYPE=wayland"),
                             QStringLiteral("QT_QPA_PLATFORM=eglfs")}
             << QStringList {QStringLiteral("--wayland")} << false << "eglfs"
-            << "";
+            << "" << true;
         QTest::newRow("Flatpak writes no platform")
             << QStringList {QStringLiteral("system/wayland=true")} << wayland
             << QStringList {QStringLiteral("--wayland")} << true << ""
-            << "";
+            << "" << true;
     }
 
     void platform()
@@ -194,12 +255,16 @@ private slots:
         QFETCH(bool, flatpak);
         QFETCH(QString, expected);
         QFETCH(QString, printed);
+        QFETCH(bool, portal_capture);
         store(settings);
         inherit(inherited);
         SetupManager::set_flatpak_for_testing(flatpak);
 
         StdoutCapture out;
         SetupManager::apply(arguments);
+
+        const QStringList flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(u' ');
+        QCOMPARE(flags.contains(QStringLiteral("--enable-features=WebRTCPipeWireCapturer")), portal_capture);
 
         QCOMPARE(qEnvironmentVariable("QT_QPA_PLATFORM"), expected);
         QCOMPARE(out.text(), printed);

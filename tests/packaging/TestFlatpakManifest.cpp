@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -160,20 +161,29 @@ private slots:
         for (const QString &needed :
              {QStringLiteral("--socket=wayland"), QStringLiteral("--socket=fallback-x11"),
               QStringLiteral("--share=ipc"), QStringLiteral("--share=network"),
-              QStringLiteral("--filesystem=xdg-download"),
+              // Calls: microphone and sound, the camera, and the GPU granted on
+              // its own so that --nodevice=all takes the camera and leaves it.
+              QStringLiteral("--socket=pulseaudio"), QStringLiteral("--device=all"),
+              QStringLiteral("--device=dri"), QStringLiteral("--filesystem=xdg-download"),
               QStringLiteral("--talk-name=org.freedesktop.secrets"),
               QStringLiteral("--talk-name=org.freedesktop.ScreenSaver"),
               QStringLiteral("--system-talk-name=org.freedesktop.login1")})
             QVERIFY2(arguments.contains(needed), qPrintable(needed));
         // Nothing broader: no whole home or host, no free run of the session
-        // or system bus, no second X11 socket beside Wayland, no devices
-        // beyond the GPU, no talking to the notification daemon past the portal.
+        // or system bus, no second X11 socket beside Wayland, no device grant
+        // past the GPU and the camera's, no PipeWire socket (the screen comes
+        // through the portal's own connection), no talking to the
+        // notification daemon past the portal.
         for (const QString &argument : arguments) {
             QVERIFY2(!argument.startsWith(QStringLiteral("--filesystem=home"))
-                         && !argument.startsWith(QStringLiteral("--filesystem=host")),
+                         && !argument.startsWith(QStringLiteral("--filesystem=host"))
+                         && !argument.startsWith(QStringLiteral("--filesystem=xdg-run/pipewire")),
                      qPrintable(argument));
             QVERIFY2(argument != u"--socket=session-bus" && argument != u"--socket=system-bus"
-                         && argument != u"--socket=x11" && argument != u"--device=all",
+                         && argument != u"--socket=x11",
+                     qPrintable(argument));
+            QVERIFY2(!argument.startsWith(QStringLiteral("--device=")) || argument == u"--device=dri"
+                         || argument == u"--device=all",
                      qPrintable(argument));
             // On the system bus, logind alone (the app lock hears the session's Lock).
             QVERIFY2(!argument.startsWith(QStringLiteral("--system-talk-name"))
@@ -181,6 +191,21 @@ private slots:
                      qPrintable(argument));
             QVERIFY2(argument != u"--talk-name=org.freedesktop.Notifications", qPrintable(argument));
         }
+    }
+
+    // Every device is the widest grant here; a reader of the manifest (and a
+    // user deciding on an override) learns from its comment what it is for.
+    void theGrantOfEveryDeviceSaysItIsForTheCamera()
+    {
+        QFile file(m_manifest);
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        const qsizetype grant = lines.indexOf(QStringLiteral("  - --device=all"));
+        QVERIFY(grant > 0);
+        QString comment;
+        for (qsizetype line = grant - 1; line >= 0 && lines.at(line).trimmed().startsWith(u'#'); --line)
+            comment.prepend(lines.at(line) + u'\n');
+        QVERIFY2(comment.contains(QStringLiteral("camera")), qPrintable(comment));
     }
 };
 
