@@ -68,6 +68,7 @@ void MediaQuestion::ask(QWidget *parent, const QString &account_id, MediaKinds k
     // asked again next time.
     connect(AppLock::instance(), &AppLock::locked, question,
             [question] { question->done(QDialog::Rejected); });
-    connect(question, &QObject::destroyed, [reply] { reply(MediaAnswers::Answer::Ask); });
+    connect(question, &QObject::destroyed, MediaAnswers::instance(),
+            [reply] { reply(MediaAnswers::Answer::Ask); });
     question->open();
 }
