@@ -8,6 +8,8 @@
 
 #include <QPointer>
 #include <QWebEngineNavigationRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWidget>
 
 CallPage::CallPage(QWebEngineProfile *profile, PageController *opener, const QString &account_id)
@@ -16,6 +18,18 @@ CallPage::CallPage(QWebEngineProfile *profile, PageController *opener, const QSt
     , m_account_id(account_id)
 {
     setProperty("externalUrlOpened", false);
+    // Spell checking is the profile's, shared with the account's page; a call
+    // has nothing to write, so its window marks its documents not to be
+    // checked. Said by the page itself (a window the client opened), so that
+    // the account's page never takes it up, wherever the engine runs it.
+    QWebEngineScript no_spelling;
+    no_spelling.setName(QStringLiteral("tavelo-call-no-spelling"));
+    no_spelling.setInjectionPoint(QWebEngineScript::DocumentReady);
+    no_spelling.setWorldId(QWebEngineScript::ApplicationWorld);
+    no_spelling.setRunsOnSubFrames(false);
+    no_spelling.setSourceCode(QStringLiteral(
+        "(function () { if (window.opener) document.documentElement.spellcheck = false; })();"));
+    scripts().insert(no_spelling);
     // Decided on each address before the engine requests it: an outside
     // page fetched just to learn its address would already have had the
     // account's cookies, its proxy and its renderer.
@@ -79,12 +93,12 @@ void CallPage::settle(const QUrl &url)
     emit wanted();
 }
 
-bool CallPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+bool CallPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool is_main_frame)
 {
     // Once shown, it stays on the client's hosts as the account's page does.
     if (m_wanted && !NavigationGate::allowsNavigation(url))
         return false;
-    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
 }
 
 QWebEnginePage *CallPage::createWindow(WebWindowType type)
@@ -94,11 +108,11 @@ QWebEnginePage *CallPage::createWindow(WebWindowType type)
 }
 
 void CallPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
-                                        int lineNumber, const QString &sourceID)
+                                        int line_number, const QString &source_id)
 {
     Q_UNUSED(level)
-    Q_UNUSED(lineNumber)
-    Q_UNUSED(sourceID)
+    Q_UNUSED(line_number)
+    Q_UNUSED(source_id)
     if (m_media_watch)
         m_media_watch->take_message(message);
 }

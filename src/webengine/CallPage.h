@@ -39,11 +39,11 @@ signals:
     void withdrawn();
 
 protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool is_main_frame) override;
 
     QWebEnginePage *createWindow(WebWindowType type) override;
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
-                                  const QString &sourceID) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                  int line_number, const QString &source_id) override;
 
 private:
     // Whether a window still finding its address may go on to `url`.

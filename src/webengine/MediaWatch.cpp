@@ -16,7 +16,7 @@ namespace {
 
 QString script_source()
 {
-    static const QString source = [] {
+    static const QString SOURCE = [] {
         QFile file(APP_PATH() + QStringLiteral("/webengine/media_watch.js"));
         if (!file.open(QIODevice::ReadOnly)) {
             Console::printLine(QStringLiteral("Error reading the media watch: %1: %2")
@@ -25,7 +25,7 @@ QString script_source()
         }
         return QString::fromUtf8(file.readAll());
     }();
-    return source;
+    return SOURCE;
 }
 
 } // namespace

@@ -77,7 +77,7 @@ QByteArray reply(const QByteArray &status, const QByteArray &body, const QByteAr
 
 QByteArray LoopbackServer::respond(const QByteArray &request)
 {
-    QByteArray answer = respondTo(request);
+    QByteArray answer = respond_to(request);
     if (m_isolated) {
         const qsizetype end = answer.indexOf("\r\n\r\n");
         answer.insert(
@@ -88,7 +88,7 @@ QByteArray LoopbackServer::respond(const QByteArray &request)
     return answer;
 }
 
-QByteArray LoopbackServer::respondTo(const QByteArray &request)
+QByteArray LoopbackServer::respond_to(const QByteArray &request)
 {
     const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
     if (requestLine.size() < 2)

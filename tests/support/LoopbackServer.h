@@ -52,7 +52,7 @@ public:
     }
     // Every answer carries the headers that make a page cross-origin
     // isolated (Cross-Origin-Opener-Policy and -Embedder-Policy).
-    void setIsolated(bool isolated) { m_isolated = isolated; }
+    void set_isolated(bool isolated) { m_isolated = isolated; }
     // The User-Agent header of the last request for `path`.
     QByteArray userAgentOf(const QString &path) const { return m_user_agents.value(path); }
 
@@ -63,7 +63,7 @@ signals:
 private:
     void onNewConnection();
     QByteArray respond(const QByteArray &request);
-    QByteArray respondTo(const QByteArray &request);
+    QByteArray respond_to(const QByteArray &request);
 
     QString m_root;
     QTcpServer m_server;

@@ -51,7 +51,7 @@ using NotificationTestSupport::sentNotifications;
 namespace {
 
 // The call window of an account, once it is open.
-CallWindow *callWindowOf(const QString &account_id)
+CallWindow *call_window_of(const QString &account_id)
 {
     for (CallWindow *window : CallWindow::windows()) {
         if (window->account_id() == account_id)
@@ -62,7 +62,7 @@ CallWindow *callWindowOf(const QString &account_id)
 
 // The desktop notification whose text says it rings, as the fake service got
 // it, among those after the first `skipped`.
-QJsonObject ringingNotification(qsizetype skipped)
+QJsonObject ringing_notification(qsizetype skipped)
 {
     const QJsonArray sent = sentNotifications();
     for (qsizetype each = skipped; each < sent.size(); ++each) {
@@ -76,7 +76,7 @@ QJsonObject ringingNotification(qsizetype skipped)
     return {};
 }
 
-ScreenPicker *findPicker()
+ScreenPicker *find_picker()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *picker = qobject_cast<ScreenPicker *>(widget); picker && picker->isVisible())
@@ -85,7 +85,7 @@ ScreenPicker *findPicker()
     return nullptr;
 }
 
-MediaQuestion *openQuestion()
+MediaQuestion *open_question()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *question = qobject_cast<MediaQuestion *>(widget); question && question->isVisible())
@@ -108,7 +108,7 @@ class TestCalls final : public QObject
     qsizetype m_seen = 0;
 
     // The engine takes its own while a video plays ("Video Wake Lock").
-    QStringList programsInhibitions() const
+    QStringList programs_inhibitions() const
     {
         return m_screen_saver.inhibitions().filter(QRegularExpression(QStringLiteral("^Tavelo: ")));
     }
@@ -118,12 +118,12 @@ class TestCalls final : public QObject
 
     // Account 0 calls account 1, which is rung and answers from the
     // notification; both call windows, once the call is connected.
-    bool connectCall(bool video)
+    bool connect_call(bool video)
     {
-        if (!startCall(video))
+        if (!start_call(video))
             return false;
         for (int account : {0, 1}) {
-            QWebEnginePage *call = callWindowOf(id(account))->page();
+            QWebEnginePage *call = call_window_of(id(account))->page();
             if (!QTest::qWaitFor(
                     [&] {
                         return js(call, QStringLiteral("window.__call && window.__call.state")).toString()
@@ -139,22 +139,22 @@ class TestCalls final : public QObject
     }
 
     // The same up to the moment both windows are open.
-    bool startCall(bool video)
+    bool start_call(bool video)
     {
         m_seen = sentNotifications().size();
         js(page(0), QStringLiteral("window.fixtureCall('bruno', %1); true").arg(video ? u"true" : u"false"));
-        if (!QTest::qWaitFor([&] { return callWindowOf(id(0)) != nullptr; }, 20000)) {
+        if (!QTest::qWaitFor([&] { return call_window_of(id(0)) != nullptr; }, 20000)) {
             qWarning("the caller's window did not open");
             return false;
         }
-        if (!QTest::qWaitFor([this] { return !ringingNotification(m_seen).isEmpty(); }, 20000)) {
+        if (!QTest::qWaitFor([this] { return !ringing_notification(m_seen).isEmpty(); }, 20000)) {
             qWarning("the callee was not rung");
             return false;
         }
         NotificationTestSupport::fakeNotificationsControl().call(
-            QStringLiteral("Invoke"), uint(ringingNotification(m_seen).value(QStringLiteral("id")).toInt()),
+            QStringLiteral("Invoke"), uint(ringing_notification(m_seen).value(QStringLiteral("id")).toInt()),
             QStringLiteral("default"));
-        if (!QTest::qWaitFor([&] { return callWindowOf(id(1)) != nullptr; }, 20000)) {
+        if (!QTest::qWaitFor([&] { return call_window_of(id(1)) != nullptr; }, 20000)) {
             qWarning("the callee's window did not open");
             return false;
         }
@@ -166,14 +166,14 @@ class TestCalls final : public QObject
         return true;
     }
 
-    PageButton *buttonOf(int account) const
+    PageButton *button_of(int account) const
     {
         return m_window->browser->page_buttons.value(m_views.at(account)->page_index);
     }
 
     // What the call's statistics say it has received so far; -1 when they
     // do not answer.
-    qint64 inboundBytes(QWebEnginePage *call)
+    qint64 inbound_bytes(QWebEnginePage *call)
     {
         js(call, QStringLiteral("window.__call.inbound = null; window.fixtureInboundBytes(); true"));
         QVariant bytes;
@@ -186,7 +186,7 @@ class TestCalls final : public QObject
         return answered ? bytes.toLongLong() : -1;
     }
 
-    static void removeLockPassword()
+    static void remove_lock_password()
     {
         QSignalSpy answered(AppLock::instance(), &AppLock::password_changed);
         AppLock::instance()->remove_password(QStringLiteral("secret"));
@@ -194,9 +194,9 @@ class TestCalls final : public QObject
         QVERIFY(!AppLock::instance()->is_enabled());
     }
 
-    void hangUp()
+    void hang_up()
     {
-        if (CallWindow *caller = callWindowOf(id(0)))
+        if (CallWindow *caller = call_window_of(id(0)))
             js(caller->page(), QStringLiteral("window.fixtureHangUp()"));
         QTRY_VERIFY_WITH_TIMEOUT(CallWindow::windows().isEmpty(), 20000);
     }
@@ -208,7 +208,7 @@ private slots:
                                                    QStringLiteral("org.freedesktop.Notifications")));
         QVERIFY(m_screen_saver.start());
         m_server = startFakeClient(this);
-        m_server->setIsolated(true);
+        m_server->set_isolated(true);
         QVERIFY(User::create_new_user());
         QVERIFY(User::create_new_user());
         m_window = WindowFixture::open();
@@ -247,14 +247,14 @@ private slots:
 
     void aCallBetweenTwoAccountsConnectsBothWays()
     {
-        QVERIFY(connectCall(true));
+        QVERIFY(connect_call(true));
         // The ring came as a call, over everything else, and stays.
-        const QJsonObject ring = ringingNotification(m_seen);
+        const QJsonObject ring = ringing_notification(m_seen);
         QCOMPARE(ring.value(QStringLiteral("hints")).toObject().value(QStringLiteral("urgency")).toInt(), 2);
         QCOMPARE(ring.value(QStringLiteral("hints")).toObject().value(QStringLiteral("category")).toString(),
                  QStringLiteral("call.incoming"));
         for (int account : {0, 1}) {
-            CallWindow *window = callWindowOf(id(account));
+            CallWindow *window = call_window_of(id(account));
             // The program's own window, on the account's own profile.
             QCOMPARE(window->page()->profile(), page(account)->profile());
             QVERIFY(window->isVisible());
@@ -262,9 +262,13 @@ private slots:
             QWebEnginePage *call = window->page();
             QCOMPARE(js(call, QStringLiteral("window.__call.isolated")).toBool(), true);
             QCOMPARE(js(call, QStringLiteral("window.__call.hasOpener")).toBool(), true);
+            // Nothing to write in a call: no spell checking there, while the
+            // account's page keeps its own.
+            QCOMPARE(js(call, QStringLiteral("document.documentElement.spellcheck")).toBool(), false);
+            QCOMPARE(js(page(account), QStringLiteral("document.documentElement.spellcheck")).toBool(), true);
             // Sound and pictures keep arriving on each side.
-            const qint64 before = inboundBytes(call);
-            QVERIFY(QTest::qWaitFor([&] { return inboundBytes(call) > before; }, 10000));
+            const qint64 before = inbound_bytes(call);
+            QVERIFY(QTest::qWaitFor([&] { return inbound_bytes(call) > before; }, 10000));
             QCOMPARE(AccountStates::instance()->media(id(account)),
                      MediaKind::Camera | MediaKind::Microphone);
             QVERIFY(AccountStates::instance()->in_call(id(account)));
@@ -272,19 +276,20 @@ private slots:
             // A call is never put to sleep.
             QVERIFY(!m_window->browser->suspension->sleep_now(id(account)));
             // The sidebar says what the account is using.
-            QVERIFY(buttonOf(account)->toolTip().contains(QStringLiteral("Using the camera and microphone")));
+            QVERIFY(
+                button_of(account)->toolTip().contains(QStringLiteral("Using the camera and microphone")));
             QVERIFY(SysTrayManager::instance()->tray_icon().toolTip().contains(
                 AccountStates::instance()->label(id(account))
                 + QStringLiteral(" is using the camera and microphone")));
         }
         // Nor does the screen go dark: one inhibition for the program.
-        QTRY_COMPARE(programsInhibitions(), QStringList {QStringLiteral("Tavelo: A call is going on")});
-        hangUp();
-        QTRY_VERIFY(programsInhibitions().isEmpty());
+        QTRY_COMPARE(programs_inhibitions(), QStringList {QStringLiteral("Tavelo: A call is going on")});
+        hang_up();
+        QTRY_VERIFY(programs_inhibitions().isEmpty());
         for (int account : {0, 1}) {
             QTRY_VERIFY(!AccountStates::instance()->in_call(id(account)));
             QCOMPARE(AccountStates::instance()->media(id(account)), MediaKinds());
-            QVERIFY(!buttonOf(account)->toolTip().contains(QStringLiteral("Using the")));
+            QVERIFY(!button_of(account)->toolTip().contains(QStringLiteral("Using the")));
         }
         QCOMPARE(SysTrayManager::instance()->tray_icon().toolTip(), QStringLiteral("Tavelo"));
     }
@@ -298,11 +303,11 @@ private slots:
         now = QDateTime::currentDateTimeUtc();
         lock->set_clock([] { return now; });
         lock->set_idle_minutes(1);
-        QVERIFY(connectCall(false));
+        QVERIFY(connect_call(false));
         now = now.addSecs(300);
         lock->check_idle();
         QVERIFY(!lock->is_locked());
-        hangUp();
+        hang_up();
         QTRY_VERIFY(AccountStates::instance()->in_calls().isEmpty());
         // Its time starts again once the call is over.
         lock->check_idle();
@@ -311,7 +316,7 @@ private slots:
         lock->check_idle();
         QVERIFY(lock->is_locked());
         QVERIFY(TestSupport::unlock_with(QStringLiteral("secret")));
-        removeLockPassword();
+        remove_lock_password();
         lock->set_idle_minutes(0);
         lock->set_clock([] { return QDateTime::currentDateTimeUtc(); });
     }
@@ -321,24 +326,32 @@ private slots:
     void aLockLeavesTheCallOnScreen()
     {
         QVERIFY(TestSupport::set_lock_password(QStringLiteral("secret")));
-        QVERIFY(connectCall(false));
+        QVERIFY(connect_call(false));
         AppLock::instance()->lock();
         QVERIFY(AppLock::instance()->is_locked());
         QVERIFY(!m_window->browser->isVisible());
         for (int account : {0, 1}) {
-            CallWindow *window = callWindowOf(id(account));
+            CallWindow *window = call_window_of(id(account));
             QVERIFY(window && window->isVisible());
             QCOMPARE(js(window->page(), QStringLiteral("window.__call.state")).toString(),
                      QStringLiteral("connected"));
         }
         QVERIFY(TestSupport::unlock_with(QStringLiteral("secret")));
-        removeLockPassword();
-        hangUp();
+        remove_lock_password();
+        hang_up();
     }
 
     void quittingDuringACallAsksFirst()
     {
-        QVERIFY(connectCall(false));
+        QVERIFY(connect_call(false));
+        // Closed to the background (minimized here: the test's desktop has
+        // no tray), the window leaves the call on screen.
+        m_window->close();
+        QTRY_VERIFY(!m_window->isVisible() || m_window->isMinimized());
+        QCOMPARE(CallWindow::windows().size(), 2);
+        for (CallWindow *window : CallWindow::windows())
+            QVERIFY(window->isVisible() && !window->isMinimized());
+        m_window->showNormal();
         const auto answer = MessageBoxAnswerer::answerNextByText(QStringLiteral("Cancel"));
         m_window->closeEvent(nullptr);
         QVERIFY(answer->answered);
@@ -346,7 +359,7 @@ private slots:
         // Still running, the call too.
         QVERIFY(!m_window->quit_requested());
         QCOMPARE(CallWindow::windows().size(), 2);
-        hangUp();
+        hang_up();
     }
 
     void theShieldKeepsCallsToRelayedConnections_data()
@@ -367,8 +380,8 @@ private slots:
             view->enable_page();
             QVERIFY(waitForClient(view->page()));
         }
-        QVERIFY(startCall(false));
-        QWebEnginePage *call = callWindowOf(id(0))->page();
+        QVERIFY(start_call(false));
+        QWebEnginePage *call = call_window_of(id(0))->page();
         // Gathering done: every candidate the page will see, it has seen.
         QTRY_COMPARE_WITH_TIMEOUT(js(call, QStringLiteral("window.__call.gathering")).toString(),
                                   QStringLiteral("complete"), 20000);
@@ -387,8 +400,8 @@ private slots:
             "'granted'; },"
             " function (e) { window.__media = e.name; }); true");
         js(page(0), ask);
-        QTRY_VERIFY_WITH_TIMEOUT(openQuestion(), 10000);
-        MediaQuestion *question = openQuestion();
+        QTRY_VERIFY_WITH_TIMEOUT(open_question(), 10000);
+        MediaQuestion *question = open_question();
         QVERIFY(question->text().contains(AccountStates::instance()->label(id(0))));
         QVERIFY(question->text().contains(QStringLiteral("camera and microphone")));
         question->button_allow()->click();
@@ -398,7 +411,7 @@ private slots:
         // Kept: the next time nobody is asked.
         js(page(0), ask);
         QTRY_COMPARE(js(page(0), QStringLiteral("window.__media")).toString(), QStringLiteral("granted"));
-        QVERIFY(!openQuestion());
+        QVERIFY(!open_question());
         // The other account was not asked for it.
         QCOMPARE(MediaAnswers::answer(id(1), MediaKind::Camera), MediaAnswers::Answer::Allow);
         MediaAnswers::set_answer(id(1), MediaKind::Camera, MediaAnswers::Answer::Ask);
@@ -408,7 +421,7 @@ private slots:
         js(page(0), ask);
         QTRY_COMPARE(js(page(0), QStringLiteral("window.__media")).toString(),
                      QStringLiteral("NotAllowedError"));
-        QVERIFY(!openQuestion());
+        QVERIFY(!open_question());
     }
 
     // The screen is shared only when the user says so each time: where the
@@ -433,17 +446,17 @@ private slots:
         };
         share();
         if (compat::DesktopMedia::supported()) {
-            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() || findPicker(), 10000);
-            ScreenPicker *picker = findPicker();
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() || find_picker(), 10000);
+            ScreenPicker *picker = find_picker();
             QVERIFY(picker);
             QVERIFY(picker->windowTitle().contains(AccountStates::instance()->label(id(0))));
             QVERIFY(picker->screen_list->count() >= 1);
             picker->screen_list->setCurrentRow(0);
             picker->btn_share->click();
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(openQuestion(), 10000);
-            QVERIFY(openQuestion()->text().contains(QStringLiteral("share your whole screen")));
-            openQuestion()->button_allow()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(open_question(), 10000);
+            QVERIFY(open_question()->text().contains(QStringLiteral("share your whole screen")));
+            open_question()->button_allow()->click();
         }
         QTRY_COMPARE_WITH_TIMEOUT(js(page(0), QStringLiteral("window.__screen")).toString(),
                                   QStringLiteral("granted"), 10000);
@@ -454,11 +467,11 @@ private slots:
         // Asked again the next time: a share is never kept as a yes.
         share();
         if (compat::DesktopMedia::supported()) {
-            QTRY_VERIFY_WITH_TIMEOUT(findPicker(), 10000);
-            findPicker()->reject();
+            QTRY_VERIFY_WITH_TIMEOUT(find_picker(), 10000);
+            find_picker()->reject();
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(openQuestion(), 10000);
-            openQuestion()->close();
+            QTRY_VERIFY_WITH_TIMEOUT(open_question(), 10000);
+            open_question()->close();
         }
         QTRY_VERIFY(
             js(page(0), QStringLiteral("window.__screen")).toString().endsWith(QStringLiteral("Error")));
@@ -466,7 +479,7 @@ private slots:
         share();
         QTRY_VERIFY(
             js(page(0), QStringLiteral("window.__screen")).toString().endsWith(QStringLiteral("Error")));
-        QVERIFY(!openQuestion() && !findPicker());
+        QVERIFY(!open_question() && !find_picker());
     }
 
     void onlyTheClientsOwnOriginsMayCapture_data()
@@ -494,7 +507,7 @@ private slots:
         MediaPermissions::decide(request, id(0), m_views.at(0));
         QVERIFY(answer.has_value());
         QCOMPARE(*answer, granted);
-        QVERIFY(!openQuestion());
+        QVERIFY(!open_question());
     }
 };
 
