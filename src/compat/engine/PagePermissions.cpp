@@ -120,4 +120,20 @@ void PagePermissions::grantNotifications(QWebEnginePage *page, const QUrl &origi
 #endif
 }
 
+void PagePermissions::forget_media(QWebEngineProfile *profile)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (!profile)
+        return;
+    for (const QWebEnginePermission &permission : profile->listAllPermissions()) {
+        const PermissionRequest::Kind kind = kind_of(permission.permissionType());
+        if (kind != PermissionRequest::Kind::Notifications && kind != PermissionRequest::Kind::Other)
+            permission.reset();
+    }
+#else
+    // The engine of these versions asks for every capture.
+    Q_UNUSED(profile)
+#endif
+}
+
 } // namespace compat

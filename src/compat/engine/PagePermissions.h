@@ -10,6 +10,7 @@
 #include <memory>
 
 class QWebEnginePage;
+class QWebEngineProfile;
 
 namespace compat {
 
@@ -51,6 +52,10 @@ public:
     static void answer(QWebEnginePage *page, std::function<void(const PermissionRequest &)> decide);
     // Notifications for `origin` granted before the page asks.
     static void grantNotifications(QWebEnginePage *page, const QUrl &origin);
+    // Whatever the engine remembers of the camera, microphone and screen
+    // answers of `profile` (Qt 6.8 on keeps them itself), forgotten: the
+    // next request asks the program again.
+    static void forget_media(QWebEngineProfile *profile);
 };
 
 } // namespace compat
