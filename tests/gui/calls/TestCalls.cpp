@@ -416,8 +416,14 @@ private slots:
         QCOMPARE(MediaAnswers::answer(id(1), MediaKind::Camera), MediaAnswers::Answer::Allow);
         MediaAnswers::set_answer(id(1), MediaKind::Camera, MediaAnswers::Answer::Ask);
         QCOMPARE(MediaAnswers::answer(id(0), MediaKind::Camera), MediaAnswers::Answer::Allow);
-        // Refused on the card: refused without a question.
+        // Refused on the card: refused without a question, from the page's
+        // next load at the latest (Qt 6.11's engine keeps a document's grant
+        // for as long as the document lives).
         MediaAnswers::set_answer(id(0), MediaKind::Camera, MediaAnswers::Answer::Deny);
+        QSignalSpy reloaded(page(0), &QWebEnginePage::loadFinished);
+        m_views.at(0)->load_page();
+        QVERIFY(reloaded.wait(20000));
+        QVERIFY(waitForClient(page(0)));
         js(page(0), ask);
         QTRY_COMPARE(js(page(0), QStringLiteral("window.__media")).toString(),
                      QStringLiteral("NotAllowedError"));
@@ -439,10 +445,12 @@ private slots:
                " window.__screenStream = s; window.__screen = 'granted'; },"
                " function (e) { window.__screen = e.name; }); };"
                " document.body.appendChild(b); true"));
+        // Pressed as a person would (the engine shares only on a gesture);
+        // the page has asked once its state left "idle".
         const auto share = [this] {
+            js(page(0), QStringLiteral("window.__screen = 'idle'; true"));
             QVERIFY(clickElement(m_views.at(0), QStringLiteral("share")));
-            QTRY_COMPARE(js(page(0), QStringLiteral("window.__screen")).toString(),
-                         QStringLiteral("waiting"));
+            QTRY_VERIFY(js(page(0), QStringLiteral("window.__screen")).toString() != u"idle");
         };
         share();
         if (compat::DesktopMedia::supported()) {
