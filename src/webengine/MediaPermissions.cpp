@@ -30,6 +30,33 @@ QHash<QString, QList<compat::PermissionRequest>> &waiting()
     return requests;
 }
 
+// Capture grants the engine may keep, by account: taken back when the
+// account's answers change, so that the change holds at the next request.
+QHash<QString, QList<compat::PermissionRequest>> &granted()
+{
+    static QHash<QString, QList<compat::PermissionRequest>> requests;
+    static const bool following = [] {
+        QObject::connect(MediaAnswers::instance(), &MediaAnswers::changed, MediaAnswers::instance(),
+                         [](const QString &account_id) {
+                             for (const compat::PermissionRequest &each : requests.take(account_id))
+                                 each.forget();
+                         });
+        return true;
+    }();
+    Q_UNUSED(following)
+    return requests;
+}
+
+void grant_capture(const compat::PermissionRequest &request, const QString &account_id)
+{
+    request.grant();
+    QList<compat::PermissionRequest> &kept = granted()[account_id];
+    // Those of pages long gone need no taking back.
+    if (kept.size() >= 64)
+        kept.clear();
+    kept << request;
+}
+
 QString waiting_key(const QString &account_id, MediaKinds kinds)
 {
     return account_id + u'\n' + QString::number(kinds.toInt());
@@ -116,7 +143,7 @@ void MediaPermissions::decide(const compat::PermissionRequest &request, const QS
     if (unanswered == MediaKinds(MediaKind::Screen) && compat::DesktopMedia::supported())
         unanswered = {};
     if (!unanswered) {
-        request.grant();
+        grant_capture(request, account_id);
         return;
     }
     // Nobody to ask: behind the lock, or no window at all.
@@ -139,7 +166,7 @@ void MediaPermissions::decide(const compat::PermissionRequest &request, const QS
         const bool allowed = answer == MediaAnswers::Answer::Allow;
         for (const compat::PermissionRequest &each : waiting().take(key)) {
             if (allowed)
-                each.grant();
+                grant_capture(each, account_id);
             else
                 each.deny();
         }

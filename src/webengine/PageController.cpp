@@ -69,11 +69,6 @@ PageController::PageController(QWebEngineProfile *profile, WebView *parent)
     compat::PagePermissions::answer(this, [this](const compat::PermissionRequest &request) {
         MediaPermissions::decide(request, user_id, dialog_parent());
     });
-    // A changed answer holds from the page's next request on.
-    connect(MediaAnswers::instance(), &MediaAnswers::changed, this, [this](const QString &account_id) {
-        if (account_id == user_id)
-            compat::PagePermissions::forget_media(this->profile());
-    });
     compat::DesktopMedia::connect(this, [this](const compat::DesktopMediaChoice &choice) {
         MediaPermissions::choose_screen(choice, user_id, dialog_parent());
     });

@@ -11,11 +11,18 @@
 
 namespace compat {
 
-PermissionRequest::PermissionRequest(const QUrl &origin, Kind kind, std::function<void(bool)> answer)
+PermissionRequest::PermissionRequest(const QUrl &origin, Kind kind, std::function<void(bool)> answer,
+                                     std::function<bool()> forget)
     : m_origin(origin)
     , m_kind(kind)
     , m_answer(std::make_shared<std::function<void(bool)>>(std::move(answer)))
+    , m_forget(std::move(forget))
 {
+}
+
+bool PermissionRequest::forget() const
+{
+    return m_forget && m_forget();
 }
 
 void PermissionRequest::answer(bool granted) const
@@ -84,15 +91,25 @@ void PagePermissions::answer(QWebEnginePage *page, std::function<void(const Perm
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QObject::connect(page, &QWebEnginePage::permissionRequested, page,
                      [decide = std::move(decide)](QWebEnginePermission permission) {
-                         decide(PermissionRequest(permission.origin(), kind_of(permission.permissionType()),
-                                                  [permission](bool granted) {
-                                                      if (!permission.isValid())
-                                                          return;
-                                                      if (granted)
-                                                          permission.grant();
-                                                      else
-                                                          permission.deny();
-                                                  }));
+                         decide(PermissionRequest(
+                             permission.origin(), kind_of(permission.permissionType()),
+                             [permission](bool granted) {
+                                 if (!permission.isValid())
+                                     return;
+                                 if (granted)
+                                     permission.grant();
+                                 else
+                                     permission.deny();
+                             },
+                             // The engine keeps a page's capture grants for as long as the page
+                             // lives, reloads included, and lists them nowhere: only the answer
+                             // itself can take one back.
+                             [permission] {
+                                 if (!permission.isValid())
+                                     return false;
+                                 permission.reset();
+                                 return true;
+                             }));
                      });
 #else
     QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page,
@@ -117,22 +134,6 @@ void PagePermissions::grantNotifications(QWebEnginePage *page, const QUrl &origi
 #else
     page->setFeaturePermission(origin, QWebEnginePage::Notifications,
                                QWebEnginePage::PermissionGrantedByUser);
-#endif
-}
-
-void PagePermissions::forget_media(QWebEngineProfile *profile)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    if (!profile)
-        return;
-    for (const QWebEnginePermission &permission : profile->listAllPermissions()) {
-        const PermissionRequest::Kind kind = kind_of(permission.permissionType());
-        if (kind != PermissionRequest::Kind::Notifications && kind != PermissionRequest::Kind::Other)
-            permission.reset();
-    }
-#else
-    // The engine of these versions asks for every capture.
-    Q_UNUSED(profile)
 #endif
 }
 

@@ -10,7 +10,6 @@
 #include <memory>
 
 class QWebEnginePage;
-class QWebEngineProfile;
 
 namespace compat {
 
@@ -27,13 +26,18 @@ public:
         Other
     };
 
-    PermissionRequest(const QUrl &origin, Kind kind, std::function<void(bool)> answer);
+    PermissionRequest(const QUrl &origin, Kind kind, std::function<void(bool)> answer,
+                      std::function<bool()> forget = {});
 
     QUrl origin() const { return m_origin; }
     Kind kind() const { return m_kind; }
     // The first answer counts; the page may have gone meanwhile.
     void grant() const { answer(true); }
     void deny() const { answer(false); }
+    // Takes a given answer back where the engine keeps it (Qt 6.8 on): the
+    // page's next request is asked again. False when there is nothing to
+    // take back (or the page is gone).
+    bool forget() const;
 
 private:
     void answer(bool granted) const;
@@ -41,6 +45,7 @@ private:
     QUrl m_origin;
     Kind m_kind;
     std::shared_ptr<std::function<void(bool)>> m_answer;
+    std::function<bool()> m_forget;
 };
 
 class PagePermissions final
@@ -52,10 +57,6 @@ public:
     static void answer(QWebEnginePage *page, std::function<void(const PermissionRequest &)> decide);
     // Notifications for `origin` granted before the page asks.
     static void grantNotifications(QWebEnginePage *page, const QUrl &origin);
-    // Whatever the engine remembers of the camera, microphone and screen
-    // answers of `profile` (Qt 6.8 on keeps them itself), forgotten: the
-    // next request asks the program again.
-    static void forget_media(QWebEngineProfile *profile);
 };
 
 } // namespace compat

@@ -416,17 +416,13 @@ private slots:
         QCOMPARE(MediaAnswers::answer(id(1), MediaKind::Camera), MediaAnswers::Answer::Allow);
         MediaAnswers::set_answer(id(1), MediaKind::Camera, MediaAnswers::Answer::Ask);
         QCOMPARE(MediaAnswers::answer(id(0), MediaKind::Camera), MediaAnswers::Answer::Allow);
-        // Refused on the card: refused without a question, from the page's
-        // next load at the latest (Qt 6.11's engine keeps a document's grant
-        // for as long as the document lives).
+        // Refused on the card: refused without a question, at once (the
+        // engine's error name differs: Qt 6.11 says AbortError).
         MediaAnswers::set_answer(id(0), MediaKind::Camera, MediaAnswers::Answer::Deny);
-        QSignalSpy reloaded(page(0), &QWebEnginePage::loadFinished);
-        m_views.at(0)->load_page();
-        QVERIFY(reloaded.wait(20000));
-        QVERIFY(waitForClient(page(0)));
         js(page(0), ask);
-        QTRY_COMPARE(js(page(0), QStringLiteral("window.__media")).toString(),
-                     QStringLiteral("NotAllowedError"));
+        QTRY_VERIFY(js(page(0), QStringLiteral("window.__media")).toString() != u"waiting");
+        QCOMPARE(js(page(0), QStringLiteral("window.__media")).toString().endsWith(QStringLiteral("Error")),
+                 true);
         QVERIFY(!open_question());
     }
 
