@@ -6,6 +6,7 @@
 #include "resources/UserIcon.h"
 #include "webengine/WebView.h"
 
+#include <QFile>
 #include <memory>
 
 using namespace WebEngineTest;
@@ -55,6 +56,24 @@ private slots:
         QVERIFY(view);
         js(view->page(), QStringLiteral("document.cookie = 'signed=yes; max-age=86400; path=/';"));
         QVERIFY(js(view->page(), QStringLiteral("document.cookie")).toString().contains(u"signed=yes"));
+        // The engine writes its cookies in batches, and a profile made afresh
+        // at once may read its store before the one that went has written
+        // it (seen on a loaded machine): what the next start reads is what is
+        // on disk by then, so the cookie is waited for there.
+        if (persistent) {
+            // Newer engines keep the store in a folder of its own.
+            const QString storage = view->storage_path();
+            const auto on_disk = [&storage] {
+                for (const QString &store :
+                     {QStringLiteral("/Cookies"), QStringLiteral("/Network/Cookies")}) {
+                    QFile file(storage + store);
+                    if (file.open(QIODevice::ReadOnly) && file.readAll().contains("signed"))
+                        return true;
+                }
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(on_disk(), 90000);
+        }
         // The next start: the account's profile made afresh.
         view->shutdown();
         view.reset();
