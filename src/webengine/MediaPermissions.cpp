@@ -35,7 +35,7 @@ QHash<QString, QList<compat::PermissionRequest>> &waiting()
 QHash<QString, QList<compat::PermissionRequest>> &granted()
 {
     static QHash<QString, QList<compat::PermissionRequest>> requests;
-    static const bool following = [] {
+    static const bool FOLLOWING_ANSWERS = [] {
         QObject::connect(MediaAnswers::instance(), &MediaAnswers::changed, MediaAnswers::instance(),
                          [](const QString &account_id) {
                              for (const compat::PermissionRequest &each : requests.take(account_id))
@@ -43,7 +43,7 @@ QHash<QString, QList<compat::PermissionRequest>> &granted()
                          });
         return true;
     }();
-    Q_UNUSED(following)
+    Q_UNUSED(FOLLOWING_ANSWERS)
     return requests;
 }
 
