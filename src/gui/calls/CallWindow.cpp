@@ -1,6 +1,7 @@
 #include "gui/calls/CallWindow.h"
 
 #include "accounts/AccountStates.h"
+#include "lock/AppLock.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -19,10 +20,22 @@ QList<CallWindow *> &open_windows()
 CallWindow *CallWindow::open(CallPage *page)
 {
     auto *window = new CallWindow(page);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    // A window the client opens behind the lock (nobody there made a call)
+    // would show whose call it is: it waits for the unlock.
+    AppLock *lock = AppLock::instance();
+    if (lock->is_locked()) {
+        connect(lock, &AppLock::unlocked, window, &CallWindow::bring_up, Qt::SingleShotConnection);
+        return window;
+    }
+    window->bring_up();
     return window;
+}
+
+void CallWindow::bring_up()
+{
+    show();
+    raise();
+    activateWindow();
 }
 
 QList<CallWindow *> CallWindow::windows()

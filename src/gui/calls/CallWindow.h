@@ -6,7 +6,8 @@
 // closes when the client closes it, and lets go of its page when the
 // account's page goes. It is not the account container's: closing the main
 // window to the tray keeps it, and the lock leaves it on screen, the
-// accounts behind the lock.
+// accounts behind the lock; one the client opens while locked waits for the
+// unlock.
 
 #include "webengine/CallPage.h"
 
@@ -35,6 +36,7 @@ public:
 
 private:
     explicit CallWindow(CallPage *page);
+    void bring_up();
     void refresh();
     void let_go();
 

@@ -337,8 +337,15 @@ private slots:
                      QStringLiteral("connected"));
         }
         QVERIFY(TestSupport::unlock_with(QStringLiteral("secret")));
-        remove_lock_password();
         hang_up();
+        // A window the client opens while locked shows only after the unlock.
+        AppLock::instance()->lock();
+        js(page(0), QStringLiteral("window.fixtureCall('nobody', false); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(call_window_of(id(0)) != nullptr, 20000);
+        QVERIFY(!call_window_of(id(0))->isVisible());
+        QVERIFY(TestSupport::unlock_with(QStringLiteral("secret")));
+        QVERIFY(call_window_of(id(0))->isVisible());
+        remove_lock_password();
     }
 
     void quittingDuringACallAsksFirst()
