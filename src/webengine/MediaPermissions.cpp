@@ -51,9 +51,10 @@ void grant_capture(const compat::PermissionRequest &request, const QString &acco
 {
     request.grant();
     QList<compat::PermissionRequest> &kept = granted()[account_id];
-    // Those of pages long gone need no taking back.
+    // Kept within bounds by letting the oldest go: those of pages long gone
+    // need no taking back, and a page's latest grant is kept.
     if (kept.size() >= 64)
-        kept.clear();
+        kept.erase(kept.begin(), kept.begin() + 32);
     kept << request;
 }
 
