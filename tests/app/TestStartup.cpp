@@ -492,9 +492,10 @@ private slots:
         start(program, {});
         // The pipe opens for writing only once the program reads it.
         int writer = -1;
+        // A loaded machine may take a while to load the program's libraries.
         QTRY_VERIFY_WITH_TIMEOUT(
             (writer = ::open(QFile::encodeName(settingsFile()).constData(), O_WRONLY | O_NONBLOCK)) >= 0,
-            30000);
+            int(TestSupport::scaledWait(30000).count()));
         QCOMPARE(::kill(pid_t(program.process.processId()), SIGSEGV), 0);
         QTRY_VERIFY_WITH_TIMEOUT(program.process.state() == QProcess::NotRunning, 30000);
         ::close(writer);
