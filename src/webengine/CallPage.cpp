@@ -1,6 +1,5 @@
 #include "webengine/CallPage.h"
 
-#include "core/Console.h"
 #include "webengine/MediaPermissions.h"
 #include "webengine/MediaWatch.h"
 #include "webengine/NavigationGate.h"
@@ -70,12 +69,11 @@ bool CallPage::decide(const QUrl &url)
             m_media_watch = new MediaWatch(this, m_account_id);
         return true;
     case NavigationGate::NewWindow::Desktop:
+    case NavigationGate::NewWindow::Refused:
+        // Web and mail addresses go to the desktop; any other scheme is
+        // refused there, with its line.
         setProperty("externalUrlOpened", true);
         PageController::openExternally(PageController::normalize_url(url));
-        break;
-    case NavigationGate::NewWindow::Refused:
-        Console::printLine(QStringLiteral("Refused to open an address with the scheme \"%1\" from a page.")
-                               .arg(url.scheme().toLower()));
         break;
     }
     m_gone = true;

@@ -94,10 +94,12 @@ private:
         return backend;
     }
 
-    void raise(int index, const QString &title, const QString &tag)
+    void raise(int index, const QString &title, const QString &tag,
+               const QString &body = QStringLiteral("Hello"))
     {
         js(m_views.at(index - 1)->page(),
-           QStringLiteral("window.fixtureNotify('%1', 'Hello', '%2', '/avatar.png'); true").arg(title, tag));
+           QStringLiteral("window.fixtureNotify('%1', '%2', '%3', '/avatar.png'); true")
+               .arg(title, body, tag));
     }
 
     QStringList pageEvents(int index, const QString &type)
@@ -107,7 +109,8 @@ private:
     }
 
     // Raises a notification and waits for `attempts` AddNotification calls.
-    QJsonArray deliver(int index, const QString &title, const QString &tag, int attempts)
+    QJsonArray deliver(int index, const QString &title, const QString &tag, int attempts,
+                       const QString &body = QStringLiteral("Hello"))
     {
         auto *portal
             = dynamic_cast<PortalNotificationBackend *>(NotificationService::process_backend().get());
@@ -117,7 +120,7 @@ private:
         }
         QSignalSpy finished(portal, &PortalNotificationBackend::delivered);
         const qsizetype before = calls().size();
-        raise(index, title, tag);
+        raise(index, title, tag, body);
         // The backend is done with it only once its last attempt was answered.
         if (!QTest::qWaitFor([&] { return finished.size() == 1 && calls().size() >= before + attempts; },
                              20000)) {
@@ -169,6 +172,43 @@ private slots:
                 SettingsManager::remove(key);
         }
         control().call(QStringLiteral("RefuseFields"), QStringList());
+    }
+
+    // A ring is shown as a call: urgent, in the desktop's category for calls.
+    void aRingIsAnUrgentCallOnThePortal()
+    {
+        use<PortalNotificationBackend>();
+        const QJsonArray made = deliver(1, QStringLiteral("Ana"), QStringLiteral("call-1"), 1,
+                                        QStringLiteral("Incoming voice call"));
+        QCOMPARE(made.size(), 1);
+        const QJsonObject call = made.first().toObject();
+        QCOMPARE(call.value(QStringLiteral("priority")).toString(), QStringLiteral("urgent"));
+        QCOMPARE(call.value(QStringLiteral("category")).toString(), QStringLiteral("call.incoming"));
+    }
+
+    void whatRings_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("rings");
+        QTest::newRow("a voice call")
+            << QStringLiteral("Ana") << QStringLiteral("Incoming voice call") << true;
+        QTest::newRow("a video call, said in the title")
+            << QStringLiteral("Incoming video call") << QStringLiteral("Ana") << true;
+        QTest::newRow("in Portuguese")
+            << QStringLiteral("Ana") << QStringLiteral("Chamada de voz recebida") << true;
+        QTest::newRow("a message about a call")
+            << QStringLiteral("Ana") << QStringLiteral("Call me later") << false;
+        QTest::newRow("a missed call")
+            << QStringLiteral("Ana") << QStringLiteral("Missed voice call") << false;
+    }
+
+    void whatRings()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(bool, rings);
+        QCOMPARE(NotificationService::rings(title, message), rings);
     }
 
     void portalTakingEverythingGetsOneCall()
